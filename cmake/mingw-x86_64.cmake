@@ -1,0 +1,9 @@
+# The same code built for 64-bit Windows, so its tests run under Wine.
+set(QM_MINGW_ARCH x86_64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
+
+# ctest and test discovery run the programs through Wine, in the prefix that
+# tools/setup.sh prepares, quietly and without the Mono/Gecko installers.
+get_filename_component(QM_WINEPREFIX "${CMAKE_CURRENT_LIST_DIR}/../.deps/wine" ABSOLUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    env WINEPREFIX=${QM_WINEPREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wine)

@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# Installs what the project builds and tests with, then builds the libraries
+# the Windows builds link statically (liblzma, pugixml, GoogleTest) into
+# .deps/mingw-<arch>/ and prepares the Wine prefix the x86_64 tests run in.
+# Safe to run again: every step checks first and a second run takes seconds.
+set -euo pipefail
+
+REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+DEPS="$REPO/.deps"
+JOBS="${QM_JOBS:-2}"
+export DEBIAN_FRONTEND=noninteractive
+
+# Bump when the way the libraries are built changes, so old builds are redone.
+RECIPE=1
+
+PACKAGES=(
+  build-essential cmake ninja-build clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+  wine wine64 xvfb xauth 7zip
+  liblzma-dev libpugixml-dev libcurl4-openssl-dev libssl-dev
+  msitools dpkg-dev xz-utils
+)
+
+log() { echo "setup: $*" >&2; }
+
+SUDO=()
+if [[ $(id -u) -ne 0 ]]; then SUDO=(sudo); fi
+
+APT_UPDATED=0
+apt_update() {
+  if [[ $APT_UPDATED -eq 0 ]]; then
+    log "apt-get update"
+    "${SUDO[@]}" apt-get update -qq
+    APT_UPDATED=1
+  fi
+}
+
+missing_packages() {
+  local pkg status
+  for pkg in "$@"; do
+    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+    [[ $status == "install ok installed" ]] || echo "$pkg"
+  done
+}
+
+install_packages() {
+  local missing
+  mapfile -t missing < <(missing_packages "${PACKAGES[@]}")
+  if [[ ${#missing[@]} -eq 0 ]]; then
+    log "Debian packages present"
+    return
+  fi
+  log "installing ${missing[*]}"
+  # The package lists may be absent or stale on a fresh machine; one update
+  # and a retry covers both.
+  if [[ -z $(ls /var/lib/apt/lists/*_Packages* 2>/dev/null) ]]; then apt_update; fi
+  if ! "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; then
+    apt_update
+    "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+}
+
+# A deb-src entry for the same archive as the binary packages, so the source
+# packages match what is installed.
+SRC_LIST=/etc/apt/sources.list.d/quillmark-src.sources
+ensure_deb_src() {
+  if [[ -f $SRC_LIST ]]; then return; fi
+  log "adding $SRC_LIST"
+  "${SUDO[@]}" tee "$SRC_LIST" >/dev/null <<'EOF'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  APT_UPDATED=0
+}
+
+# Unpacks a Debian source package into .deps/src/ once; prints its folder.
+fetch_source() {
+  local pkg=$1 dir
+  dir=$(find "$DEPS/src" -maxdepth 1 -type d -name "$pkg-*" 2>/dev/null | sort | tail -n 1)
+  if [[ -z $dir ]]; then
+    ensure_deb_src
+    if ! apt-cache showsrc "$pkg" 2>/dev/null | grep -q '^Package:'; then APT_UPDATED=0; apt_update; fi
+    mkdir -p "$DEPS/src"
+    (cd "$DEPS/src" && apt-get source -qq "$pkg" >/dev/null 2>&1) ||
+      (cd "$DEPS/src" && apt-get source -q "$pkg")
+    dir=$(find "$DEPS/src" -maxdepth 1 -type d -name "$pkg-*" | sort | tail -n 1)
+  fi
+  echo "$dir"
+}
+
+# Configures, builds and installs one CMake project into the arch's prefix.
+cmake_install() {
+  local arch=$1 name=$2 source=$3
+  shift 3
+  local prefix="$DEPS/mingw-$arch"
+  local work="$DEPS/work/$arch/$name"
+  rm -rf "$work"
+  cmake -S "$source" -B "$work" -G Ninja -Wno-dev \
+    -DCMAKE_TOOLCHAIN_FILE="$REPO/cmake/mingw-$arch.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DBUILD_SHARED_LIBS=OFF "$@" >"$work.log" 2>&1 ||
+    { cat "$work.log"; return 1; }
+  cmake --build "$work" -j "$JOBS" >>"$work.log" 2>&1 &&
+    cmake --install "$work" >>"$work.log" 2>&1 ||
+    { tail -n 60 "$work.log"; return 1; }
+  rm -rf "$work"
+}
+
+build_mingw_deps() {
+  local arch=$1
+  local prefix="$DEPS/mingw-$arch"
+  local stamp="$prefix/.stamp" want
+  want="recipe=$RECIPE xz=$(dpkg-query -W -f='${Version}' liblzma-dev)"
+  want+=" pugixml=$(dpkg-query -W -f='${Version}' libpugixml-dev)"
+  want+=" gtest=$(dpkg-query -W -f='${Version}' libgtest-dev)"
+  if [[ -f $stamp && $(cat "$stamp") == "$want" ]]; then
+    log "mingw-$arch libraries present"
+    return
+  fi
+  local start=$SECONDS xz pugixml
+  xz=$(fetch_source xz-utils)
+  pugixml=$(fetch_source pugixml)
+  rm -rf "$prefix"
+  mkdir -p "$prefix" "$DEPS/work/$arch"
+  log "building liblzma for mingw-$arch"
+  # Only the library: the command-line tools are not needed and the static
+  # library is what the engine links.
+  cmake_install "$arch" liblzma "$xz" -DCMAKE_C_FLAGS="-O2" -DENABLE_NLS=OFF
+  log "building pugixml for mingw-$arch"
+  cmake_install "$arch" pugixml "$pugixml" -DPUGIXML_BUILD_TESTS=OFF
+  log "building GoogleTest for mingw-$arch"
+  cmake_install "$arch" googletest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+  echo "$want" >"$stamp"
+  log "mingw-$arch libraries built in $((SECONDS - start)) s"
+}
+
+# The Wine prefix the x86_64 unit tests run in, made once without prompts
+# (no Mono or Gecko installers) and without a display.
+prepare_wine_prefix() {
+  export WINEPREFIX="$DEPS/wine"
+  if [[ -f $WINEPREFIX/system.reg && -f $WINEPREFIX/.stamp ]]; then
+    log "Wine prefix present"
+    return
+  fi
+  log "preparing Wine prefix $WINEPREFIX"
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= wineboot -i >/dev/null 2>&1 || true
+  WINEDEBUG=-all wineserver -w || true
+  [[ -f $WINEPREFIX/system.reg ]] || { log "wineboot did not create the prefix"; return 1; }
+  touch "$WINEPREFIX/.stamp"
+}
+
+main() {
+  local start=$SECONDS
+  install_packages
+  build_mingw_deps i686
+  build_mingw_deps x86_64
+  prepare_wine_prefix
+  log "done in $((SECONDS - start)) s"
+}
+
+main "$@"
