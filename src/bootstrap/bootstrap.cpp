@@ -1,0 +1,253 @@
+#include "bootstrap/bootstrap.h"
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+#include "bootstrap/archive_files.h"
+#include "bootstrap/command_line.h"
+#include "bootstrap/delete_folder_tree.h"
+#include "bootstrap/image_end.h"
+#include "script/run_script.h"
+#include "text/text.h"
+#include "text/win_path.h"
+
+namespace qm {
+namespace {
+
+using platform::FileSystem;
+using platform::RegistryValue;
+using platform::RegistryView;
+using platform::RootKey;
+
+// Lets the host application and compatibility assistant know the engine;
+// every failure is ignored.
+void RegisterCompatibility(Engine& engine) {
+  try {
+    auto version = engine.Machine().System().Version();
+    auto& registry = engine.Machine().Reg();
+    if (version.major > 6 || (version.major == 6 && version.minor != 0)) {
+      std::string key = "Applications\\" + ExtractFileName(engine.startup.ExePath);
+      if (registry.CreateKey(RootKey::kClassesRoot, key, RegistryView::kDefault)) {
+        registry.SetValue(RootKey::kClassesRoot, key, "IsHostApp", RegistryValue::String(""),
+                          RegistryView::kDefault);
+      }
+    } else if (version.major == 6 && version.minor == 0) {
+      const std::string key =
+          "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Compatibility "
+          "Assistant\\Persisted";
+      if (registry.CreateKey(RootKey::kCurrentUser, key, RegistryView::kDefault)) {
+        registry.SetValue(RootKey::kCurrentUser, key, engine.startup.ExePath,
+                          RegistryValue::Dword(32), RegistryView::kDefault);
+      }
+    }
+  } catch (...) {
+  }
+}
+
+void ComputeFolders(Engine& engine) {
+  StartupState& s = engine.startup;
+  s.SupportFolder.clear();
+  s.ExePath = engine.Machine().Self().ModulePath();
+  s.ExeFolder = ExtractFilePath(s.ExePath);
+  s.ExeBaseName = ExtractBaseName(s.ExePath);
+  s.TempFolder = IncludeTrailingBackslash(engine.Files().TempFolder());
+  platform::ForceDirectories(engine.Files(), s.TempFolder);
+}
+
+// The message file appended to the archive library replaces the built-in
+// engine messages.
+void LoadLanguageFile(Engine& engine) {
+  FileSystem& fs = engine.Files();
+  const std::string library = engine.startup.ExeFolder + "tul.lib";
+  auto stat = fs.Stat(library);
+  auto end = ImageEndOfFile(fs, library);
+  if (!stat || !end || stat->size <= *end) return;
+  auto appended = platform::ReadFileRange(fs, library, *end, stat->size - *end);
+  if (!appended) return;
+  const std::string file = engine.startup.TempFolder + "lang.loc";
+  if (platform::WriteWholeFile(fs, file, *appended)) engine.messages.Load(fs, file, "");
+  fs.DeleteFile(file);
+}
+
+void CreateSupportFolder(Engine& engine) {
+  FileSystem& fs = engine.Files();
+  int n = 1;
+  while (fs.GetAttributes(engine.startup.TempFolder + "tul" + std::to_string(n))) ++n;
+  engine.startup.SupportFolder = engine.startup.TempFolder + "tul" + std::to_string(n) + "\\";
+  fs.CreateDirectory(ExcludeTrailingBackslash(engine.startup.SupportFolder));
+}
+
+enum class Step { kGoOn, kLeave };
+
+// Shows a start-up failure and stores its exit code.
+Step Fail(Engine& engine, const std::string& text, int exitCode, platform::WindowHandle owner) {
+  engine.ShowMessage(text, platform::kMbOk | platform::kMbIconError, owner);
+  engine.startup.ExitCode = exitCode;
+  return Step::kLeave;
+}
+
+platform::WindowHandle OwnerOf(const std::unique_ptr<platform::StartupForms>& forms) {
+  return forms ? forms->ProgressWindow() : 0;
+}
+
+// Steps 9 to 11: the payload split off the executable and read.
+Step ReadThePayload(Engine& engine, const std::unique_ptr<platform::StartupForms>& forms) {
+  FileSystem& fs = engine.Files();
+  const StartupState& s = engine.startup;
+  engine.Trace("    <StubSize>");
+  auto stat = fs.Stat(s.ExePath);
+  if (!stat) throw std::runtime_error("Cannot open " + s.ExePath);
+  auto end = ImageEndOfFile(fs, s.ExePath);
+  if (!end || *end >= stat->size) {
+    return Fail(engine, "For internal use only", kExitNoPayload, OwnerOf(forms));
+  }
+  engine.Trace("    </StubSize>");
+  engine.Trace("    <StubData>");
+  auto bytes = platform::ReadFileRange(fs, s.ExePath, *end, stat->size - *end);
+  const std::string copy = s.TempFolder + "tul.tmp";
+  if (!bytes || !platform::WriteWholeFile(fs, copy, *bytes)) {
+    throw std::runtime_error("Cannot write " + copy);
+  }
+  engine.Trace("    </StubData>");
+  engine.Trace("    <GlobalLists>");
+  auto text = platform::ReadWholeFile(fs, copy);
+  fs.DeleteFile(copy);
+  if (!text) throw std::runtime_error("Cannot read " + copy);
+  PayloadReadResult read = ReadPayload(*text, engine.payload);
+  if (read.status == PayloadStatus::kTruncated) {
+    throw std::runtime_error("The setup data ends early, in section " +
+                             std::to_string(read.truncatedInSection) + " of 27");
+  }
+  engine.program.AddParameterBlock(engine.payload.parameters);
+  engine.Trace("    </GlobalLists>");
+  return Step::kGoOn;
+}
+
+// Steps 12 to 14: the resource archive extracted into the support folder.
+Step ExtractResources(Engine& engine, const std::unique_ptr<platform::StartupForms>& forms) {
+  const StartupState& s = engine.startup;
+  engine.Trace("    <ExtractArchive>");
+  if (!platform::FileExists(engine.Files(), s.ResourceArchivePath)) {
+    return Fail(engine, engine.messages.Get(kMsgResourceNotFound), kExitNoResource,
+                OwnerOf(forms));
+  }
+  std::string error;
+  if (!ExtractArchiveFiles(engine.Files(), s.ResourceArchivePath, "", s.SupportFolder, true, true,
+                           error)) {
+    return Fail(engine, engine.messages.Get(kMsgDecompressionFailure), kExitExtractionFailed,
+                OwnerOf(forms));
+  }
+  engine.Trace("    </ExtractArchive>");
+  if (forms) forms->ReloadPicture(s.SupportFolder + "quillmark.png");
+  return Step::kGoOn;
+}
+
+// The package database and patch beside the executable go into the support
+// folder, where the Windows Installer driver looks for them.
+void CopyPackageDatabases(Engine& engine) {
+  FileSystem& fs = engine.Files();
+  const StartupState& s = engine.startup;
+  engine.Trace("    <ResourcePath>");
+  for (const char* ext : {".msi", ".msp"}) {
+    std::string from = s.ExeFolder + s.ExeBaseName + ext;
+    std::string to = s.SupportFolder + s.ExeBaseName + ext;
+    if (fs.CopyFile(from, to, false)) fs.SetAttributes(to, platform::kAttrNormal);
+  }
+  engine.Trace("    </ResourcePath>");
+}
+
+void PreloadDialogs(Engine& engine, const std::unique_ptr<platform::StartupForms>& forms) {
+  const Program& program = engine.program;
+  engine.Trace("    <Dialogs>");
+  int count = 0;
+  for (size_t i = 0; i < program.LineCount(); ++i) {
+    if (program.Command(i) == "Display Dialog" && !program.IsCommented(i)) ++count;
+  }
+  if (forms) forms->SetRange(0, count, 1);
+  engine.dialogs.Init(engine.startup.SupportFolder);
+  for (size_t i = 0; i < program.LineCount(); ++i) {
+    if (program.Command(i) != "Display Dialog" || program.IsCommented(i)) continue;
+    std::string name = program.GetParameter(program.Identifier(i), 1);
+    engine.dialogs.Preload(std::to_string(i), engine.startup.SupportFolder + name + ".dfm");
+    if (forms) forms->Advance();
+  }
+  engine.Trace("    </Dialogs>");
+}
+
+// Steps 9 to 22, under the one handler that turns any escaping error into
+// exit code 11.
+Step RunGuarded(Engine& engine, std::unique_ptr<platform::StartupForms>& forms) {
+  if (ReadThePayload(engine, forms) == Step::kLeave) return Step::kLeave;
+  if (ExtractResources(engine, forms) == Step::kLeave) return Step::kLeave;
+  CopyPackageDatabases(engine);
+  engine.startup.PackageDataFolder = engine.startup.ExeFolder + "data\\";
+  engine.startup.InitialDataFolder = engine.startup.PackageDataFolder;
+  PreloadDialogs(engine, forms);
+  if (forms) {
+    forms->Close();
+    forms.reset();
+  }
+  engine.Trace("  </SetupSplash>");
+  engine.Trace("  <RunScript>");
+  RunScript(engine);
+  engine.Trace("  </RunScript>");
+  engine.Trace("  <Free>");
+  engine.program.ClearParameterBlocks();
+  engine.payload = SetupPayload();
+  engine.Trace("  </Free>");
+  return Step::kGoOn;
+}
+
+}  // namespace
+
+void RemoveSupportFolder(Engine& engine) {
+  FileSystem& fs = engine.Files();
+  const std::string& folder = engine.startup.SupportFolder;
+  if (folder.empty() || !platform::DirectoryExists(fs, folder)) return;
+  // Files still locked by a process that is ending get further chances.
+  for (int round = 0; round < 3; ++round) DeleteFolderTree(fs, folder, true);
+  fs.RemoveDirectory(ExcludeTrailingBackslash(folder));
+}
+
+int RunBootstrap(Engine& engine) {
+  StartupState& s = engine.startup;
+  platform::Process& self = engine.Machine().Self();
+  s.ExePath = self.ModulePath();
+  RegisterCompatibility(engine);
+  ComputeFolders(engine);
+  LoadLanguageFile(engine);
+  s.ResourceArchivePath = s.ExeFolder + s.ExeBaseName + ".res";
+  ParseCommandLine(self.Arguments(), self.CommandLine(), s);
+
+  engine.Trace("<Quillmark>");
+  engine.Trace("    <SupportDir>");
+  CreateSupportFolder(engine);
+  engine.Trace("    </SupportDir>");
+  engine.Trace("  <SetupSplash>");
+
+  std::unique_ptr<platform::StartupForms> forms;
+  if (!s.SilentMode && !s.UpdateMode) {
+    forms = engine.Machine().Ui().CreateStartupForms(engine.messages.Get(kMsgWizardCaption),
+                                                     engine.messages.Get(kMsgPreparing));
+    if (forms) forms->Show(s.ExeFolder + "setup.bmp");
+  }
+
+  try {
+    if (RunGuarded(engine, forms) == Step::kLeave) return s.ExitCode;
+  } catch (const std::exception& e) {
+    forms.reset();
+    engine.ShowMessage(engine.messages.Get(kMsgRuntimeErrorInInstall) + e.what(),
+                       platform::kMbOk | platform::kMbIconError, 0);
+    s.ExitCode = kExitRuntimeError;
+  }
+
+  engine.Trace("  <CachedSupportDir>");
+  RemoveSupportFolder(engine);
+  engine.Trace("  </CachedSupportDir>");
+  engine.Trace("</Quillmark>");
+  if (s.TerminateAtExit) self.TerminateSelf(0);
+  return s.ExitCode;
+}
+
+}  // namespace qm

@@ -1,0 +1,64 @@
+#include "bootstrap/command_line.h"
+
+#include "text/text.h"
+
+namespace qm {
+
+std::string CommandLineRest(std::string_view raw) {
+  if (!raw.empty() && raw.front() == '"') {
+    size_t close = raw.find('"', 1);
+    if (close == std::string_view::npos) return std::string();
+    size_t rest = close + 2;  // the closing quote and the one character after it
+    return rest < raw.size() ? std::string(raw.substr(rest)) : std::string();
+  }
+  size_t blank = raw.find(' ');
+  return blank == std::string_view::npos ? std::string() : std::string(raw.substr(blank + 1));
+}
+
+namespace {
+
+// A whole-argument switch such as "/s" or "-QN".
+bool IsSwitch(std::string_view argument, std::string_view name) {
+  return argument.size() == name.size() + 1 && (argument[0] == '/' || argument[0] == '-') &&
+         SameText(argument.substr(1), name);
+}
+
+bool HasSwitch(const StringList& arguments, std::string_view name) {
+  for (const auto& a : arguments) {
+    if (IsSwitch(a, name)) return true;
+  }
+  return false;
+}
+
+// The first argument containing one of the markers, lower case, without its
+// first three characters.
+std::string PathSwitch(const StringList& arguments, std::initializer_list<std::string_view> markers) {
+  for (const auto& a : arguments) {
+    for (auto marker : markers) {
+      if (FindText(a, marker) != std::string::npos) return LowerCase(a.size() > 3 ? a.substr(3) : "");
+    }
+  }
+  return std::string();
+}
+
+}  // namespace
+
+void ParseCommandLine(const StringList& arguments, std::string_view raw, StartupState& state) {
+  state.CommandLineRest = CommandLineRest(raw);
+  state.SilentMode = HasSwitch(arguments, "s") || HasSwitch(arguments, "qn");
+  state.UpdateMode = HasSwitch(arguments, "update") || HasSwitch(arguments, "updatesetup");
+  state.GpoPath = PathSwitch(arguments, {"/g="});
+  state.SfxPath = PathSwitch(arguments, {"/m="});
+  state.TraceLogPath = PathSwitch(arguments, {"/l=", "-l="});
+  state.SourceOverridePath = PathSwitch(arguments, {"/p=", "-p="});
+  state.CommandLineOverrides.clear();
+  for (const auto& a : arguments) {
+    if (a.empty() || a[0] == '/' || a[0] == '-') continue;
+    size_t eq = a.find('=');
+    if (eq == std::string::npos) continue;
+    state.CommandLineOverrides.push_back(UpperCase(a.substr(0, eq)));
+    state.CommandLineOverrides.push_back(a.substr(eq + 1));
+  }
+}
+
+}  // namespace qm

@@ -1,0 +1,24 @@
+#ifndef QUILLMARK_PLATFORM_CLOCK_H
+#define QUILLMARK_PLATFORM_CLOCK_H
+
+#include <cstdint>
+
+namespace qm::platform {
+
+struct LocalTime {
+  int year = 0, month = 0, day = 0, dayOfWeek = 0;  // dayOfWeek 0 = Sunday
+  int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Milliseconds since the machine started; wraps after 49.7 days.
+  virtual uint32_t TickCount() = 0;
+  virtual LocalTime Now() = 0;
+  virtual void Sleep(uint32_t milliseconds) = 0;
+};
+
+}  // namespace qm::platform
+
+#endif

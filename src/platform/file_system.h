@@ -1,0 +1,111 @@
+// File system service with Windows path semantics: paths are 8-bit texts in
+// the package code page ("C:\Program Files\Acme\"), letter case is ignored in
+// look-ups, and attributes are the Windows attribute bits.
+#ifndef QUILLMARK_PLATFORM_FILE_SYSTEM_H
+#define QUILLMARK_PLATFORM_FILE_SYSTEM_H
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qm::platform {
+
+enum FileAttribute : uint32_t {
+  kAttrReadOnly = 0x1,
+  kAttrHidden = 0x2,
+  kAttrSystem = 0x4,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+  kAttrNormal = 0x80,
+  kAttrTemporary = 0x100,
+  kAttrCompressed = 0x800,
+};
+
+// 100-nanosecond intervals since 1601-01-01 UTC, as Windows keeps file times.
+using FileTime = uint64_t;
+
+struct DirectoryEntry {
+  std::string name;  // file name only
+  uint32_t attributes = 0;
+  uint64_t size = 0;
+  FileTime creationTime = 0;
+  FileTime lastAccessTime = 0;
+  FileTime lastWriteTime = 0;
+};
+
+enum class OpenMode {
+  kRead,       // existing file, read only
+  kWrite,      // create or truncate, write only
+  kAppend,     // create when missing, writes go to the end
+  kReadWrite,  // existing file, read and write
+};
+
+// An open file. Reads and writes return the byte count actually moved; a
+// short count means end of file or failure.
+class File {
+ public:
+  virtual ~File() = default;
+  virtual size_t Read(void* buffer, size_t count) = 0;
+  virtual size_t Write(const void* buffer, size_t count) = 0;
+  virtual bool Seek(uint64_t offset) = 0;
+  virtual uint64_t Size() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual std::optional<uint32_t> GetAttributes(const std::string& path) = 0;
+  virtual bool SetAttributes(const std::string& path, uint32_t attributes) = 0;
+  virtual std::optional<DirectoryEntry> Stat(const std::string& path) = 0;
+  virtual bool SetTimes(const std::string& path, FileTime creation, FileTime access,
+                        FileTime write) = 0;
+
+  virtual std::unique_ptr<File> Open(const std::string& path, OpenMode mode) = 0;
+  virtual bool DeleteFile(const std::string& path) = 0;
+  // Fails when the target exists and failIfExists is set.
+  virtual bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) = 0;
+  virtual bool MoveFile(const std::string& from, const std::string& to) = 0;
+
+  // One level; fails when the parent is missing or the folder exists.
+  virtual bool CreateDirectory(const std::string& path) = 0;
+  // Only an empty folder.
+  virtual bool RemoveDirectory(const std::string& path) = 0;
+  // Entries of a folder matching a wildcard pattern (`*` and `?`, letter case
+  // ignored), without "." and "..", in the order the machine keeps them.
+  virtual std::vector<DirectoryEntry> List(const std::string& folder,
+                                           const std::string& pattern = "*") = 0;
+
+  // The system temporary folder with a trailing backslash.
+  virtual std::string TempFolder() = 0;
+  // The folder the process was started in, with a trailing backslash.
+  virtual std::string CurrentDirectory() = 0;
+  // Short 8.3 form of a path where the machine keeps one, else the path.
+  virtual std::string ShortPath(const std::string& path) = 0;
+
+  // The path as libraries outside the engine core take it (the archive
+  // library): the same text on Windows, a host path on the sandbox machine.
+  virtual std::string NativePath(const std::string& path) = 0;
+
+  // Switches the system's 32-bit file-system redirection off or on for this
+  // thread; returns the previous state. A machine without it ignores this.
+  virtual bool SetRedirection(bool enabled) = 0;
+};
+
+// Helpers over the service, written once.
+bool FileExists(FileSystem& fs, const std::string& path);
+bool DirectoryExists(FileSystem& fs, const std::string& path);
+// Creates the folder and every missing parent; true when it exists afterwards.
+bool ForceDirectories(FileSystem& fs, const std::string& path);
+std::optional<std::string> ReadWholeFile(FileSystem& fs, const std::string& path);
+bool WriteWholeFile(FileSystem& fs, const std::string& path, const std::string& bytes);
+bool AppendToFile(FileSystem& fs, const std::string& path, const std::string& bytes);
+// Reads `count` bytes at `offset`; shorter at the end of the file.
+std::optional<std::string> ReadFileRange(FileSystem& fs, const std::string& path,
+                                         uint64_t offset, uint64_t count);
+
+}  // namespace qm::platform
+
+#endif

@@ -1,0 +1,49 @@
+// What the machine is: Windows version record, family, bitness, the user.
+#ifndef QUILLMARK_PLATFORM_SYSTEM_INFO_H
+#define QUILLMARK_PLATFORM_SYSTEM_INFO_H
+
+#include <cstdint>
+#include <string>
+
+namespace qm::platform {
+
+enum PlatformId : uint32_t { kPlatformWin32s = 0, kPlatformWindows9x = 1, kPlatformNT = 2 };
+enum ProductType : uint8_t { kWorkstation = 1, kDomainController = 2, kServer = 3 };
+
+// The extended version record Windows reports.
+struct WindowsVersion {
+  uint32_t major = 0;
+  uint32_t minor = 0;
+  uint32_t build = 0;
+  uint32_t platformId = kPlatformNT;
+  std::string servicePackText;  // "Service Pack 1", or empty
+  uint16_t servicePackMajor = 0;
+  uint16_t servicePackMinor = 0;
+  uint16_t suiteMask = 0;
+  uint8_t productType = kWorkstation;
+
+  bool IsNT() const { return platformId == kPlatformNT; }
+  // major.minor at least the given pair.
+  bool AtLeast(uint32_t maj, uint32_t min) const {
+    return major > maj || (major == maj && minor >= min);
+  }
+};
+
+class SystemInfo {
+ public:
+  virtual ~SystemInfo() = default;
+  virtual WindowsVersion Version() = 0;
+  virtual bool Is64BitWindows() = 0;
+  // Whether the engine process itself is 64-bit (only the test build).
+  virtual bool Is64BitProcess() = 0;
+  // Member of the built-in Administrators group and, from Vista on, elevated.
+  virtual bool IsAdministrator() = 0;
+  virtual std::string UserName() = 0;
+  virtual std::string ComputerName() = 0;
+  // The ANSI code page of the machine (1252 on a western machine).
+  virtual int AnsiCodePage() = 0;
+};
+
+}  // namespace qm::platform
+
+#endif

@@ -1,0 +1,37 @@
+// The interpreter's state for one run.
+#ifndef QUILLMARK_SCRIPT_RUN_STATE_H
+#define QUILLMARK_SCRIPT_RUN_STATE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "text/string_list.h"
+
+namespace qm {
+
+struct RunState {
+  // Lines consumed; the current line is position - 1.
+  size_t position = 0;
+  bool skipToElse = false;
+  bool skipToEnd = false;
+  bool elseIfDue = false;
+  bool wizardMode = false;
+  int wizardDirection = 0;
+  StringList loopStack;
+  StringList forEachState;
+  uint32_t lastPumpTick = 0;
+
+  // Set once the first script line is about to run: engine message boxes
+  // then carry the script's title instead of the wizard caption.
+  bool started = false;
+  bool ended = false;  // "Terminate Install" and its kin
+  std::string title;   // TITLE as last synchronised
+  bool logoOff = false;  // ZELKLOGO is "TRUE"
+
+  StringList persistedVariables;
+};
+
+}  // namespace qm
+
+#endif

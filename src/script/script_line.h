@@ -1,0 +1,45 @@
+// What a command handler works with: the line being executed and the
+// helpers every handler shares for reading parameters and writing results.
+#ifndef QUILLMARK_SCRIPT_SCRIPT_LINE_H
+#define QUILLMARK_SCRIPT_SCRIPT_LINE_H
+
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+class Engine;
+
+class ScriptLine {
+ public:
+  ScriptLine(Engine& engine, size_t index);
+
+  Engine& engine;
+  const size_t index;
+  const std::string& identifier;
+  const std::string& command;
+
+  // Parameter n as stored (variables, settings and markers left in place).
+  std::string Raw(int n) const;
+  // Parameter n with variable references expanded.
+  std::string Expanded(int n) const;
+  // Parameter n as a path: expanded, doubled backslashes folded.
+  std::string Path(int n) const;
+
+  // The result variable named by parameter n (with or without enclosing
+  // dollar signs): created empty when missing, then written with the tag
+  // "<command> Action". Nothing when the parameter is empty.
+  void SetResult(int n, std::string_view value) const;
+  std::string ActionTag() const { return command + " Action"; }
+};
+
+// The variable name a parameter gives: "$NAME$" or "NAME".
+std::string VariableNameOf(std::string_view parameter);
+
+// Variables expanded, then every pair of backslashes folded into one; a
+// leading pair (a network path) survives.
+std::string ExpandPath(Engine& engine, std::string_view text);
+
+}  // namespace qm
+
+#endif

@@ -1,0 +1,118 @@
+// The script's variables: one table of named 8-bit texts shared by the
+// interpreter, the dialogs and the worker threads.
+#ifndef QUILLMARK_SCRIPT_VARIABLE_STORE_H
+#define QUILLMARK_SCRIPT_VARIABLE_STORE_H
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "text/code_page.h"
+#include "text/string_list.h"
+
+namespace qm {
+
+// The table itself. Every operation takes the re-entrant lock; Expand and
+// ExpandQuoted take it only around each single look-up, so a worker may
+// change a variable between two look-ups of one expansion.
+class TVariableManager {
+ public:
+  explicit TVariableManager(const CodePage& cp = CodePage::Windows1252()) : cp_(&cp) {}
+  TVariableManager(const TVariableManager&) = delete;
+  TVariableManager& operator=(const TVariableManager&) = delete;
+
+  void SetValue(std::string_view name, std::string_view value);
+  std::string GetValue(std::string_view name) const;
+  bool Exists(std::string_view name) const;
+  void Delete(std::string_view name);
+  void Clear();
+  // Empties the list, then appends name and value of every variable.
+  size_t ListAll(StringList& list) const;
+
+  // Replaces every $NAME$ reference of an existing variable by its value and
+  // scans the inserted value again. A reference to a variable inside its own
+  // expansion (directly or through others) is left as written, so `A` =
+  // `x$A$` expands to `x$A$`; and expansion stops inserting once the result
+  // would exceed kMaxExpansion bytes, leaving the remaining references as
+  // written.
+  std::string Expand(std::string_view text) const;
+  // As Expand, with every inserted value enclosed in double quotes.
+  std::string ExpandQuoted(std::string_view text) const;
+
+  static constexpr size_t kMaxExpansion = 16 * 1024 * 1024;
+
+  // The lock, for callers that need several operations to be one (the
+  // snapshot); re-entrant, so store operations may be called while held.
+  std::recursive_mutex& Lock() const { return lock_; }
+
+ private:
+  struct Entry {
+    std::string name;  // as first written
+    std::string value;
+  };
+  std::string Key(std::string_view name) const;
+  std::string ExpandWith(std::string_view text, bool quoted) const;
+
+  const CodePage* cp_;
+  mutable std::recursive_mutex lock_;
+  std::unordered_map<std::string, Entry> table_;
+};
+
+// Who may override a script's assignment: command-line NAME=VALUE pairs win
+// in silent runs. The values are read at each assignment, since SILENT can
+// change while the script runs.
+struct OverrideSource {
+  const bool* silent = nullptr;
+  const StringList* overrides = nullptr;  // name (upper case), value, ...
+};
+
+// The operations the rest of the engine sets and reads variables with.
+class VariableStore {
+ public:
+  explicit VariableStore(const CodePage& cp = CodePage::Windows1252())
+      : table_(cp), cp_(&cp) {}
+
+  void SetOverrideSource(OverrideSource source) { overrides_ = source; }
+
+  TVariableManager& Table() { return table_; }
+  const TVariableManager& Table() const { return table_; }
+
+  std::string GetVariable(std::string_view name) const;
+  bool Exists(std::string_view name) const { return table_.Exists(name); }
+  void DeleteVariable(std::string_view name);
+  void DefineVariable(std::string_view name, std::string_view value, std::string_view tag);
+  void AssignVariable(std::string_view name, std::string_view value, std::string_view tag);
+  std::string ExpandVariables(std::string_view text) const { return table_.Expand(text); }
+  std::string ExpandVariablesQuoted(std::string_view text) const {
+    return table_.ExpandQuoted(text);
+  }
+  std::string SnapshotVariables() const;
+  void RestoreVariables(std::string_view commaText);
+
+  // Whether the command line fixes this variable in a silent run.
+  bool IsOverridden(std::string_view name) const;
+
+ private:
+  bool IsSelfReference(std::string_view name, std::string_view value) const;
+
+  TVariableManager table_;
+  const CodePage* cp_;
+  OverrideSource overrides_;
+};
+
+// The tag that lets a command-line value through the override rule.
+inline constexpr std::string_view kInjectOverrideTag = "Inject Override Command Line";
+
+// "$NAME$" -> "NAME"; anything else -> "".
+std::string StripDollars(std::string_view text);
+std::string NewlinesFromMarkers(std::string_view text);
+std::string NewlinesToMarkers(std::string_view text);
+
+// A flag is true when its upper case is "TRUE" or it is "-1".
+bool IsTrue(std::string_view text);
+const char* BoolText(bool value);
+
+}  // namespace qm
+
+#endif

@@ -1,0 +1,88 @@
+#include "text/text.h"
+
+#include <gtest/gtest.h>
+
+#include "text/code_page.h"
+#include "text/string_list.h"
+#include "text/win_path.h"
+
+namespace qm {
+namespace {
+
+TEST(CodePageTest, Windows1252CaseTableCoversItsLetters) {
+  const CodePage& cp = CodePage::Windows1252();
+  struct Case {
+    unsigned char lower, upper;
+  } cases[] = {{'a', 'A'}, {'z', 'Z'}, {0xE9, 0xC9}, {0xFE, 0xDE}, {0x9A, 0x8A},
+               {0x9C, 0x8C}, {0x9E, 0x8E}, {0xFF, 0x9F}};
+  for (auto c : cases) {
+    EXPECT_EQ(cp.Upper(c.lower), c.upper) << int(c.lower);
+    EXPECT_EQ(cp.Lower(c.upper), c.lower) << int(c.upper);
+  }
+  // Letters without a one-byte partner stay, as do signs.
+  for (unsigned char same : {0xDF, 0xB5, 0xF7, 0xD7, '1', '$'}) {
+    EXPECT_EQ(cp.Upper(same), same) << int(same);
+  }
+}
+
+TEST(CodePageTest, ConvertsBetweenUnicodeAndBytes) {
+  const CodePage& cp = CodePage::Windows1252();
+  EXPECT_EQ(cp.ToUtf8("\x80\xE9"), "\xE2\x82\xAC\xC3\xA9");
+  bool lossless = true;
+  EXPECT_EQ(cp.FromUtf8("\xE2\x82\xAC\xC3\xA9", '?', &lossless), "\x80\xE9");
+  EXPECT_TRUE(lossless);
+  EXPECT_EQ(cp.FromUtf8("\xE4\xB8\xAD", '?', &lossless), "?");  // a CJK character
+  EXPECT_FALSE(lossless);
+  EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16("a\xF0\x9F\x98\x80")), "a\xF0\x9F\x98\x80");
+  EXPECT_EQ(CodePage::ForNumber(1251).Upper(0xE0), 0xC0);  // Cyrillic a
+}
+
+TEST(TextTest, ParseIntegerAcceptsTheEngineNumberForms) {
+  struct Case {
+    const char* text;
+    std::optional<int64_t> value;
+  } cases[] = {
+      {"42", 42},          {"  -7", -7},        {"+3", 3},   {"$FF", 255},
+      {"0x10", 16},        {"x1f", 31},         {"", {}},    {" ", {}},
+      {"12 ", {}},         {"1.5", {}},         {"-", {}},   {"0x", {}},
+      {"9223372036854775807", INT64_MAX},       {"9223372036854775808", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseInteger(c.text), c.value) << c.text;
+  EXPECT_EQ(ParseInt32("$FFFFFFFF"), -1);
+  EXPECT_EQ(ParseInt32("2147483648"), std::nullopt);
+}
+
+TEST(TextTest, CaseInsensitiveHelpers) {
+  EXPECT_TRUE(SameText("TargetDir", "TARGETDIR"));
+  EXPECT_FALSE(SameText("a", "ab"));
+  EXPECT_EQ(FindText("Hello World", "WORLD"), 6u);
+  EXPECT_EQ(ReplaceAll("a$newline$b$NEWLINE$", "$NEWLINE$", "\r\n", true), "a\r\nb\r\n");
+  EXPECT_EQ(ReplaceAll("aAa", "a", "b", false), "bAb");
+}
+
+TEST(HashedStringListTest, IndexOfIgnoresCaseAndFirstWins) {
+  HashedStringList list;
+  list.Assign({"{ABC}", "x", "{abc}", "y"});
+  EXPECT_EQ(list.IndexOf("{aBc}"), 0);
+  EXPECT_EQ(list.IndexOf("Y"), 3);
+  EXPECT_EQ(list.IndexOf("z"), -1);
+  list.Set(0, "other");
+  EXPECT_EQ(list.IndexOf("{ABC}"), 2);
+  list.Add("z");
+  EXPECT_EQ(list.IndexOf("Z"), 4);
+}
+
+TEST(WinPathTest, TakesPathsApart) {
+  EXPECT_EQ(ExtractFilePath("C:\\a\\b.txt"), "C:\\a\\");
+  EXPECT_EQ(ExtractFileName("C:\\a\\b.txt"), "b.txt");
+  EXPECT_EQ(ExtractBaseName("C:\\Proj\\Main.src"), "Main");
+  EXPECT_EQ(ExtractFileExt("setup.tar.gz"), ".gz");
+  EXPECT_EQ(ChangeFileExt("C:\\a.b\\setup", ".res"), "C:\\a.b\\setup.res");
+  EXPECT_EQ(ExtractRoot("\\\\srv\\share\\x\\y"), "\\\\srv\\share\\");
+  EXPECT_EQ(ParentFolder("C:\\a\\b\\"), "C:\\a\\");
+  EXPECT_EQ(ParentFolder("C:\\"), "");
+  EXPECT_EQ(JoinPath("C:\\a", "\\b"), "C:\\a\\b");
+}
+
+}  // namespace
+}  // namespace qm
