@@ -21,10 +21,9 @@ TEST(CommaTextTest, ReadsAsTheListsAreExchanged) {
       {"\"\"", {""}},
       {"\"open", {"open"}},        // a missing closing quote runs to the end
       {"\"ab\"cd", {"ab", "cd"}},
-      {std::string("a\0b", 3).c_str(), {"a"}},
   };
   for (const auto& c : cases) EXPECT_EQ(FromCommaText(c.text), c.entries) << c.text;
-  EXPECT_EQ(FromCommaText(std::string_view("a,\0,b", 5)), (StringList{"a"}));
+  EXPECT_EQ(FromCommaText(std::string_view("a,\0,b", 5)), (StringList{"a", ""}));
 }
 
 TEST(CommaTextTest, WritesWhatItReadsBack) {

@@ -20,8 +20,8 @@ TEST(CodePageTest, Windows1252CaseTableCoversItsLetters) {
     EXPECT_EQ(cp.Lower(c.upper), c.lower) << int(c.upper);
   }
   // Letters without a one-byte partner stay, as do signs.
-  for (unsigned char same : {0xDF, 0xB5, 0xF7, 0xD7, '1', '$'}) {
-    EXPECT_EQ(cp.Upper(same), same) << int(same);
+  for (int same : {0xDF, 0xB5, 0xF7, 0xD7, int('1'), int('$')}) {
+    EXPECT_EQ(cp.Upper(static_cast<unsigned char>(same)), same) << same;
   }
 }
 
