@@ -1,0 +1,193 @@
+// The bootstrap seen from outside: packages run as processes on a sandbox
+// machine, judged by exit code, trace log, journal and what is left behind.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// UTF-16LE bytes back to 8-bit text (the trace log holds ASCII tags).
+std::string NarrowUtf16(const std::string& bytes) {
+  std::string out;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) out += bytes[i];
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  return lines;
+}
+
+class BootstrapScenario : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("qm-scenario-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "project" / "support");
+    machine_ = root_ / "machine";
+    package_ = root_ / "package";
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  void Project(const std::string& script) {
+    WriteFile(root_ / "project" / "project.ini",
+              "product-code = {6B29FC40-CA47-1067-B31D-00DD010662DA}\n"
+              "title = Scenario Product\n"
+              "version = 1.0\n"
+              "build-mode = 1\n"
+              "revision-code = {11111111-2222-3333-4444-555555555555}\n"
+              "script = main.qms\n");
+    WriteFile(root_ / "project" / "main.qms", script);
+    WriteFile(root_ / "project" / "support" / "readme.txt", "hello\n");
+  }
+
+  int Run(const std::string& command) {
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  void Pack(const std::string& options = "") {
+    ASSERT_EQ(Run(Quote(QM_PACK) + " --engine " + Quote(QM_ENGINE) + " --archive-library " +
+                  Quote(QM_ARCHIVE_LIBRARY) + " " + options + " " + Quote((root_ / "project").string()) +
+                  " " + Quote(package_.string()) + " > /dev/null"),
+              0);
+  }
+
+  // Runs the package's engine copy on the scenario's machine.
+  int Start(const std::string& arguments, const std::string& answers = "") {
+    std::string env = "QUILLMARK_MACHINE=" + Quote(machine_.string());
+    if (!answers.empty()) {
+      WriteFile(root_ / "answers.ini", answers);
+      env += " QUILLMARK_ANSWERS=" + Quote((root_ / "answers.ini").string());
+    }
+    return Run(env + " " + Quote((package_ / "setup.exe").string()) + " " + arguments +
+               " > /dev/null 2>&1");
+  }
+
+  std::string Journal() { return ReadFile(machine_ / "journal.log"); }
+
+  fs::path TempFolder() { return machine_ / "drive_c" / "Users" / "User" / "AppData" / "Local" / "Temp"; }
+
+  bool SupportFoldersLeft() {
+    if (!fs::exists(TempFolder())) return false;
+    for (const auto& entry : fs::directory_iterator(TempFolder())) {
+      if (entry.path().filename().string().rfind("tul", 0) == 0 && entry.is_directory()) return true;
+    }
+    return false;
+  }
+
+  fs::path root_, machine_, package_;
+};
+
+constexpr const char* kExitScript =
+    "Set Variable | CODE | 7\n"
+    "Comment | the next line ends the run\n"
+    "Terminate with Exit Code | $CODE$\n";
+
+TEST_F(BootstrapScenario, EngineWithoutPayloadExits13) {
+  fs::create_directories(package_);
+  fs::copy_file(QM_ENGINE, package_ / "setup.exe");
+  fs::copy_file(QM_ARCHIVE_LIBRARY, package_ / "tul.lib");
+  EXPECT_EQ(Start("/s"), 13);
+  EXPECT_EQ(Journal().find("For internal use only"), std::string::npos);
+  EXPECT_EQ(Start(""), 13);
+  EXPECT_NE(Journal().find("For internal use only"), std::string::npos);
+}
+
+TEST_F(BootstrapScenario, PackageWithoutResourceArchiveExits14) {
+  Project(kExitScript);
+  Pack("--no-res");
+  EXPECT_EQ(Start("/s"), 14);
+  EXPECT_EQ(Start("/update"), 14);
+  EXPECT_NE(Journal().find("Setup resource not found"), std::string::npos);
+}
+
+TEST_F(BootstrapScenario, UnreadableResourceArchiveExits15) {
+  Project(kExitScript);
+  Pack();
+  WriteFile(package_ / "setup.res", "this is not an archive");
+  EXPECT_EQ(Start("/s"), 15);
+  EXPECT_EQ(Start(""), 15);
+  EXPECT_NE(Journal().find("Setup resource decompression failure"), std::string::npos);
+}
+
+TEST_F(BootstrapScenario, TruncatedPayloadExits11) {
+  Project(kExitScript);
+  Pack();
+  std::string engine = ReadFile(QM_ENGINE);
+  std::string packed = ReadFile(package_ / "setup.exe");
+  ASSERT_GT(packed.size(), engine.size() + 20);
+  // Only the first lines of the setup data remain: it ends before its last section.
+  WriteFile(package_ / "setup.exe", packed.substr(0, engine.size() + 20));
+  fs::permissions(package_ / "setup.exe", fs::perms::owner_all);
+  EXPECT_EQ(Start("/s"), 11);
+  EXPECT_EQ(Start(""), 11);
+  EXPECT_NE(Journal().find("Runtime error in install: "), std::string::npos);
+}
+
+TEST_F(BootstrapScenario, ScriptChoosesTheExitCodeSilentlyAndInteractively) {
+  Project(kExitScript);
+  Pack();
+  EXPECT_EQ(Start("/s"), 7);
+  EXPECT_EQ(Start("", "; nothing to answer\n"), 7);
+  EXPECT_EQ(Start("/s CODE=9"), 9);   // the command line wins in a silent run
+  EXPECT_EQ(Start("CODE=9"), 7);      // an interactive script may change it
+}
+
+TEST_F(BootstrapScenario, SilentRunTracesEveryTagAndRemovesTheSupportFolder) {
+  Project(kExitScript);
+  Pack();
+  fs::create_directories(machine_ / "drive_c" / "Logs");
+  EXPECT_EQ(Start("/s /l=C:\\Logs\\Setup.LOG"), 7);
+  const std::string bytes = ReadFile(machine_ / "drive_c" / "Logs" / "setup.log");
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_NE(bytes.substr(0, 2), "\xFF\xFE");  // no byte-order mark
+  EXPECT_EQ(bytes[1], '\0');                  // UTF-16LE
+  const std::vector<std::string> expected = {
+      "<Quillmark>",          "    <SupportDir>",     "    </SupportDir>",  "  <SetupSplash>",
+      "    <StubSize>",       "    </StubSize>",      "    <StubData>",     "    </StubData>",
+      "    <GlobalLists>",    "    </GlobalLists>",   "    <ExtractArchive>",
+      "    </ExtractArchive>", "    <ResourcePath>",  "    </ResourcePath>", "    <Dialogs>",
+      "    </Dialogs>",       "  </SetupSplash>",     "  <RunScript>",      "    <Variables>",
+      "    </Variables>",     "    <CompileScript>",  "    </CompileScript>", "    <BootStrap>",
+      "    </BootStrap>",     "    <zelk>",           "    </zelk>",        "    <ExitScript>",
+      "    </ExitScript>",    "  </RunScript>",       "  <Free>",           "  </Free>",
+      "  <CachedSupportDir>", "  </CachedSupportDir>", "</Quillmark>"};
+  EXPECT_EQ(Lines(NarrowUtf16(bytes)), expected);
+  EXPECT_FALSE(SupportFoldersLeft());
+}
+
+}  // namespace
