@@ -20,8 +20,8 @@ mkdir -p "$OUT"
 export QUILLMARK_MACHINE="$OUT/machine"
 "$REPO/build/bin/quillmark" /s >/dev/null 2>&1 || true
 rm -f "$QUILLMARK_MACHINE/journal.log"
-cp -a "$QUILLMARK_MACHINE" "$OUT/machine-before"
 mkdir -p "$QUILLMARK_MACHINE/drive_c/Logs"
+cp -a "$QUILLMARK_MACHINE" "$OUT/machine-before"
 
 set +e
 "$OUT/package/setup.exe" /s '/l=C:\Logs\Example.log'
