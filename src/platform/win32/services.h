@@ -1,0 +1,25 @@
+// The Windows implementations of the platform services, one per file; the
+// classes themselves stay inside their files so that nothing outside this
+// folder sees a Windows type.
+#ifndef QUILLMARK_PLATFORM_WIN32_SERVICES_H
+#define QUILLMARK_PLATFORM_WIN32_SERVICES_H
+
+#include <memory>
+
+#include "platform/platform.h"
+
+namespace qm::platform::win32 {
+
+std::unique_ptr<FileSystem> MakeFileSystem();
+// The views only exist on a 64-bit Windows; a 32-bit one takes no view flag.
+std::unique_ptr<Registry> MakeRegistry(bool is64BitWindows);
+std::unique_ptr<SystemInfo> MakeSystemInfo();
+std::unique_ptr<Environment> MakeEnvironment();
+std::unique_ptr<Clock> MakeClock();
+std::unique_ptr<UserInterface> MakeUserInterface();
+std::unique_ptr<Process> MakeProcess();
+std::unique_ptr<Libraries> MakeLibraries();
+
+}  // namespace qm::platform::win32
+
+#endif

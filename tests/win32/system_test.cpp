@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/win32/windows_api.h"
+
+namespace qm::platform {
+namespace {
+
+class Win32SystemTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<Platform> platform_ = CreatePlatform();
+};
+
+TEST_F(Win32SystemTest, VersionAndBitnessDescribeThisMachine) {
+  SystemInfo& system = platform_->System();
+  WindowsVersion version = system.Version();
+  EXPECT_TRUE(version.IsNT());
+  EXPECT_TRUE(version.AtLeast(5, 0)) << version.major << "." << version.minor;
+  EXPECT_GT(version.build, 0u);
+  EXPECT_GE(version.productType, kWorkstation);
+  EXPECT_LE(version.productType, kServer);
+  EXPECT_EQ(system.Is64BitProcess(), sizeof(void*) == 8);
+  if (system.Is64BitProcess()) {
+    EXPECT_TRUE(system.Is64BitWindows());
+  }
+  EXPECT_EQ(system.AnsiCodePage(), static_cast<int>(GetACP()));
+  EXPECT_FALSE(system.UserName().empty());
+  EXPECT_FALSE(system.ComputerName().empty());
+  system.IsAdministrator();  // must answer without failing; either answer is right here
+}
+
+TEST_F(Win32SystemTest, EnvironmentRoundTrip) {
+  Environment& env = platform_->Env();
+  const std::string name = "QUILLMARK_TEST_VARIABLE";
+  ASSERT_TRUE(env.Set(name, "value"));
+  EXPECT_EQ(env.Get("quillmark_test_variable"), "value") << "names ignore letter case";
+  EXPECT_EQ(env.ExpandStrings("[%QUILLMARK_TEST_VARIABLE%] %QUILLMARK_NO_SUCH%"),
+            "[value] %QUILLMARK_NO_SUCH%");
+
+  std::string longValue(1000, 'x');
+  ASSERT_TRUE(env.Set(name, longValue));
+  EXPECT_EQ(env.Get(name), longValue);
+  EXPECT_EQ(env.ExpandStrings("%" + name + "%%" + name + "%"), longValue + longValue);
+
+  ASSERT_TRUE(env.Set(name, ""));
+  auto empty = env.Get(name);
+  ASSERT_TRUE(empty) << "an empty value is still a value";
+  EXPECT_EQ(*empty, "");
+
+  EXPECT_TRUE(env.Remove(name));
+  EXPECT_FALSE(env.Get(name));
+  EXPECT_EQ(env.ExpandStrings(""), "");
+}
+
+TEST_F(Win32SystemTest, ClockAdvancesAndReadsAPlausibleDate) {
+  Clock& clock = platform_->Time();
+  uint32_t before = clock.TickCount();
+  clock.Sleep(20);
+  EXPECT_NE(clock.TickCount(), before);
+  LocalTime now = clock.Now();
+  EXPECT_GE(now.year, 2020);
+  EXPECT_GE(now.month, 1);
+  EXPECT_LE(now.month, 12);
+  EXPECT_GE(now.day, 1);
+  EXPECT_LE(now.day, 31);
+  EXPECT_GE(now.dayOfWeek, 0);
+  EXPECT_LE(now.dayOfWeek, 6);
+  EXPECT_LT(now.hour, 24);
+}
+
+}  // namespace
+}  // namespace qm::platform
