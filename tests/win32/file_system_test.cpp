@@ -20,7 +20,8 @@ bool RunsUnderWine() {
 class Win32FileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs().TempFolder() + "qm_fs_test_" + IntToText(platform_->Time().TickCount()) + "\\";
+    // One folder per process: ctest runs the tests side by side.
+    folder_ = fs().TempFolder() + "qm_fs_test_" + IntToText(GetCurrentProcessId()) + "\\";
     RemoveTree(folder_);
     ASSERT_TRUE(fs().CreateDirectory(folder_));
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/windows_api.h"
 #include "text/text.h"
 #include "text/win_path.h"
@@ -24,6 +25,55 @@ TEST_F(Win32ProcessTest, ModulePathIsThisProgram) {
   std::string path = platform_->Self().ModulePath();
   EXPECT_TRUE(SameText(ExtractFileName(path), "win32_tests.exe")) << path;
   EXPECT_TRUE(FileExists(platform_->Files(), path)) << path;
+}
+
+constexpr char kReportSwitch[] = "--qm-report-module-path=";
+
+// A copy of this program in a folder whose name the code page cannot hold
+// reports its module path; the long form would carry a '?' for the letter.
+TEST_F(Win32ProcessTest, ModulePathOutsideTheCodePageTakesTheShortForm) {
+  for (const auto& argument : platform_->Self().Arguments()) {
+    if (StartsWith(argument, kReportSwitch)) {
+      // The copy, started by the test below: report and stop.
+      WriteWholeFile(platform_->Files(), argument.substr(std::size(kReportSwitch) - 1),
+                     platform_->Self().ModulePath());
+      return;
+    }
+  }
+  wchar_t temp[MAX_PATH];
+  ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
+  std::wstring folder = std::wstring(temp) + L"qm_\u03A9_" + std::to_wstring(GetCurrentProcessId());
+  std::wstring copy = folder + L"\\win32_tests.exe";
+  std::wstring report =
+      std::wstring(temp) + L"qm_module_path_" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  CreateDirectoryW(folder.c_str(), nullptr);
+  ASSERT_TRUE(CopyFileW(self, copy.c_str(), FALSE));
+
+  std::wstring commandLine = L"\"" + copy + L"\" --gtest_filter=" +
+                             L"Win32ProcessTest.ModulePathOutsideTheCodePageTakesTheShortForm " +
+                             L"--qm-report-module-path=" + report;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  ASSERT_TRUE(CreateProcessW(copy.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &startup, &child));
+  EXPECT_EQ(WaitForSingleObject(child.hProcess, 60000), WAIT_OBJECT_0);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+
+  auto reported = ReadWholeFile(platform_->Files(), NarrowAcp(report.c_str()));
+  std::wstring longForm(MAX_PATH, L'\0');
+  if (reported) {
+    longForm.resize(GetLongPathNameW(win32::Widen(*reported).c_str(), longForm.data(), MAX_PATH));
+  }
+  DeleteFileW(report.c_str());
+  DeleteFileW(copy.c_str());
+  RemoveDirectoryW(folder.c_str());
+  ASSERT_TRUE(reported);
+  EXPECT_EQ(reported->find('?'), std::string::npos) << *reported;
+  EXPECT_EQ(longForm, copy) << *reported;
 }
 
 TEST_F(Win32ProcessTest, ArgumentsAreTheCommandLineWithoutTheProgram) {

@@ -5,24 +5,30 @@
 namespace qm::platform {
 namespace {
 
-constexpr char kTestKey[] = "Software\\QuillmarkTest";
+constexpr char kTestRoot[] = "Software\\QuillmarkTest";
 
-// Works under HKCU\Software\QuillmarkTest and leaves nothing behind.
+// Each test works in its own key under HKCU\Software\QuillmarkTest, since
+// ctest runs them side by side, and leaves nothing behind.
 class Win32RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reg().DeleteKey(RootKey::kCurrentUser, kTestKey, RegistryView::kDefault, true);
-    ASSERT_TRUE(reg().CreateKey(RootKey::kCurrentUser, kTestKey, RegistryView::kDefault));
+    testKey_ = std::string(kTestRoot) + "\\" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    reg().DeleteKey(RootKey::kCurrentUser, testKey_, RegistryView::kDefault, true);
+    ASSERT_TRUE(reg().CreateKey(RootKey::kCurrentUser, testKey_, RegistryView::kDefault));
   }
   void TearDown() override {
-    reg().DeleteKey(RootKey::kCurrentUser, kTestKey, RegistryView::kDefault, true);
-    EXPECT_FALSE(reg().KeyExists(RootKey::kCurrentUser, kTestKey, RegistryView::kDefault));
+    reg().DeleteKey(RootKey::kCurrentUser, testKey_, RegistryView::kDefault, true);
+    EXPECT_FALSE(reg().KeyExists(RootKey::kCurrentUser, testKey_, RegistryView::kDefault));
+    // The shared parent goes with the last test that used it.
+    reg().DeleteKey(RootKey::kCurrentUser, kTestRoot, RegistryView::kDefault, false);
   }
 
   Registry& reg() { return platform_->Reg(); }
-  static std::string Sub(const std::string& name) { return std::string(kTestKey) + "\\" + name; }
+  std::string Sub(const std::string& name) const { return testKey_ + "\\" + name; }
 
   std::unique_ptr<Platform> platform_ = CreatePlatform();
+  std::string testKey_;
 };
 
 TEST_F(Win32RegistryTest, EveryValueTypeRoundTrips) {
@@ -47,23 +53,23 @@ TEST_F(Win32RegistryTest, EveryValueTypeRoundTrips) {
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(
-        reg().SetValue(RootKey::kCurrentUser, kTestKey, c.name, c.value, RegistryView::kDefault))
+        reg().SetValue(RootKey::kCurrentUser, testKey_, c.name, c.value, RegistryView::kDefault))
         << c.name;
   }
   for (const auto& c : cases) {
-    auto read = reg().GetValue(RootKey::kCurrentUser, kTestKey, c.name, RegistryView::kDefault);
+    auto read = reg().GetValue(RootKey::kCurrentUser, testKey_, c.name, RegistryView::kDefault);
     ASSERT_TRUE(read) << c.name;
     EXPECT_EQ(read->type, c.value.type) << c.name;
     EXPECT_EQ(read->data, c.value.data) << c.name;
   }
   EXPECT_EQ(
-      reg().GetValue(RootKey::kCurrentUser, kTestKey, "dword", RegistryView::kDefault)->Number(),
+      reg().GetValue(RootKey::kCurrentUser, testKey_, "dword", RegistryView::kDefault)->Number(),
       0xDEADBEEFu);
   EXPECT_EQ(reg()
-                .GetValue(RootKey::kCurrentUser, kTestKey, "big endian", RegistryView::kDefault)
+                .GetValue(RootKey::kCurrentUser, testKey_, "big endian", RegistryView::kDefault)
                 ->Number(),
             0x12345678u);
-  EXPECT_EQ(reg().ValueNames(RootKey::kCurrentUser, kTestKey, RegistryView::kDefault).size(),
+  EXPECT_EQ(reg().ValueNames(RootKey::kCurrentUser, testKey_, RegistryView::kDefault).size(),
             std::size(cases));
 }
 
@@ -71,8 +77,8 @@ TEST_F(Win32RegistryTest, CodePageTextRoundTrips) {
   if (platform_->System().AnsiCodePage() != 1252) GTEST_SKIP() << "needs code page 1252";
   auto value = RegistryValue::MultiString({"caf\xE9", "\x80 5"});
   ASSERT_TRUE(
-      reg().SetValue(RootKey::kCurrentUser, kTestKey, "na\xEFve", value, RegistryView::kDefault));
-  EXPECT_EQ(reg().GetValue(RootKey::kCurrentUser, kTestKey, "NA\xCFVE", RegistryView::kDefault),
+      reg().SetValue(RootKey::kCurrentUser, testKey_, "na\xEFve", value, RegistryView::kDefault));
+  EXPECT_EQ(reg().GetValue(RootKey::kCurrentUser, testKey_, "NA\xCFVE", RegistryView::kDefault),
             value);
 }
 
@@ -82,13 +88,13 @@ TEST_F(Win32RegistryTest, KeysAndValuesComeAndGo) {
   ASSERT_TRUE(reg().CreateKey(hkcu, Sub("a\\b\\c"), view)) << "parents come with it";
   ASSERT_TRUE(reg().CreateKey(hkcu, Sub("d\\"), view)) << "a trailing backslash is allowed";
   EXPECT_TRUE(reg().KeyExists(hkcu, Sub("A\\B"), view)) << "letter case is ignored";
-  auto subKeys = reg().SubKeys(hkcu, kTestKey, view);
+  auto subKeys = reg().SubKeys(hkcu, testKey_, view);
   std::sort(subKeys.begin(), subKeys.end());
   EXPECT_EQ(subKeys, (std::vector<std::string>{"a", "d"}));
 
   EXPECT_FALSE(reg().SetValue(hkcu, Sub("missing"), "v", RegistryValue::Dword(1), view));
   EXPECT_FALSE(reg().KeyExists(hkcu, Sub("missing"), view)) << "setting a value made no key";
-  EXPECT_FALSE(reg().GetValue(hkcu, kTestKey, "missing", view));
+  EXPECT_FALSE(reg().GetValue(hkcu, testKey_, "missing", view));
 
   ASSERT_TRUE(reg().SetValue(hkcu, Sub("a"), "v", RegistryValue::Dword(1), view));
   EXPECT_TRUE(reg().DeleteValue(hkcu, Sub("a"), "v", view));
@@ -107,12 +113,13 @@ TEST_F(Win32RegistryTest, KeysAndValuesComeAndGo) {
 TEST_F(Win32RegistryTest, ViewsSeparateTheMachineSoftwareBranch) {
   if (!platform_->System().Is64BitWindows()) GTEST_SKIP() << "one view only";
   const RootKey hklm = RootKey::kLocalMachine;
-  if (!reg().CreateKey(hklm, kTestKey, RegistryView::k32)) GTEST_SKIP() << "no write access";
-  EXPECT_TRUE(reg().KeyExists(hklm, kTestKey, RegistryView::k32));
-  EXPECT_FALSE(reg().KeyExists(hklm, kTestKey, RegistryView::k64));
-  EXPECT_TRUE(reg().KeyExists(hklm, "Software\\Wow6432Node\\QuillmarkTest", RegistryView::k64));
-  EXPECT_TRUE(reg().DeleteKey(hklm, kTestKey, RegistryView::k32, true));
-  EXPECT_FALSE(reg().KeyExists(hklm, kTestKey, RegistryView::k32));
+  if (!reg().CreateKey(hklm, testKey_, RegistryView::k32)) GTEST_SKIP() << "no write access";
+  EXPECT_TRUE(reg().KeyExists(hklm, testKey_, RegistryView::k32));
+  EXPECT_FALSE(reg().KeyExists(hklm, testKey_, RegistryView::k64));
+  EXPECT_TRUE(
+      reg().KeyExists(hklm, "Software\\Wow6432Node\\" + testKey_.substr(9), RegistryView::k64));
+  EXPECT_TRUE(reg().DeleteKey(hklm, kTestRoot, RegistryView::k32, true));
+  EXPECT_FALSE(reg().KeyExists(hklm, kTestRoot, RegistryView::k32));
 }
 
 }  // namespace
