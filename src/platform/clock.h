@@ -2,6 +2,7 @@
 #define QUILLMARK_PLATFORM_CLOCK_H
 
 #include <cstdint>
+#include <string>
 
 namespace qm::platform {
 
@@ -17,6 +18,10 @@ class Clock {
   virtual uint32_t TickCount() = 0;
   virtual LocalTime Now() = 0;
   virtual void Sleep(uint32_t milliseconds) = 0;
+  // The user's short date and long time formats. The defaults are those of
+  // English (United States); a machine with its own locale data overrides.
+  virtual std::string FormatShortDate(const LocalTime& t);
+  virtual std::string FormatLongTime(const LocalTime& t);
 };
 
 }  // namespace qm::platform

@@ -6,28 +6,12 @@
 #include "script/command_table.h"
 #include "script/run_start.h"
 #include "script/script_error.h"
+#include "script/sync.h"
 #include "text/text.h"
 
 namespace qm {
 namespace {
 
-// Engine state the script steers through variables, copied back before
-// every line.
-void SynchroniseWithVariables(Engine& engine) {
-  VariableStore& v = engine.variables;
-  engine.startup.TraceLogPath = v.GetVariable("LOGGED");
-  engine.startup.SilentMode = IsTrue(v.GetVariable("SILENT"));
-  engine.run.title = v.GetVariable("TITLE");
-  engine.run.logoOff = SameText(v.GetVariable("ZELKLOGO"), "TRUE");
-}
-
-void PumpMessages(Engine& engine) {
-  uint32_t now = engine.Machine().Time().TickCount();
-  if (now - engine.run.lastPumpTick > 314) {
-    engine.Machine().Ui().ProcessMessages(false);
-    engine.run.lastPumpTick = now;
-  }
-}
 
 void ExecuteLine(Engine& engine, size_t line) {
   engine.variables.AssignVariable(
@@ -54,8 +38,7 @@ bool MainLoop(Engine& engine) {
   const Program& program = engine.program;
   run.started = true;
   while (!run.ended && run.position < program.LineCount()) {
-    PumpMessages(engine);
-    SynchroniseWithVariables(engine);
+    SynchroniseBeforeLine(engine);
     size_t line = run.position++;
     if (program.IsCommented(line) || program.Command(line) == "Ignore") continue;
     try {

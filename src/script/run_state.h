@@ -30,6 +30,10 @@ struct RunState {
   bool logoOff = false;  // ZELKLOGO is "TRUE"
 
   StringList persistedVariables;
+
+  // When DATE and TIME were last formatted (a second-resolution stamp).
+  int lastClockStamp = 0;
+  bool clockStampValid = false;
 };
 
 }  // namespace qm
