@@ -4,6 +4,7 @@
 #ifndef QUILLMARK_ARCHIVE_TUL_API_H
 #define QUILLMARK_ARCHIVE_TUL_API_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #if defined(_WIN32) && !defined(_WIN64)
@@ -47,17 +48,22 @@ enum {
   TUL_ERROR_ENTRY_NOT_FOUND = 1011,    // a requested name is not in the archive
   TUL_ERROR_READ = 1012                // archive file could not be read
 };
+// Inside an encrypted folder or header, damage and CRC failures are reported
+// as TUL_ERROR_UNSUPPORTED: that is what a wrong password looks like.
 
 // One archive entry as OpenListArchive reports it: 48 bytes on every target.
 typedef struct TulArchiveEntry {
-  const char* name;  // offset 0: path inside the archive, 8-bit, '\' separated
+  // offset 0: path inside the archive, '\' separated, in the host's 8-bit
+  // code page (Windows-1252 on POSIX, the ANSI code page on Windows);
+  // characters it lacks become '?', so wideName is the exact name.
+  const char* name;
 #if UINTPTR_MAX == 0xFFFFFFFFu
   uint32_t pointerPadding;
 #endif
   uint64_t size;          // offset 8: unpacked size in bytes
   uint64_t packedSize;    // offset 16: packed size (0 inside a solid block)
 #if UINTPTR_MAX == 0xFFFFFFFFu
-  const uint16_t* wideName;  // offset 24: UTF-16 name, zero-terminated
+  const uint16_t* wideName;  // offset 24: UTF-16 name, '\' separated, zero-terminated
   uint32_t widePadding;
 #else
   const uint16_t* wideName;
@@ -66,6 +72,20 @@ typedef struct TulArchiveEntry {
   uint32_t attributes;    // offset 40: Windows file attributes
   uint32_t reserved;      // offset 44
 } TulArchiveEntry;
+
+// The engine reads these records by offset; the layout must not drift.
+#ifdef __cplusplus
+#define TUL_STATIC_ASSERT(condition, message) static_assert(condition, message)
+#else
+#define TUL_STATIC_ASSERT(condition, message) _Static_assert(condition, message)
+#endif
+TUL_STATIC_ASSERT(sizeof(TulArchiveEntry) == 48, "entry record is 48 bytes");
+TUL_STATIC_ASSERT(offsetof(TulArchiveEntry, name) == 0, "name at 0");
+TUL_STATIC_ASSERT(offsetof(TulArchiveEntry, size) == 8, "size at 8");
+TUL_STATIC_ASSERT(offsetof(TulArchiveEntry, packedSize) == 16, "packed size at 16");
+TUL_STATIC_ASSERT(offsetof(TulArchiveEntry, wideName) == 24, "wide name at 24");
+TUL_STATIC_ASSERT(offsetof(TulArchiveEntry, modified) == 32, "time at 32");
+TUL_STATIC_ASSERT(offsetof(TulArchiveEntry, attributes) == 40, "attributes at 40");
 
 // The names to extract: an array of entry-name pointers and its length.
 typedef struct TSZW_TARGETFILES {
@@ -118,6 +138,17 @@ TUL_EXPORT void TUL_CALL CloseListArchive(intptr_t handle);
 // destination. mode is 1. flagA = 1 drops the folder part of every entry
 // name (all files land in the destination itself); 0 keeps the folders.
 // Returns nonzero on success.
+// Names in files are matched as OpenListArchive reports them, ignoring case
+// and '/' versus '\'; a name not in the archive fails the call
+// (TUL_ERROR_ENTRY_NOT_FOUND), an absolute one fails with
+// TUL_ERROR_ILLEGAL_PATH. When any selected entry would land outside the
+// destination (absolute, drive, "..", device names) nothing is written and
+// the call fails with TUL_ERROR_UNSAFE_PATH. Files are written under a
+// temporary name and renamed when complete and CRC-correct. Without a
+// decision callback existing files are overwritten. The password comes from
+// password when not empty, else from passwordCallback, asked once.
+// Paths are host paths in 8-bit text: on POSIX valid UTF-8 is used as is and
+// anything else is read as Windows-1252; on Windows the ANSI code page.
 TUL_EXPORT int32_t TUL_CALL ExtractArchive(
     const char* archivePath, int32_t mode, const char* destination,
     const TSZW_TARGETFILES* files, int32_t flagA, const char* password,

@@ -1,0 +1,65 @@
+// Writes selected entries below a destination folder, folder by folder:
+// each folder decodes once, in order, and only up to its last wanted entry.
+#ifndef QUILLMARK_ARCHIVE_EXTRACTOR_H
+#define QUILLMARK_ARCHIVE_EXTRACTOR_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "aes_decoder.h"
+#include "archive_database.h"
+#include "byte_source.h"
+#include "decode_stream.h"
+#include "host_files.h"
+#include "tul_api.h"
+
+namespace qm::archive {
+
+struct ExtractOptions {
+  bool dropFolders = false;  // flagA: every file lands in the destination itself
+  TulFileProgressCallback fileProgress = nullptr;
+  TulArchiveProgressCallback archiveProgress = nullptr;
+  TulDecisionCallback decision = nullptr;
+};
+
+class Extractor {
+ public:
+  Extractor(const ByteSource& source, const Database& database, KeyProvider& keys,
+            std::filesystem::path destination, const ExtractOptions& options);
+
+  // selected has one flag per database entry. Refuses the whole request
+  // (writing nothing) when any selected name is unsafe. Throws ArchiveError.
+  void Run(const std::vector<bool>& selected);
+
+ private:
+  struct Target {
+    std::filesystem::path path;
+    std::string reportedName;  // for the progress callback
+  };
+  enum class Existing { kWrite, kSkip };
+
+  void Plan(const std::vector<bool>& selected);
+  void ExtractFolder(size_t folder);
+  void WriteEntry(size_t index, DecodeStream* stream);
+  void Discard(DecodeStream& stream, uint64_t size);
+  Existing Decide(size_t index, const ExistingFile& existing);
+  void Progress();
+  std::filesystem::path TempNameFor(const std::filesystem::path& target) const;
+
+  const ByteSource& source_;
+  const Database& database_;
+  KeyProvider& keys_;
+  std::filesystem::path destination_;
+  ExtractOptions options_;
+  std::vector<std::optional<Target>> targets_;  // per entry, set when selected
+  std::vector<size_t> folders_;                 // selected folder entries, for times at the end
+  std::vector<uint8_t> buffer_;
+  int32_t done_ = 0;
+  int32_t total_ = 0;
+  int standingAnswer_ = -1;  // set by "skip all" / "overwrite all"
+};
+
+}  // namespace qm::archive
+
+#endif

@@ -1,0 +1,103 @@
+#include "host_text.h"
+
+#include "text/code_page.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace qm::archive {
+
+#if defined(_WIN32)
+
+std::string ToHostCodePage(std::u16string_view text) {
+  if (text.empty()) return {};
+  const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+  const int length = static_cast<int>(text.size());
+  const int n = WideCharToMultiByte(CP_ACP, 0, wide, length, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_ACP, 0, wide, length, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::u16string FromHostCodePage(std::string_view text) {
+  if (text.empty()) return {};
+  const int length = static_cast<int>(text.size());
+  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+  std::u16string out(static_cast<size_t>(n > 0 ? n : 0), u'\0');
+  if (n > 0)
+    MultiByteToWideChar(CP_ACP, 0, text.data(), length, reinterpret_cast<wchar_t*>(out.data()), n);
+  return out;
+}
+
+std::string FoldForMatching(std::string_view name) {
+  const CodePage& codePage = CodePage::ForNumber(static_cast<int>(GetACP()));
+  std::string folded;
+  for (char c : name) folded.push_back(c == '/' ? '\\' : static_cast<char>(codePage.Upper(static_cast<unsigned char>(c))));
+  return folded;
+}
+
+std::filesystem::path HostPath(std::string_view text) {
+  const std::u16string wide = FromHostCodePage(text);
+  return std::filesystem::path(std::wstring(wide.begin(), wide.end()));
+}
+
+std::filesystem::path JoinComponents(const std::filesystem::path& base,
+                                     const std::vector<std::u16string>& components) {
+  std::filesystem::path path = base;
+  for (const std::u16string& c : components) path /= std::wstring(c.begin(), c.end());
+  return path;
+}
+
+#else
+
+namespace {
+
+bool IsValidUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    size_t extra = 0;
+    if (b >= 0x80) {
+      if ((b & 0xE0) == 0xC0) extra = 1;
+      else if ((b & 0xF0) == 0xE0) extra = 2;
+      else if ((b & 0xF8) == 0xF0) extra = 3;
+      else return false;
+    }
+    if (text.size() - i <= extra) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ToHostCodePage(std::u16string_view text) { return CodePage::Windows1252().FromUtf16(text); }
+
+std::u16string FromHostCodePage(std::string_view text) { return CodePage::Windows1252().ToUtf16(text); }
+
+std::string FoldForMatching(std::string_view name) {
+  const CodePage& codePage = CodePage::Windows1252();
+  std::string folded;
+  for (char c : name) folded.push_back(c == '/' ? '\\' : static_cast<char>(codePage.Upper(static_cast<unsigned char>(c))));
+  return folded;
+}
+
+std::filesystem::path HostPath(std::string_view text) {
+  if (IsValidUtf8(text)) return std::filesystem::path(std::string(text));
+  return std::filesystem::path(CodePage::Windows1252().ToUtf8(text));
+}
+
+std::filesystem::path JoinComponents(const std::filesystem::path& base,
+                                     const std::vector<std::u16string>& components) {
+  std::filesystem::path path = base;
+  for (const std::u16string& c : components) path /= Utf16ToUtf8(c);
+  return path;
+}
+
+#endif
+
+}  // namespace qm::archive

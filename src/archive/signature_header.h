@@ -1,0 +1,26 @@
+// The fixed 32 bytes at the start of every archive: signature, version and
+// where the header lies.
+#ifndef QUILLMARK_ARCHIVE_SIGNATURE_HEADER_H
+#define QUILLMARK_ARCHIVE_SIGNATURE_HEADER_H
+
+#include <cstdint>
+
+#include "byte_source.h"
+
+namespace qm::archive {
+
+constexpr uint64_t kSignatureHeaderSize = 32;
+
+struct SignatureHeader {
+  uint64_t nextHeaderOffset = 0;  // relative to the end of these 32 bytes
+  uint64_t nextHeaderSize = 0;
+  uint32_t nextHeaderCrc = 0;
+};
+
+// Checks signature, version and CRC, and that the header lies inside the
+// file: a header past the end is a truncated archive.
+SignatureHeader ReadSignatureHeader(const ByteSource& source);
+
+}  // namespace qm::archive
+
+#endif

@@ -1,0 +1,65 @@
+// Archives made by 7zz with every method and filter we read must extract to
+// exactly what 7zz itself extracts.
+#include <gtest/gtest.h>
+
+#include "archive_test_support.h"
+#include "tul_api.h"
+
+namespace qm::archive::test {
+namespace {
+
+struct Method {
+  const char* name;
+  const char* switches;
+  const char* password;
+};
+
+const Method kMethods[] = {
+    {"Copy", "-m0=Copy", nullptr},
+    {"Lzma", "-m0=LZMA", nullptr},
+    {"Lzma2", "-m0=LZMA2", nullptr},
+    {"Lzma2NonSolid", "-m0=LZMA2 -ms=off", nullptr},
+    {"Lzma2SolidByExtension", "-m0=LZMA2 -ms=e", nullptr},
+    {"Lzma2PlainHeader", "-m0=LZMA2 -mhc=off", nullptr},
+    {"Lzma2SmallDictionary", "-m0=LZMA2:d=64k", nullptr},
+    {"X86Lzma2", "-m0=LZMA2 -mf=BCJ", nullptr},
+    {"X86Lzma", "-m0=LZMA -mf=BCJ", nullptr},
+    {"Bcj2", "-m0=LZMA2 -mf=BCJ2", nullptr},
+    {"Arm64", "-m0=LZMA2 -mf=ARM64", nullptr},
+    {"Delta", "-m0=LZMA2 -mf=Delta:4", nullptr},
+    {"Aes", "-m0=LZMA2 -pSecret", "Secret"},
+    {"AesHeader", "-m0=LZMA2 -pSecret -mhe=on", "Secret"},
+    {"AesCopy", "-m0=Copy -pSecret", "Secret"},
+    {"AesBcj2NonSolid", "-mf=BCJ2 -ms=off -pSecret -mhe=on", "Secret"},
+};
+
+class SevenZipCompat : public ::testing::TestWithParam<Method> {
+ protected:
+  void SetUp() override {
+    if (!HaveSevenZip()) GTEST_SKIP() << "7zz is not installed";
+    MakeSampleTree(scratch_.Path() / "input");
+  }
+  ScratchFolder scratch_;
+};
+
+TEST_P(SevenZipCompat, ExtractsWhat7zzExtracts) {
+  const Method& method = GetParam();
+  const fs::path archive = scratch_.Path() / "test.7z";
+  ASSERT_TRUE(RunSevenZip(scratch_.Path() / "input",
+                          std::string("a ") + method.switches + " '" + PathText(archive) + "' *"));
+  const std::string password = method.password ? std::string(" -p") + method.password : "";
+  ASSERT_TRUE(RunSevenZip(scratch_.Path(), "x" + password + " -oexpected '" + PathText(archive) + "'"));
+
+  const fs::path out = scratch_.Path() / "actual";
+  ASSERT_NE(ExtractArchive(PathText(archive).c_str(), 1, PathText(out).c_str(), nullptr, 0,
+                           method.password, nullptr, nullptr, nullptr, nullptr),
+            0)
+      << "error " << GetLastArchiveError();
+  EXPECT_EQ(CompareTrees(scratch_.Path() / "expected", out), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, SevenZipCompat, ::testing::ValuesIn(kMethods),
+                         [](const auto& method) { return std::string(method.param.name); });
+
+}  // namespace
+}  // namespace qm::archive::test
