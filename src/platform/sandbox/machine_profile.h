@@ -1,0 +1,66 @@
+// The sandbox machine's profile, read from machine.ini. Every key has a
+// default: the values of the Windows release the profile names (Windows 10
+// when it names none), so a profile only states what differs.
+#ifndef QUILLMARK_PLATFORM_SANDBOX_MACHINE_PROFILE_H
+#define QUILLMARK_PLATFORM_SANDBOX_MACHINE_PROFILE_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/sandbox/ini_file.h"
+#include "platform/system_info.h"
+
+namespace qm::platform::sandbox {
+
+// Name -> Windows path, in profile order; names as in [Folders].
+using FolderList = std::vector<std::pair<std::string, std::string>>;
+
+struct MachineProfile {
+  std::string release;  // "Windows 10"
+  std::string productName;
+  WindowsVersion version;
+  bool is64Bit = true;
+
+  std::string userName;
+  std::string organization;
+  std::string computerName;
+  bool administrator = true;
+  bool elevated = true;
+
+  int localeId = 1033;
+  int ansiCodePage = 1252;
+  int oemCodePage = 437;
+
+  int processors = 2;
+  uint64_t memoryBytes = 0;
+  int screenWidth = 0, screenHeight = 0, colorDepth = 0, dpi = 0;
+
+  std::optional<LocalTime> clockStart;  // [Clock] Start, when pinned
+
+  // Texts below are 8-bit in the machine's code page.
+  FolderList folders;
+  std::vector<std::pair<std::string, std::string>> environment;  // [Environment]
+
+  IniFile ini;  // the whole file, for the sections read elsewhere
+
+  // A folder of [Folders] ("Windows", "System", "Temp" ...), or "".
+  std::string Folder(const std::string& name) const;
+};
+
+// Reads a profile; keys missing from `ini` take the defaults described above.
+MachineProfile LoadProfile(const IniFile& ini);
+
+// The text of a default machine.ini: every section, every key documented,
+// the release-derived keys commented out with the values they default to.
+std::string DefaultProfileText();
+
+// Names of the releases a profile may name in [Windows] Release.
+std::vector<std::string> KnownReleases();
+
+}  // namespace qm::platform::sandbox
+
+#endif

@@ -1,0 +1,115 @@
+// The smaller services of the sandbox machine: system information, clock,
+// environment, the engine's own process and loadable libraries.
+#ifndef QUILLMARK_PLATFORM_SANDBOX_SANDBOX_SERVICES_H
+#define QUILLMARK_PLATFORM_SANDBOX_SANDBOX_SERVICES_H
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
+#include "platform/library.h"
+#include "platform/process.h"
+#include "platform/sandbox/machine_paths.h"
+#include "platform/sandbox/machine_profile.h"
+#include "platform/system_info.h"
+
+namespace qm::platform::sandbox {
+
+class SandboxSystemInfo : public SystemInfo {
+ public:
+  explicit SandboxSystemInfo(const MachineProfile& profile) : profile_(profile) {}
+  WindowsVersion Version() override { return profile_.version; }
+  bool Is64BitWindows() override { return profile_.is64Bit; }
+  // The sandbox plays the shipped engine, a 32-bit program.
+  bool Is64BitProcess() override { return false; }
+  bool IsAdministrator() override;
+  std::string UserName() override { return profile_.userName; }
+  std::string ComputerName() override { return profile_.computerName; }
+  int AnsiCodePage() override { return profile_.ansiCodePage; }
+
+ private:
+  const MachineProfile& profile_;
+};
+
+// The host's monotonic clock and local time, or a local time pinned by the
+// profile that runs on from the moment the machine started.
+class SandboxClock : public Clock {
+ public:
+  explicit SandboxClock(std::optional<LocalTime> pinnedStart);
+  uint32_t TickCount() override;
+  LocalTime Now() override;
+  void Sleep(uint32_t milliseconds) override;
+
+ private:
+  std::optional<LocalTime> pinned_;
+  std::chrono::steady_clock::time_point started_;
+};
+
+// The environment Windows would give the 32-bit engine on the profile's
+// machine; the host's own environment is not part of it.
+class SandboxEnvironment : public Environment {
+ public:
+  SandboxEnvironment(const MachineProfile& profile, const CodePage& cp);
+  std::optional<std::string> Get(const std::string& name) override;
+  bool Set(const std::string& name, const std::string& value) override;
+  bool Remove(const std::string& name) override;
+  std::string ExpandStrings(const std::string& text) override;
+
+ private:
+  std::vector<std::pair<std::string, std::string>>::iterator FindLocked(const std::string& name);
+
+  const CodePage& cp_;
+  std::mutex mutex_;
+  std::vector<std::pair<std::string, std::string>> variables_;
+};
+
+// The variables of the profile's engine process, in the order Windows
+// sorts them.
+std::vector<std::pair<std::string, std::string>> ProfileEnvironment(const MachineProfile& profile);
+
+class SandboxProcess : public Process {
+ public:
+  // `flush` runs before the process ends itself, so that nothing the
+  // machine keeps in memory is lost.
+  SandboxProcess(const MachinePaths& paths, std::function<void()> flush);
+  std::string ModulePath() override;
+  std::string CommandLine() override;
+  std::vector<std::string> Arguments() override;
+  [[noreturn]] void TerminateSelf(int exitCode) override;
+
+ private:
+  std::vector<std::string> HostArguments();
+
+  const MachinePaths& paths_;
+  std::function<void()> flush_;
+};
+
+// Builds a Windows command line: the program in quotes, each argument
+// quoted when it is empty or holds blanks or quotes, as the C runtime reads
+// it back.
+std::string WindowsCommandLine(const std::string& program, const std::vector<std::string>& args);
+
+// Plug-ins of a package on the sandbox are ELF shared libraries; a Windows
+// path names the host file through the file system's mapping.
+class SandboxLibraries : public Libraries {
+ public:
+  SandboxLibraries(FileSystem& files, Process& self) : files_(files), self_(self) {}
+  Handle Load(const std::string& path) override;
+  void* Symbol(Handle library, const std::string& name) override;
+  void Free(Handle library) override;
+
+ private:
+  FileSystem& files_;
+  Process& self_;
+};
+
+}  // namespace qm::platform::sandbox
+
+#endif

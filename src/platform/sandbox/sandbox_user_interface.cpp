@@ -1,0 +1,165 @@
+#include "platform/sandbox/sandbox_user_interface.h"
+
+#include <algorithm>
+
+#include "text/text.h"
+
+namespace qm::platform::sandbox {
+
+namespace {
+
+struct Button {
+  int id;
+  const char* name;
+};
+
+constexpr Button kButtons[] = {{kIdOk, "OK"},       {kIdCancel, "Cancel"}, {kIdAbort, "Abort"},
+                               {kIdRetry, "Retry"}, {kIdIgnore, "Ignore"}, {kIdYes, "Yes"},
+                               {kIdNo, "No"},       {10, "TryAgain"},      {11, "Continue"}};
+
+const char* ButtonName(int id) {
+  for (const auto& b : kButtons) {
+    if (b.id == id) return b.name;
+  }
+  return "?";
+}
+
+// The buttons of a message box style, left to right.
+std::vector<int> ButtonsOf(uint32_t style) {
+  switch (style & 0xF) {
+    case kMbOkCancel:
+      return {kIdOk, kIdCancel};
+    case kMbAbortRetryIgnore:
+      return {kIdAbort, kIdRetry, kIdIgnore};
+    case kMbYesNoCancel:
+      return {kIdYes, kIdNo, kIdCancel};
+    case kMbYesNo:
+      return {kIdYes, kIdNo};
+    case kMbRetryCancel:
+      return {kIdRetry, kIdCancel};
+    case 6:
+      return {kIdCancel, 10, 11};
+    default:
+      return {kIdOk};
+  }
+}
+
+std::optional<int> ParseButton(const std::string& answer) {
+  for (const auto& b : kButtons) {
+    if (SameText(answer, b.name)) return b.id;
+  }
+  if (auto n = ParseInteger(answer)) return static_cast<int>(*n);
+  return std::nullopt;
+}
+
+class JournaledStartupForms : public StartupForms {
+ public:
+  explicit JournaledStartupForms(Journal& journal) : journal_(journal) {}
+  void Show(const std::string& splashBitmapPath) override {
+    journal_.Record("StartupForms.Show", {{"splash", splashBitmapPath}});
+  }
+  void SetRange(int minimum, int maximum, int position) override {
+    position_ = position;
+    journal_.Record("StartupForms.Range", {{"min", std::to_string(minimum)},
+                                           {"max", std::to_string(maximum)},
+                                           {"position", std::to_string(position)}});
+  }
+  void Advance() override {
+    journal_.Record("StartupForms.Advance", {{"position", std::to_string(++position_)}});
+  }
+  void ReloadPicture(const std::string& pngPath) override {
+    journal_.Record("StartupForms.Picture", {{"png", pngPath}});
+  }
+  WindowHandle ProgressWindow() override { return 0; }
+  void Close() override {
+    if (closed_) return;
+    closed_ = true;
+    journal_.Record("StartupForms.Close");
+  }
+
+ private:
+  Journal& journal_;
+  int position_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+Answers::Answers(const IniFile& file, const CodePage& cp) : cp_(&cp) {
+  for (const auto& section : file.Sections()) {
+    for (const auto& entry : section.entries) {
+      entries_.push_back({section.name, cp.FromUtf8(entry.key), cp.FromUtf8(entry.value)});
+    }
+  }
+}
+
+std::optional<std::string> Answers::Take(std::string_view section,
+                                         const std::vector<std::string>& texts) {
+  std::lock_guard lock(mutex_);
+  for (auto& e : entries_) {
+    if (e.used || !SameAscii(e.section, section)) continue;
+    bool wildcard = e.key == "*";
+    bool matches = wildcard;
+    for (const auto& text : texts) {
+      if (!matches && !e.key.empty() && FindText(text, e.key, 0, *cp_) != std::string::npos) {
+        matches = true;
+      }
+    }
+    if (!matches) continue;
+    if (!wildcard) e.used = true;
+    return e.answer;
+  }
+  return std::nullopt;
+}
+
+int SandboxUserInterface::MessageBox(WindowHandle, const std::string& text,
+                                     const std::string& caption, uint32_t style) {
+  std::vector<int> buttons = ButtonsOf(style);
+  size_t defaultIndex = (style >> 8) & 0xF;
+  int result = buttons[defaultIndex < buttons.size() ? defaultIndex : 0];
+  std::string buttonList;
+  for (int b : buttons) buttonList += std::string(buttonList.empty() ? "" : ",") + ButtonName(b);
+  JournalFields fields = {{"caption", caption},
+                          {"text", text},
+                          {"buttons", buttonList},
+                          {"default", ButtonName(result)}};
+  std::string source = "default";
+  if (auto answer = answers_.Take("MessageBox", {caption, text})) {
+    auto id = ParseButton(*answer);
+    if (id && std::find(buttons.begin(), buttons.end(), *id) != buttons.end()) {
+      result = *id;
+      source = "answers";
+    } else {
+      // A button the box does not have cannot be pressed.
+      fields.emplace_back("ignored", *answer);
+    }
+  }
+  fields.emplace_back("answer", ButtonName(result));
+  fields.emplace_back("from", source);
+  journal_.Record("MessageBox", fields);
+  return result;
+}
+
+std::optional<std::string> SandboxUserInterface::BrowseForFolder(WindowHandle,
+                                                                 const std::string& title,
+                                                                 const std::string& initialFolder) {
+  std::optional<std::string> result = initialFolder;
+  std::string source = "default";
+  if (auto answer = answers_.Take("BrowseForFolder", {title})) {
+    source = "answers";
+    result = SameText(*answer, kCancelAnswer) ? std::nullopt : std::optional(*answer);
+  }
+  journal_.Record("BrowseForFolder", {{"title", title},
+                                      {"initial", initialFolder},
+                                      {"answer", result ? *result : kCancelAnswer},
+                                      {"from", source}});
+  return result;
+}
+
+std::unique_ptr<StartupForms> SandboxUserInterface::CreateStartupForms(const std::string& caption,
+                                                                       const std::string& text) {
+  journal_.Record("StartupForms.Create", {{"caption", caption}, {"text", text}});
+  return std::make_unique<JournaledStartupForms>(journal_);
+}
+
+}  // namespace qm::platform::sandbox

@@ -1,0 +1,199 @@
+#include "platform/file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "machine_fixture.h"
+#include "text/text.h"
+
+namespace qm::platform::sandbox {
+namespace {
+
+class SandboxFileSystemTest : public MachineTest {
+ protected:
+  FileSystem& Fs() { return Machine().Files(); }
+};
+
+TEST_F(SandboxFileSystemTest, WritesReadsCopiesMovesAndDeletes) {
+  FileSystem& fs = Fs();
+  ASSERT_TRUE(ForceDirectories(fs, "C:\\Program Files\\Acme\\Bin"));
+  EXPECT_TRUE(std::filesystem::is_directory(Drive("Program Files/Acme/Bin")));
+  ASSERT_TRUE(WriteWholeFile(fs, "C:\\Program Files\\Acme\\Bin\\Tool.cfg", "one"));
+  EXPECT_TRUE(AppendToFile(fs, "c:\\program files\\acme\\bin\\TOOL.CFG", "+two"));
+  EXPECT_EQ(ReadHost(Drive("Program Files/Acme/Bin/Tool.cfg")), "one+two");
+  EXPECT_EQ(ReadFileRange(fs, "C:\\Program Files\\Acme\\Bin\\Tool.cfg", 3, 100).value(), "+two");
+
+  EXPECT_TRUE(fs.CopyFile("C:\\Program Files\\Acme\\Bin\\Tool.cfg", "C:\\copy.cfg", true));
+  EXPECT_FALSE(fs.CopyFile("C:\\Program Files\\Acme\\Bin\\Tool.cfg", "C:\\COPY.CFG", true));
+  EXPECT_TRUE(fs.CopyFile("C:\\Program Files\\Acme\\Bin\\Tool.cfg", "C:\\COPY.CFG", false));
+  EXPECT_FALSE(fs.CopyFile("C:\\missing.cfg", "C:\\other.cfg", false));
+  EXPECT_EQ(ReadHost(Drive("copy.cfg")), "one+two");
+
+  EXPECT_FALSE(fs.MoveFile("C:\\copy.cfg", "C:\\Program Files\\Acme\\Bin\\tool.cfg"));
+  EXPECT_TRUE(fs.MoveFile("C:\\copy.cfg", "C:\\Moved.cfg"));
+  EXPECT_TRUE(fs.MoveFile("C:\\moved.cfg", "C:\\MOVED.cfg"));  // a change of case only
+  EXPECT_TRUE(std::filesystem::exists(Drive("MOVED.cfg")));
+  EXPECT_TRUE(fs.MoveFile("C:\\Program Files\\Acme", "C:\\Acme"));  // folders move too
+  EXPECT_TRUE(FileExists(fs, "C:\\Acme\\Bin\\Tool.cfg"));
+
+  EXPECT_FALSE(fs.CreateDirectory("C:\\Acme"));
+  EXPECT_FALSE(fs.CreateDirectory("C:\\No\\Parent"));
+  EXPECT_FALSE(fs.RemoveDirectory("C:\\Acme\\Bin"));  // not empty
+  EXPECT_FALSE(fs.DeleteFile("C:\\Acme\\Bin"));
+  EXPECT_TRUE(fs.DeleteFile("C:\\Acme\\Bin\\Tool.cfg"));
+  EXPECT_FALSE(fs.DeleteFile("C:\\Acme\\Bin\\Tool.cfg"));
+  EXPECT_TRUE(fs.RemoveDirectory("C:\\Acme\\Bin"));
+  EXPECT_FALSE(fs.RemoveDirectory("C:\\"));
+  EXPECT_FALSE(fs.Open("C:\\Acme", OpenMode::kRead));
+  EXPECT_FALSE(fs.Open("C:\\nothing.txt", OpenMode::kReadWrite));
+}
+
+TEST_F(SandboxFileSystemTest, AttributesRoundTripAndReadOnlyIsEnforced) {
+  ASSERT_TRUE(WriteWholeFile(Fs(), "C:\\a.txt", "x"));
+  EXPECT_EQ(Fs().GetAttributes("C:\\a.txt"), kAttrArchive);  // a new file
+  EXPECT_EQ(Fs().GetAttributes("C:\\Windows"), kAttrDirectory);
+  EXPECT_FALSE(Fs().GetAttributes("C:\\none"));
+
+  struct Case {
+    uint32_t set;
+    uint32_t read;
+  } cases[] = {
+      {kAttrHidden | kAttrSystem, kAttrHidden | kAttrSystem},
+      {kAttrNormal, kAttrNormal},
+      {kAttrReadOnly | kAttrArchive, kAttrReadOnly | kAttrArchive},
+      {kAttrHidden | kAttrDirectory | kAttrCompressed, kAttrHidden},  // not settable bits
+      {0, kAttrNormal},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Fs().SetAttributes("C:\\a.txt", c.set));
+    EXPECT_EQ(Fs().GetAttributes("C:\\A.TXT"), c.read) << c.set;
+    // The next run of the engine sees the same.
+    EXPECT_EQ(Reopen().Files().GetAttributes("C:\\a.txt"), c.read) << c.set;
+  }
+
+  FileSystem& again = Fs();
+  ASSERT_TRUE(again.SetAttributes("C:\\a.txt", kAttrReadOnly | kAttrHidden));
+  struct stat st;
+  ASSERT_EQ(::stat(Drive("a.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0222, 0u);  // the host sees it read-only too
+  EXPECT_FALSE(again.Open("C:\\a.txt", OpenMode::kWrite));
+  EXPECT_FALSE(again.Open("C:\\a.txt", OpenMode::kAppend));
+  EXPECT_FALSE(again.DeleteFile("C:\\a.txt"));
+  ASSERT_TRUE(WriteWholeFile(again, "C:\\src.txt", "src"));
+  EXPECT_FALSE(again.CopyFile("C:\\src.txt", "C:\\a.txt", false));
+  EXPECT_TRUE(again.Open("C:\\a.txt", OpenMode::kRead));
+  // A copy carries the attributes; a move keeps them.
+  ASSERT_TRUE(again.CopyFile("C:\\a.txt", "C:\\b.txt", true));
+  EXPECT_EQ(again.GetAttributes("C:\\b.txt"), kAttrReadOnly | kAttrHidden);
+  ASSERT_TRUE(again.MoveFile("C:\\b.txt", "C:\\Users\\c.txt"));
+  EXPECT_EQ(again.GetAttributes("C:\\Users\\c.txt"), kAttrReadOnly | kAttrHidden);
+  ASSERT_TRUE(again.SetAttributes("C:\\a.txt", kAttrNormal));
+  EXPECT_TRUE(again.DeleteFile("C:\\a.txt"));
+  // A deleted file's attributes do not come back with a new file of that name.
+  ASSERT_TRUE(WriteWholeFile(again, "C:\\a.txt", "new"));
+  EXPECT_EQ(again.GetAttributes("C:\\a.txt"), kAttrArchive);
+
+  ASSERT_TRUE(again.SetAttributes("C:\\Users\\Public", kAttrReadOnly));
+  EXPECT_EQ(again.GetAttributes("C:\\Users\\Public"), kAttrDirectory | kAttrReadOnly);
+}
+
+TEST_F(SandboxFileSystemTest, FileTimesCanBeSetAndRead) {
+  FileSystem& fs = Fs();
+  ASSERT_TRUE(WriteWholeFile(fs, "C:\\t.bin", "x"));
+  const FileTime creation = 130000000000000000ULL;  // 2012-12-13
+  const FileTime access = 131000000000000000ULL;
+  const FileTime write = 132000000000000000ULL;
+  ASSERT_TRUE(fs.SetTimes("C:\\T.BIN", creation, access, write));
+  auto e = Reopen().Files().Stat("C:\\t.bin");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->creationTime, creation);
+  EXPECT_EQ(e->lastAccessTime, access);
+  EXPECT_EQ(e->lastWriteTime, write);
+  EXPECT_EQ(e->size, 1u);
+  // Zero leaves a time alone.
+  ASSERT_TRUE(Fs().SetTimes("C:\\t.bin", 0, 0, write + 10000000));
+  e = Fs().Stat("C:\\t.bin");
+  EXPECT_EQ(e->creationTime, creation);
+  EXPECT_EQ(e->lastWriteTime, write + 10000000);
+  EXPECT_FALSE(Fs().SetTimes("C:\\none", creation, access, write));
+}
+
+TEST_F(SandboxFileSystemTest, ListsWithWildcardsInWindowsOrder) {
+  FileSystem& fs = Fs();
+  ASSERT_TRUE(ForceDirectories(fs, "C:\\L\\Sub"));
+  for (const char* name : {"b.TXT", "a.txt", "C.log", "readme"}) {
+    ASSERT_TRUE(WriteWholeFile(fs, std::string("C:\\L\\") + name, "x"));
+  }
+  ASSERT_TRUE(fs.SetAttributes("C:\\L\\a.txt", kAttrHidden));  // writes the attribute file
+  auto names = [&](const std::string& pattern) {
+    std::vector<std::string> out;
+    for (const auto& e : fs.List("c:\\l\\", pattern)) out.push_back(e.name);
+    return out;
+  };
+  EXPECT_EQ(names("*"), (std::vector<std::string>{"a.txt", "b.TXT", "C.log", "readme", "Sub"}));
+  EXPECT_EQ(names("*.txt"), (std::vector<std::string>{"a.txt", "b.TXT"}));
+  EXPECT_EQ(names("?.LOG"), (std::vector<std::string>{"C.log"}));
+  EXPECT_EQ(names("*."), (std::vector<std::string>{"readme", "Sub"}));
+  EXPECT_TRUE(names("*.none").empty());
+  EXPECT_TRUE(fs.List("C:\\missing").empty());
+  auto all = fs.List("C:\\L");
+  EXPECT_EQ(all[0].attributes, kAttrHidden);
+  EXPECT_EQ(all[4].attributes, kAttrDirectory);
+}
+
+TEST_F(SandboxFileSystemTest, RedirectionIsPerThreadAndOffOnRequest) {
+  FileSystem& fs = Fs();
+  ASSERT_TRUE(WriteWholeFile(fs, "C:\\Windows\\System32\\thirty-two.dll", "32"));
+  EXPECT_TRUE(std::filesystem::exists(Drive("Windows/SysWOW64/thirty-two.dll")));
+  EXPECT_TRUE(fs.SetRedirection(false));
+  ASSERT_TRUE(WriteWholeFile(fs, "C:\\Windows\\System32\\native.dll", "64"));
+  EXPECT_TRUE(std::filesystem::exists(Drive("Windows/System32/native.dll")));
+  EXPECT_FALSE(FileExists(fs, "C:\\Windows\\System32\\thirty-two.dll"));
+  bool otherThreadSees = false;
+  std::thread([&] {
+    otherThreadSees = FileExists(fs, "C:\\Windows\\System32\\thirty-two.dll");
+  }).join();
+  EXPECT_TRUE(otherThreadSees);  // its redirection is still on
+  EXPECT_FALSE(fs.SetRedirection(true));
+  EXPECT_TRUE(FileExists(fs, "C:\\Windows\\Sysnative\\native.dll"));
+  EXPECT_EQ(fs.NativePath("C:\\Windows\\System32\\x"), Drive("Windows/SysWOW64/x").string());
+}
+
+TEST_F(SandboxFileSystemTest, NoRedirectionOnAThirtyTwoBitMachine) {
+  WriteHost(machine_ / "machine.ini", "[Windows]\nRelease=Windows XP\n");
+  FileSystem& fs = Fs();
+  ASSERT_TRUE(WriteWholeFile(fs, "C:\\WINDOWS\\system32\\a.dll", "x"));
+  EXPECT_TRUE(std::filesystem::exists(Drive("WINDOWS/system32/a.dll")) ||
+              std::filesystem::exists(Drive("WINDOWS/System32/a.dll")));
+  EXPECT_FALSE(std::filesystem::exists(Drive("WINDOWS/SysWOW64")));
+}
+
+TEST_F(SandboxFileSystemTest, ShortPathsTempAndCurrentFolder) {
+  FileSystem& fs = Fs();
+  ASSERT_TRUE(ForceDirectories(fs, "C:\\Program Files (x86)\\Acme Tools"));
+  EXPECT_EQ(fs.ShortPath("C:\\Program Files (x86)\\Acme Tools\\"), "C:\\PROGRA~2\\ACMETO~1\\");
+  EXPECT_EQ(fs.ShortPath("c:\\windows\\notes"), "c:\\windows\\notes");  // missing: unchanged
+  EXPECT_EQ(fs.ShortPath("C:\\Users"), "C:\\Users");
+  EXPECT_EQ(fs.TempFolder(), "C:\\Users\\User\\AppData\\Local\\Temp\\");
+  EXPECT_TRUE(DirectoryExists(fs, fs.TempFolder()));
+  auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(Drive("Users"));
+  EXPECT_EQ(fs.CurrentDirectory(), "C:\\Users\\");
+  std::filesystem::current_path(previous);
+}
+
+TEST_F(SandboxFileSystemTest, HostPathsOutsideTheMachineAreDriveZ) {
+  FileSystem& fs = Fs();
+  std::string outside = (root_ / "Outside.txt").string();
+  WriteHost(outside, "host");
+  std::string windows = "Z:" + outside;
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  EXPECT_EQ(ReadWholeFile(fs, UpperCase(windows)).value_or(""), "host");
+  EXPECT_EQ(fs.NativePath(windows), outside);
+}
+
+}  // namespace
+}  // namespace qm::platform::sandbox

@@ -1,0 +1,206 @@
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+
+#include "machine_fixture.h"
+#include "platform/sandbox/reg_file.h"
+
+namespace qm::platform::sandbox {
+namespace {
+
+constexpr RegistryView k64 = RegistryView::k64;
+constexpr RegistryView k32 = RegistryView::k32;
+constexpr RegistryView kDefault = RegistryView::kDefault;
+constexpr RootKey kHklm = RootKey::kLocalMachine;
+constexpr RootKey kHkcu = RootKey::kCurrentUser;
+
+class SandboxRegistryTest : public MachineTest {};
+
+TEST_F(SandboxRegistryTest, EveryValueTypeSurvivesTheTextFile) {
+  struct Case {
+    const char* name;
+    RegistryValue value;
+  } cases[] = {
+      {"", RegistryValue::String("the default value")},
+      {"Sz", RegistryValue::String("C:\\Program Files\\\"quoted\" \xE9t\xE9")},
+      {"SzWithNewline", RegistryValue::String("line one\r\nline two")},
+      {"SzEmpty", RegistryValue::String("")},
+      {"Expand", RegistryValue::String("%SystemRoot%\\system32", kRegExpandSz)},
+      {"ExpandEmpty", RegistryValue::String("", kRegExpandSz)},
+      {"Dword", RegistryValue::Dword(0xDEADBEEF)},
+      {"DwordShort", RegistryValue::Binary(std::string("\x01\x02", 2), kRegDword)},
+      {"BigEndian", RegistryValue::Binary(std::string("\x00\x00\x01\x00", 4), kRegDwordBigEndian)},
+      {"Qword", RegistryValue::Qword(0x0102030405060708ULL)},
+      {"Binary",
+       RegistryValue::Binary(std::string("\x00\xFF\x10", 3) +
+                             " long enough to wrap the line of the export once or twice")},
+      {"BinaryEmpty", RegistryValue::Binary("")},
+      {"None", RegistryValue::Binary("raw", kRegNone)},
+      {"Link", RegistryValue::String("\\Registry\\Machine\\x", kRegLink)},
+      {"Multi", RegistryValue::MultiString({"one", "two \xFC", "three"})},
+      {"MultiEmpty", RegistryValue::MultiString({})},
+      {"Resources", RegistryValue::Binary("\x01\x02", kRegResourceList)},
+      {"Descriptor", RegistryValue::Binary("\x03", kRegFullResourceDescriptor)},
+      {"Requirements", RegistryValue::Binary("\x04", kRegResourceRequirementsList)},
+      {"Odd \"name\" \\ with = signs", RegistryValue::Dword(1)},
+  };
+  Registry& reg = Machine().Reg();
+  ASSERT_TRUE(reg.CreateKey(kHkcu, "Software\\Acme\\Types", k64));
+  for (const auto& c : cases) {
+    ASSERT_TRUE(reg.SetValue(kHkcu, "Software\\Acme\\Types", c.name, c.value, k64)) << c.name;
+  }
+  Registry& fresh = Reopen().Reg();
+  for (const auto& c : cases) {
+    auto got = fresh.GetValue(kHkcu, "software\\acme\\TYPES", c.name, k64);
+    ASSERT_TRUE(got) << c.name;
+    EXPECT_EQ(got->type, c.value.type) << c.name;
+    EXPECT_EQ(got->data, c.value.data) << c.name;
+  }
+  EXPECT_EQ(fresh.ValueNames(kHkcu, "Software\\Acme\\Types", k64).size(), std::size(cases));
+  EXPECT_EQ(Machine().MachineRegistry().SkippedLines(), 0);
+  // The file reads as an export, in UTF-8.
+  std::string text = ReadHost(machine_ / "registry" / "HKEY_CURRENT_USER.reg");
+  EXPECT_EQ(text.rfind("Windows Registry Editor Version 5.00\n", 0), 0u);
+  EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Acme\\Types]\n"), std::string::npos);
+  EXPECT_NE(text.find("\"Dword\"=dword:deadbeef\n"), std::string::npos);
+  EXPECT_NE(text.find("\"Sz\"=\"C:\\\\Program Files\\\\\\\"quoted\\\" \xC3\xA9t\xC3\xA9\"\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("\"Expand\"=hex(2):25,00,53,00"), std::string::npos);
+  EXPECT_NE(text.find("\"MultiEmpty\"=hex(7):00,00\n"), std::string::npos);
+  EXPECT_NE(text.find("\"Qword\"=hex(b):08,07,06,05,04,03,02,01\n"), std::string::npos);
+}
+
+TEST_F(SandboxRegistryTest, KeysIgnoreCaseKeepTheirSpellingAndDeleteAsAsked) {
+  Registry& reg = Machine().Reg();
+  ASSERT_TRUE(reg.CreateKey(kHkcu, "Software\\MixedCase\\Child\\", k64));
+  EXPECT_TRUE(reg.CreateKey(kHkcu, "SOFTWARE\\mixedcase", k64));
+  EXPECT_TRUE(reg.KeyExists(kHkcu, "software\\MIXEDCASE\\child", k64));
+  ASSERT_TRUE(reg.SetValue(kHkcu, "Software\\MixedCase", "Value", RegistryValue::Dword(1), k64));
+  ASSERT_TRUE(reg.SetValue(kHkcu, "Software\\MixedCase", "VALUE", RegistryValue::Dword(2), k64));
+  EXPECT_EQ(reg.ValueNames(kHkcu, "Software\\MixedCase", k64), std::vector<std::string>{"Value"});
+  EXPECT_EQ(reg.GetValue(kHkcu, "Software\\MixedCase", "value", k64)->Number(), 2u);
+  EXPECT_FALSE(reg.SetValue(kHkcu, "Software\\Missing", "x", RegistryValue::Dword(1), k64));
+  auto subkeys = Reopen().Reg().SubKeys(kHkcu, "Software", k64);
+  EXPECT_NE(std::find(subkeys.begin(), subkeys.end(), "MixedCase"), subkeys.end());
+
+  Registry& again = Machine().Reg();
+  EXPECT_FALSE(again.DeleteKey(kHkcu, "Software\\MixedCase", k64, false));  // has a subkey
+  EXPECT_TRUE(again.DeleteKey(kHkcu, "Software\\MixedCase", k64, true));
+  EXPECT_FALSE(again.KeyExists(kHkcu, "Software\\MixedCase\\Child", k64));
+  EXPECT_FALSE(again.DeleteKey(kHkcu, "", k64, true));
+  EXPECT_FALSE(again.DeleteKey(kHklm, "SOFTWARE", k64, true));
+  EXPECT_FALSE(again.DeleteValue(kHkcu, "Software", "none", k64));
+  EXPECT_FALSE(Reopen().Reg().KeyExists(kHkcu, "Software\\MixedCase", k64));
+}
+
+TEST_F(SandboxRegistryTest, ThirtyTwoBitViewOfSoftwareIsWow6432Node) {
+  Registry& reg = Machine().Reg();
+  ASSERT_TRUE(reg.CreateKey(kHklm, "SOFTWARE\\Acme", kDefault));
+  ASSERT_TRUE(reg.SetValue(kHklm, "SOFTWARE\\Acme", "Bits", RegistryValue::String("32"), k32));
+  EXPECT_TRUE(reg.KeyExists(kHklm, "SOFTWARE\\Wow6432Node\\Acme", k64));
+  EXPECT_FALSE(reg.KeyExists(kHklm, "SOFTWARE\\Acme", k64));
+  EXPECT_TRUE(reg.KeyExists(kHklm, "SOFTWARE\\Wow6432Node\\Acme", k32));  // not nested twice
+  EXPECT_EQ(reg.GetValue(kHklm, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
+                         kDefault)
+                ->data,
+            "C:\\Program Files (x86)");
+  EXPECT_EQ(
+      reg.GetValue(kHklm, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", k64)
+          ->data,
+      "C:\\Program Files");
+  // Other roots and SYSTEM have one view.
+  EXPECT_TRUE(reg.KeyExists(kHklm, "SYSTEM\\CurrentControlSet\\Control\\ProductOptions", k32));
+  ASSERT_TRUE(reg.CreateKey(kHkcu, "Software\\Acme", k32));
+  EXPECT_TRUE(reg.KeyExists(kHkcu, "Software\\Acme", k64));
+}
+
+TEST_F(SandboxRegistryTest, AThirtyTwoBitMachineHasOneView) {
+  WriteHost(machine_ / "machine.ini", "[Windows]\nRelease=Windows XP\n");
+  Registry& reg = Machine().Reg();
+  ASSERT_TRUE(reg.CreateKey(kHklm, "SOFTWARE\\Acme", k32));
+  EXPECT_TRUE(reg.KeyExists(kHklm, "SOFTWARE\\Acme", k64));
+  EXPECT_FALSE(reg.KeyExists(kHklm, "SOFTWARE\\Wow6432Node", k64));
+  EXPECT_EQ(
+      reg.GetValue(kHklm, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "CSDVersion", kDefault)
+          ->data,
+      "Service Pack 3");
+}
+
+std::string Utf16WithBom(const std::string& utf8) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t c : Utf8ToUtf16(utf8)) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  return bytes;
+}
+
+TEST_F(SandboxRegistryTest, ReadsTheExportsWindowsWrites) {
+  const std::string exported =
+      "Windows Registry Editor Version 5.00\r\n"
+      "\r\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Product]\r\n"
+      "@=\"Default\"\r\n"
+      "\"Name\"=\"Caf\xC3\xA9\"\r\n"
+      "\"Path\"=hex(2):25,00,50,00,72,00,6f,00,67,00,72,00,61,00,6d,00,46,00,69,00,6c,\\\r\n"
+      "  00,65,00,73,00,25,00,00,00\r\n"
+      "\"List\"=hex(7):61,00,00,00,62,00,00,00,00,00\r\n"
+      "\"Count\"=dword:0000002a\r\n"
+      "; a comment\r\n"
+      "\"Broken\"=dword:zz\r\n"
+      "\r\n"
+      "[HKEY_CURRENT_USER\\Other]\r\n"
+      "\"Ignored\"=\"not this hive\"\r\n"
+      "\r\n"
+      "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Gone]\r\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Product]\r\n"
+      "\"Count\"=-\r\n";
+  std::filesystem::create_directories(machine_ / "registry");
+  WriteHost(machine_ / "machine.ini", "");
+  std::filesystem::create_directories(Drive());
+  WriteHost(machine_ / "registry" / "HKEY_LOCAL_MACHINE.reg", Utf16WithBom(exported));
+  SandboxPlatform& m = Machine();
+  Registry& reg = m.Reg();
+  const std::string key = "SOFTWARE\\Vendor\\Product";
+  EXPECT_EQ(reg.GetValue(kHklm, key, "", k64)->data, "Default");
+  EXPECT_EQ(reg.GetValue(kHklm, key, "Name", k64)->data, "Caf\xE9");
+  EXPECT_EQ(reg.GetValue(kHklm, key, "Path", k64).value(),
+            RegistryValue::String("%ProgramFiles%", kRegExpandSz));
+  EXPECT_EQ(reg.GetValue(kHklm, key, "List", k64)->Items(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_FALSE(reg.GetValue(kHklm, key, "Count", k64));  // deleted by the later line
+  EXPECT_FALSE(reg.GetValue(kHklm, key, "Broken", k64));
+  EXPECT_EQ(m.MachineRegistry().SkippedLines(), 1);
+}
+
+TEST(RegFileTest, DamagedExportsNeverCrashTheReader) {
+  const char* damaged[] = {
+      "[",
+      "]",
+      "[HKEY_LOCAL_MACHINE",
+      "\"a\"=hex(",
+      "\"a\"=hex(2):4",
+      "\"a\"=hex:1,2,,3",
+      "\"a\"=hex(zzzzzzzzzzzz):00",
+      "\"a",
+      "@",
+      "@=",
+      "\"a\"=\"unterminated",
+      "[HKEY_LOCAL_MACHINE\\a]\n\"x\"=hex:00,\\",
+      "\xFF\xFE\x41",
+      "\xFF\xFE",
+      "\"a\"=dword:123456789",
+      "[HKEY_LOCAL_MACHINE\\a]\n\"x\"=hex(7):00",
+      "[-HKEY_LOCAL_MACHINE]",
+  };
+  for (const char* text : damaged) {
+    RegKey root;
+    ApplyRegText(text, "HKEY_LOCAL_MACHINE", root, CodePage::Windows1252());
+  }
+  RegKey root;
+  EXPECT_EQ(ApplyRegText("[HKEY_LOCAL_MACHINE\\a]\n\"x\"=dword:123456789\n", "HKEY_LOCAL_MACHINE",
+                         root, CodePage::Windows1252()),
+            1);
+}
+
+}  // namespace
+}  // namespace qm::platform::sandbox

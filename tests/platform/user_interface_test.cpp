@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "machine_fixture.h"
+
+namespace qm::platform::sandbox {
+namespace {
+
+class SandboxUiTest : public MachineTest {
+ protected:
+  void Answers(const std::string& text) {
+    WriteHost(root_ / "answers.ini", text);
+    answers_ = (root_ / "answers.ini").string();
+  }
+  std::string JournalText() { return ReadHost(machine_ / "journal.log"); }
+  bool Journaled(const std::string& line) { return JournalText().find(line) != std::string::npos; }
+};
+
+TEST_F(SandboxUiTest, MessageBoxesWithoutAnswersTakeTheirDefaultButton) {
+  struct Case {
+    uint32_t style;
+    int answer;
+  } cases[] = {
+      {kMbOk, kIdOk},
+      {kMbOkCancel, kIdOk},
+      {kMbYesNo | kMbDefButton2, kIdNo},
+      {kMbYesNoCancel | kMbDefButton3, kIdCancel},
+      {kMbAbortRetryIgnore | kMbDefButton2 | kMbIconError, kIdRetry},
+      {kMbYesNo | kMbDefButton3, kIdYes},  // no third button: the first
+      {kMbRetryCancel, kIdRetry},
+  };
+  UserInterface& ui = Machine().Ui();
+  for (const auto& c : cases) EXPECT_EQ(ui.MessageBox(0, "Go on?", "Setup", c.style), c.answer);
+  EXPECT_TRUE(
+      Journaled(" MessageBox caption=\"Setup\" text=\"Go on?\" buttons=\"Yes,No\" "
+                "default=\"No\" answer=\"No\" from=\"default\"\n"));
+}
+
+TEST_F(SandboxUiTest, AnswersMatchTextOrCaptionOnceInFileOrder) {
+  Answers(
+      "; answers for the test\n"
+      "[MessageBox]\n"
+      "restart = No\n"
+      "restart = Yes\n"
+      "Acme Setup = cancel\n"
+      "overwrite = Maybe\n"
+      "* = 7\n"
+      "[BrowseForFolder]\n"
+      "target = D:\\Acme\n"
+      "never = <cancel>\n");
+  UserInterface& ui = Machine().Ui();
+  EXPECT_EQ(ui.MessageBox(0, "Restart now?", "Setup", kMbYesNo), kIdNo);
+  EXPECT_EQ(ui.MessageBox(0, "RESTART now?", "Setup", kMbYesNo), kIdYes);
+  // Both restart answers are used up; the wildcard stays.
+  EXPECT_EQ(ui.MessageBox(0, "Restart now?", "Setup", kMbYesNo), kIdNo);
+  EXPECT_EQ(ui.MessageBox(0, "Restart again?", "Setup", kMbYesNo), kIdNo);
+  EXPECT_EQ(ui.MessageBox(0, "Continue?", "Acme Setup", kMbOkCancel), kIdCancel);
+  // An answer that is no button of the box leaves the default.
+  EXPECT_EQ(ui.MessageBox(0, "Overwrite file?", "Setup", kMbYesNo | kMbDefButton2), kIdNo);
+  EXPECT_TRUE(Journaled("ignored=\"Maybe\" answer=\"No\" from=\"default\"\n"));
+  EXPECT_TRUE(
+      Journaled("text=\"Restart now?\" buttons=\"Yes,No\" default=\"Yes\" answer=\"No\" "
+                "from=\"answers\"\n"));
+
+  EXPECT_EQ(ui.BrowseForFolder(0, "Choose the target folder", "C:\\Program Files\\Acme").value(),
+            "D:\\Acme");
+  EXPECT_EQ(ui.BrowseForFolder(0, "Choose the target folder", "C:\\Program Files\\Acme").value(),
+            "C:\\Program Files\\Acme");
+  EXPECT_FALSE(ui.BrowseForFolder(0, "never mind", "C:\\"));
+  EXPECT_TRUE(
+      Journaled(" BrowseForFolder title=\"Choose the target folder\" "
+                "initial=\"C:\\\\Program Files\\\\Acme\" answer=\"D:\\\\Acme\" "
+                "from=\"answers\"\n"));
+  EXPECT_TRUE(Journaled("answer=\"<cancel>\" from=\"answers\"\n"));
+}
+
+TEST_F(SandboxUiTest, AMissingAnswersFileIsJournaledAndDefaultsApply) {
+  answers_ = (root_ / "none.ini").string();
+  EXPECT_EQ(Machine().Ui().MessageBox(0, "x", "y", kMbOkCancel), kIdOk);
+  EXPECT_TRUE(Journaled(" Answers.Missing file="));
+}
+
+TEST_F(SandboxUiTest, StartupFormsAreJournaled) {
+  UserInterface& ui = Machine().Ui();
+  auto forms = ui.CreateStartupForms("Acme", "Preparing");
+  forms->Show("C:\\splash.bmp");
+  forms->SetRange(0, 10, 2);
+  forms->Advance();
+  forms->Close();
+  forms->Close();
+  ui.ProcessMessages(false);
+  std::string text = JournalText();
+  for (const char* expected : {" StartupForms.Create caption=\"Acme\" text=\"Preparing\"\n",
+                               " StartupForms.Show splash=\"C:\\\\splash.bmp\"\n",
+                               " StartupForms.Range min=\"0\" max=\"10\" position=\"2\"\n",
+                               " StartupForms.Advance position=\"3\"\n", " StartupForms.Close\n"}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected;
+  }
+  EXPECT_EQ(text.find("StartupForms.Close"), text.rfind("StartupForms.Close"));
+}
+
+}  // namespace
+}  // namespace qm::platform::sandbox
