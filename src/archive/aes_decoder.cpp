@@ -57,7 +57,12 @@ AesKey DeriveAesKey(const AesParameters& parameters, std::u16string_view passwor
   constexpr uint64_t kRoundsPerBatch = 256;
   std::vector<uint8_t> batch(roundSize * kRoundsPerBatch);
   Sha256 sha;
+#if defined(TUL_KEY_ROUNDS_POWER_LIMIT)
+  // Fuzz builds: a full derivation per input would starve the fuzzer.
+  const uint64_t rounds = uint64_t{1} << std::min<uint32_t>(parameters.roundsPower, TUL_KEY_ROUNDS_POWER_LIMIT);
+#else
   const uint64_t rounds = uint64_t{1} << parameters.roundsPower;
+#endif
   for (uint64_t round = 0; round < rounds;) {
     const uint64_t count = std::min(kRoundsPerBatch, rounds - round);
     uint8_t* at = batch.data();

@@ -1,0 +1,151 @@
+// The interface's behaviour around extraction: listing records, name lists,
+// dropped folders, the decision and password callbacks, cancellation.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+#include "archive_test_support.h"
+#include "tul_api.h"
+
+namespace qm::archive::test {
+namespace {
+
+class ExtractionOptions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveSevenZip()) GTEST_SKIP() << "7zz is not installed";
+    MakeSampleTree(scratch_.Path() / "input");
+    archive_ = scratch_.Path() / "sample.7z";
+    ASSERT_TRUE(RunSevenZip(scratch_.Path() / "input", "a -m0=LZMA2 '" + PathText(archive_) + "' *"));
+  }
+  int32_t Extract(const TSZW_TARGETFILES* files, int32_t flagA, TulDecisionCallback decision = nullptr,
+                  TulFileProgressCallback progress = nullptr) {
+    return ExtractArchive(PathText(archive_).c_str(), 1, PathText(Out()).c_str(), files, flagA,
+                          nullptr, nullptr, progress, nullptr, decision);
+  }
+  fs::path Out() const { return scratch_.Path() / "out"; }
+
+  ScratchFolder scratch_;
+  fs::path archive_;
+};
+
+TEST_F(ExtractionOptions, ListingReportsNamesSizesAndKinds) {
+  TulArchiveEntry* entries = nullptr;
+  int32_t count = 0;
+  const intptr_t handle = OpenListArchive(PathText(archive_).c_str(), 0, nullptr, 0, 0, 0, nullptr,
+                                          &entries, &count);
+  ASSERT_NE(handle, 0) << GetLastArchiveError();
+  std::map<std::string, const TulArchiveEntry*> byName;
+  for (int32_t i = 0; i < count; ++i) byName[entries[i].name] = &entries[i];
+  ASSERT_TRUE(byName.count("docs\\deep\\deeper\\note.txt"));
+  EXPECT_EQ(byName["docs\\deep\\deeper\\note.txt"]->size, 13u);
+  ASSERT_TRUE(byName.count("empty folder"));
+  EXPECT_NE(byName["empty folder"]->attributes & 0x10u, 0u);
+  EXPECT_NE(byName["readme.txt"]->modified, 0u);
+  // Windows-1252 holds e-acute; a name it cannot hold keeps its wide form.
+  EXPECT_TRUE(byName.count("docs\\caf\xE9.txt"));
+  ASSERT_TRUE(byName.count("docs\\??.txt"));
+  const uint16_t* wide = byName["docs\\??.txt"]->wideName;
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(wide)), u"docs\\\u65E5\u672C.txt");
+  CloseListArchive(handle);
+}
+
+TEST_F(ExtractionOptions, NameListExtractsOnlyThoseEntries) {
+  const char* names[] = {"bin\\zeros.bin", "docs/deep/deeper/NOTE.TXT"};
+  TSZW_TARGETFILES files{names, 2};
+  ASSERT_NE(Extract(&files, 0), 0) << GetLastArchiveError();
+  EXPECT_EQ(ListTree(Out()), (std::vector<std::string>{"bin", "bin/zeros.bin", "docs", "docs/deep",
+                                                       "docs/deep/deeper", "docs/deep/deeper/note.txt"}));
+  EXPECT_EQ(ReadFile(Out() / "bin" / "zeros.bin"), std::string(200000, '\0'));
+}
+
+TEST_F(ExtractionOptions, NameListErrors) {
+  const char* unknown[] = {"no such file"};
+  TSZW_TARGETFILES files{unknown, 1};
+  EXPECT_EQ(Extract(&files, 0), 0);
+  EXPECT_EQ(GetLastArchiveError(), TUL_ERROR_ENTRY_NOT_FOUND);
+  const char* absolute[] = {"C:\\readme.txt"};
+  files = {absolute, 1};
+  EXPECT_EQ(Extract(&files, 0), 0);
+  EXPECT_EQ(GetLastArchiveError(), TUL_ERROR_ILLEGAL_PATH);
+  EXPECT_FALSE(fs::exists(Out()));
+}
+
+TEST_F(ExtractionOptions, FlagADropsFolderNames) {
+  ASSERT_NE(Extract(nullptr, 1), 0) << GetLastArchiveError();
+  EXPECT_TRUE(fs::exists(Out() / "note.txt"));
+  EXPECT_TRUE(fs::exists(Out() / "zeros.bin"));
+  EXPECT_FALSE(fs::exists(Out() / "docs"));
+  EXPECT_FALSE(fs::exists(Out() / "empty folder"));
+}
+
+int32_t TUL_CALL AnswerSkip(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                            int32_t, int32_t) {
+  return TUL_DECISION_SKIP;
+}
+int32_t TUL_CALL AnswerOverwriteAll(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                    int32_t, int32_t, int32_t) {
+  return TUL_DECISION_OVERWRITE_ALL;
+}
+int32_t TUL_CALL AnswerCancel(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                              int32_t, int32_t) {
+  return TUL_DECISION_CANCEL;
+}
+
+TEST_F(ExtractionOptions, DecisionCallbackRulesExistingFiles) {
+  struct Case {
+    TulDecisionCallback decision;
+    bool succeeds;
+    const char* kept;
+  };
+  for (const Case& c : {Case{AnswerSkip, true, "old"}, Case{AnswerOverwriteAll, true, nullptr},
+                        Case{AnswerCancel, false, "old"}, Case{nullptr, true, nullptr}}) {
+    fs::remove_all(Out());
+    WriteFile(Out() / "readme.txt", "old");
+    EXPECT_EQ(Extract(nullptr, 0, c.decision) != 0, c.succeeds);
+    if (!c.succeeds) {
+      EXPECT_EQ(GetLastArchiveError(), TUL_ERROR_CANCELLED);
+    }
+    if (c.kept) {
+      EXPECT_EQ(ReadFile(Out() / "readme.txt"), c.kept);
+    } else {
+      EXPECT_EQ(ReadFile(Out() / "readme.txt"), ReadFile(scratch_.Path() / "input" / "readme.txt"));
+    }
+  }
+}
+
+int32_t TUL_CALL CancelLargeFiles(const char*, uint64_t, uint64_t total) { return total < 100000 ? 1 : 0; }
+
+TEST_F(ExtractionOptions, ProgressCallbackCancelsWithoutPartialFiles) {
+  EXPECT_EQ(Extract(nullptr, 0, nullptr, CancelLargeFiles), 0);
+  EXPECT_EQ(GetLastArchiveError(), TUL_ERROR_CANCELLED);
+  for (const auto& entry : fs::recursive_directory_iterator(Out())) {
+    EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+  }
+}
+
+int passwordCalls = 0;
+int32_t TUL_CALL GivePassword(char* buffer) {
+  ++passwordCalls;
+  std::strcpy(buffer, "Secret");
+  return 1;
+}
+
+TEST(PasswordCallback, IsAskedOnceWhenNoPasswordIsGiven) {
+  if (!HaveSevenZip()) GTEST_SKIP() << "7zz is not installed";
+  ScratchFolder scratch;
+  MakeSampleTree(scratch.Path() / "input");
+  const fs::path archive = scratch.Path() / "secret.7z";
+  ASSERT_TRUE(RunSevenZip(scratch.Path() / "input", "a -ms=off -pSecret -mhe=on '" + PathText(archive) + "' *"));
+  passwordCalls = 0;
+  ASSERT_NE(ExtractArchive(PathText(archive).c_str(), 1, PathText(scratch.Path() / "out").c_str(),
+                           nullptr, 0, nullptr, GivePassword, nullptr, nullptr, nullptr),
+            0)
+      << GetLastArchiveError();
+  EXPECT_EQ(passwordCalls, 1);
+  EXPECT_EQ(ReadFile(scratch.Path() / "out" / "readme.txt"), ReadFile(scratch.Path() / "input" / "readme.txt"));
+}
+
+}  // namespace
+}  // namespace qm::archive::test
