@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "machine_fixture.h"
 #include "platform/sandbox/reg_file.h"
 
@@ -170,6 +172,73 @@ TEST_F(SandboxRegistryTest, ReadsTheExportsWindowsWrites) {
   EXPECT_FALSE(reg.GetValue(kHklm, key, "Count", k64));  // deleted by the later line
   EXPECT_FALSE(reg.GetValue(kHklm, key, "Broken", k64));
   EXPECT_EQ(m.MachineRegistry().SkippedLines(), 1);
+}
+
+TEST_F(SandboxRegistryTest, EveryChangeIsOnDiskBeforeTheCallReturns) {
+  Registry& reg = Machine().Reg();
+  const auto changes = machine_ / "registry" / "HKEY_CURRENT_USER.changes.reg";
+  EXPECT_FALSE(std::filesystem::exists(changes));
+  ASSERT_TRUE(reg.CreateKey(kHkcu, "Software\\Acme", k64));
+  ASSERT_TRUE(reg.SetValue(kHkcu, "Software\\Acme", "a=b", RegistryValue::Dword(5), k64));
+  ASSERT_TRUE(reg.DeleteValue(kHkcu, "Software\\Acme", "a=b", k64));
+  ASSERT_TRUE(reg.SetValue(kHkcu, "Software\\Acme", "", RegistryValue::String("x"), k64));
+  ASSERT_TRUE(reg.CreateKey(kHkcu, "Software\\Acme\\Gone", k64));
+  ASSERT_TRUE(reg.DeleteKey(kHkcu, "Software\\Acme\\Gone", k64, false));
+  EXPECT_EQ(ReadHost(changes),
+            "Windows Registry Editor Version 5.00\n\n"
+            "[HKEY_CURRENT_USER\\Software\\Acme]\n"
+            "[HKEY_CURRENT_USER\\Software\\Acme]\n\"a=b\"=dword:00000005\n"
+            "[HKEY_CURRENT_USER\\Software\\Acme]\n\"a=b\"=-\n"
+            "[HKEY_CURRENT_USER\\Software\\Acme]\n@=\"x\"\n"
+            "[HKEY_CURRENT_USER\\Software\\Acme\\Gone]\n"
+            "[-HKEY_CURRENT_USER\\Software\\Acme\\Gone]\n");
+  // Names the text files cannot carry are refused.
+  EXPECT_FALSE(reg.CreateKey(kHkcu, "Software\\Line\nBreak", k64));
+  EXPECT_FALSE(reg.SetValue(kHkcu, "Software\\Acme", "two\nlines", RegistryValue::Dword(1), k64));
+  // Closing folds the changes into the hive.
+  Reopen();
+  EXPECT_FALSE(std::filesystem::exists(changes));
+  EXPECT_NE(ReadHost(machine_ / "registry" / "HKEY_CURRENT_USER.reg")
+                .find("[HKEY_CURRENT_USER\\Software\\Acme]\n@=\"x\"\n"),
+            std::string::npos);
+}
+
+TEST_F(SandboxRegistryTest, ChangesLeftByACrashAreAppliedAtTheNextStart) {
+  Machine();
+  platform_.reset();
+  WriteHost(machine_ / "registry" / "HKEY_CURRENT_USER.changes.reg",
+            "Windows Registry Editor Version 5.00\n\n"
+            "[HKEY_CURRENT_USER\\Software\\Crashed]\n\"Kept\"=dword:00000001\n"
+            "[HKEY_CURRENT_USER\\Environment]\n\"TMP\"=-\n"
+            "[-HKEY_CURRENT_USER\\Control Panel]\n");
+  Registry& reg = Machine().Reg();
+  EXPECT_EQ(reg.GetValue(kHkcu, "Software\\Crashed", "Kept", k64)->Number(), 1u);
+  EXPECT_FALSE(reg.GetValue(kHkcu, "Environment", "TMP", k64));
+  EXPECT_TRUE(reg.GetValue(kHkcu, "Environment", "TEMP", k64));
+  EXPECT_FALSE(reg.KeyExists(kHkcu, "Control Panel", k64));
+  EXPECT_FALSE(std::filesystem::exists(machine_ / "registry" / "HKEY_CURRENT_USER.changes.reg"));
+  EXPECT_NE(ReadHost(machine_ / "registry" / "HKEY_CURRENT_USER.reg").find("Crashed"),
+            std::string::npos);
+}
+
+TEST_F(SandboxRegistryTest, WorkerThreadsCanWriteAtTheSameTime) {
+  Registry& reg = Machine().Reg();
+  ASSERT_TRUE(reg.CreateKey(kHkcu, "Software\\Threads", k64));
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 4; ++t) {
+    workers.emplace_back([&reg, t] {
+      for (int i = 0; i < 50; ++i) {
+        std::string key = "Software\\Threads\\T" + std::to_string(t);
+        reg.CreateKey(kHkcu, key, k64);
+        reg.SetValue(kHkcu, key, "V" + std::to_string(i), RegistryValue::Dword(i), k64);
+      }
+    });
+  }
+  for (auto& w : workers) w.join();
+  Registry& again = Reopen().Reg();
+  for (int t = 0; t < 4; ++t) {
+    EXPECT_EQ(again.ValueNames(kHkcu, "Software\\Threads\\T" + std::to_string(t), k64).size(), 50u);
+  }
 }
 
 TEST(RegFileTest, DamagedExportsNeverCrashTheReader) {

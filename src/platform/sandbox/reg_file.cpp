@@ -426,6 +426,15 @@ int ApplyRegText(std::string_view bytes, const std::string& rootName, RegKey& ro
   return skipped;
 }
 
+std::string FormatValueLine(const std::string& name, const RegistryValue& value,
+                            const CodePage& cp) {
+  std::string out;
+  FormatValue(out, name, value, cp);
+  return out;
+}
+
+std::string RegTextHeader() { return std::string(kHeader) + "\n"; }
+
 std::string FormatRegText(const RegKey& root, const std::string& rootName, const CodePage& cp) {
   std::string out = std::string(kHeader) + "\n";
   FormatKey(out, root, rootName, true, cp);

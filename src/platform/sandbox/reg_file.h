@@ -50,6 +50,14 @@ int ApplyRegText(std::string_view bytes, const std::string& rootName, RegKey& ro
 // empty ones too, parents before children.
 std::string FormatRegText(const RegKey& root, const std::string& rootName, const CodePage& cp);
 
+// One value line of an export (`"name"=...`, hex data wrapped), with its
+// line end.
+std::string FormatValueLine(const std::string& name, const RegistryValue& value,
+                            const CodePage& cp);
+
+// The export header line, with its line end.
+std::string RegTextHeader();
+
 }  // namespace qm::platform::sandbox
 
 #endif

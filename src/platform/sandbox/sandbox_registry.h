@@ -1,10 +1,14 @@
-// The sandbox machine's registry: one hive per root key, each kept in
-// registry/<ROOT>.reg and rewritten (temporary file, then rename) before
-// every changing call returns.
+// The sandbox machine's registry: one hive per root key in
+// registry/<ROOT>.reg. Every change is appended to registry/<ROOT>.changes.reg
+// (in the same export syntax) before the call returns; the hive file is
+// rewritten from memory (temporary file, then rename) when the registry is
+// flushed, and a change file a crash left behind is applied at the next
+// start.
 #ifndef QUILLMARK_PLATFORM_SANDBOX_SANDBOX_REGISTRY_H
 #define QUILLMARK_PLATFORM_SANDBOX_SANDBOX_REGISTRY_H
 
 #include <array>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,8 +23,13 @@ class SandboxRegistry : public Registry {
  public:
   // Loads the hives found in `folder` (a host path); missing ones are empty.
   SandboxRegistry(std::string folder, const CodePage& cp, bool is64BitMachine);
+  ~SandboxRegistry() override;
+  SandboxRegistry(const SandboxRegistry&) = delete;
+  SandboxRegistry& operator=(const SandboxRegistry&) = delete;
 
   bool KeyExists(RootKey root, const std::string& key, RegistryView view) override;
+  // Fails for names holding control characters, which the files cannot
+  // carry.
   bool CreateKey(RootKey root, const std::string& key, RegistryView view) override;
   bool DeleteKey(RootKey root, const std::string& key, RegistryView view, bool recursive) override;
   std::vector<std::string> SubKeys(RootKey root, const std::string& key,
@@ -29,6 +38,7 @@ class SandboxRegistry : public Registry {
                                       RegistryView view) override;
   std::optional<RegistryValue> GetValue(RootKey root, const std::string& key,
                                         const std::string& name, RegistryView view) override;
+  // Fails for value names holding a line break.
   bool SetValue(RootKey root, const std::string& key, const std::string& name,
                 const RegistryValue& value, RegistryView view) override;
   bool DeleteValue(RootKey root, const std::string& key, const std::string& name,
@@ -36,12 +46,14 @@ class SandboxRegistry : public Registry {
 
   // Lines of the hive files that could not be read when loading.
   int SkippedLines() const { return skipped_; }
-  // The host path of a root's hive file.
+  // The host paths of a root's hive file and change file.
   std::string HiveFile(RootKey root) const;
-  // While deferred, changes stay in memory until Flush() (used to fill a
-  // new machine in one write per hive).
+  std::string ChangeFile(RootKey root) const;
+  // While deferred, changes are not logged (used to fill a new machine,
+  // which Flush() then writes in one go).
   void DeferSaving(bool defer);
-  // Writes the hives changed since the last write; false when one failed.
+  // Rewrites the hives changed since the last flush and drops their change
+  // files; false when one failed.
   bool Flush();
 
  private:
@@ -49,6 +61,7 @@ class SandboxRegistry : public Registry {
     RootKey root;
     RegKey tree;
     bool dirty = false;
+    uint64_t logged = 0;  // bytes in the change file
   };
 
   Hive& HiveOf(RootKey root);
@@ -56,7 +69,9 @@ class SandboxRegistry : public Registry {
   // of HKEY_LOCAL_MACHINE\SOFTWARE to SOFTWARE\Wow6432Node.
   std::vector<std::string> Parts(RootKey root, const std::string& key, RegistryView view) const;
   RegKey* Find(RootKey root, const std::vector<std::string>& parts);
-  bool Save(Hive& hive);
+  std::string KeyLine(RootKey root, const std::vector<std::string>& parts, bool remove) const;
+  // Records a change made in memory; false when it could not be logged.
+  bool Log(Hive& hive, const std::string& change);
   bool Write(Hive& hive);
 
   std::string folder_;
