@@ -2,6 +2,9 @@
 // exactly what 7zz itself extracts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "archive_test_support.h"
 #include "tul_api.h"
 
@@ -60,6 +63,43 @@ TEST_P(SevenZipCompat, ExtractsWhat7zzExtracts) {
 
 INSTANTIATE_TEST_SUITE_P(Methods, SevenZipCompat, ::testing::ValuesIn(kMethods),
                          [](const auto& method) { return std::string(method.param.name); });
+
+}  // namespace
+}  // namespace qm::archive::test
+
+namespace qm::archive::test {
+namespace {
+
+// An entry over 4 GiB (sizes and offsets past 32 bits). A sparse file
+// compresses to little, but compressing and writing 4.5 GiB still takes a
+// minute, so this runs only when TUL_TEST_LARGE is set.
+TEST(LargeEntry, OverFourGibibytesExtractsWhole) {
+  if (std::getenv("TUL_TEST_LARGE") == nullptr) GTEST_SKIP() << "set TUL_TEST_LARGE=1 to run";
+  if (!HaveSevenZip()) GTEST_SKIP() << "7zz is not installed";
+  ScratchFolder scratch;
+  const uint64_t size = (uint64_t{9} << 29) + 12345;  // 4.5 GiB and a bit
+  {
+    fs::create_directories(scratch.Path() / "input");
+    std::ofstream big(scratch.Path() / "input" / "big.bin", std::ios::binary);
+    big.seekp(static_cast<std::streamoff>(size - 4));
+    big << "tail";
+  }
+  WriteFile(scratch.Path() / "input" / "after.txt", "after the big one\n");
+  const fs::path archive = scratch.Path() / "big.7z";
+  ASSERT_TRUE(RunSevenZip(scratch.Path() / "input", "a -m0=LZMA2 -mmt=2 '" + PathText(archive) + "' big.bin after.txt"));
+  const fs::path out = scratch.Path() / "out";
+  ASSERT_NE(ExtractArchive(PathText(archive).c_str(), 1, PathText(out).c_str(), nullptr, 0, nullptr,
+                           nullptr, nullptr, nullptr, nullptr),
+            0)
+      << GetLastArchiveError();
+  EXPECT_EQ(fs::file_size(out / "big.bin"), size);
+  std::ifstream big(out / "big.bin", std::ios::binary);
+  big.seekg(static_cast<std::streamoff>(size - 4));
+  std::string tail(4, '\0');
+  big.read(tail.data(), 4);
+  EXPECT_EQ(tail, "tail");  // the CRC check covered the rest
+  EXPECT_EQ(ReadFile(out / "after.txt"), "after the big one\n");
+}
 
 }  // namespace
 }  // namespace qm::archive::test
