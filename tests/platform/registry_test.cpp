@@ -271,5 +271,34 @@ TEST(RegFileTest, DamagedExportsNeverCrashTheReader) {
             1);
 }
 
+TEST(RegFileTest, KeysDeeperOrLongerThanWindowsAllowsAreRefused) {
+  std::string deep = "[HKEY_LOCAL_MACHINE";
+  for (int i = 0; i < 100000; ++i) deep += "\\k";
+  RegKey root;
+  EXPECT_EQ(ApplyRegText(deep + "]\n\"v\"=dword:00000001\n", "HKEY_LOCAL_MACHINE", root,
+                         CodePage::Windows1252()),
+            1);
+  EXPECT_TRUE(root.Children().empty());
+  EXPECT_EQ(ApplyRegText("[HKEY_LOCAL_MACHINE\\" + std::string(256, 'n') + "]\n",
+                         "HKEY_LOCAL_MACHINE", root, CodePage::Windows1252()),
+            1);
+  EXPECT_FALSE(KeyPathAllowed(std::vector<std::string>(kMaxKeyDepth + 1, "k")));
+  EXPECT_TRUE(KeyPathAllowed(std::vector<std::string>(kMaxKeyDepth, "k")));
+}
+
+TEST(RegFileTest, ReadsLongContinuedHexValues) {
+  std::string text = "[HKEY_LOCAL_MACHINE\\Big]\n\"Blob\"=hex:";
+  const int lines = 20000;
+  for (int i = 0; i < lines; ++i) text += "01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,\\\n  ";
+  text += "ff\n";
+  RegKey root;
+  ASSERT_EQ(ApplyRegText(text, "HKEY_LOCAL_MACHINE", root, CodePage::Windows1252()), 0);
+  const RegistryValue* blob =
+      root.Find("big", CodePage::Windows1252())->Value("BLOB", CodePage::Windows1252());
+  ASSERT_NE(blob, nullptr);
+  EXPECT_EQ(blob->data.size(), lines * 16u + 1);
+  EXPECT_EQ(static_cast<unsigned char>(blob->data.back()), 0xFF);
+}
+
 }  // namespace
 }  // namespace qm::platform::sandbox

@@ -339,9 +339,10 @@ MachineProfile LoadProfile(const IniFile& ini) {
   v.productType = type ? *type : r.productType;
   p.is64Bit = in.Flag("Windows", "64Bit", r.is64Bit);
 
-  const CodePage& cp =
-      CodePage::ForNumber(static_cast<int>(in.Number("Locale", "AnsiCodePage", 1252)));
-  p.ansiCodePage = cp.Number();
+  // The number is reported as given; texts use the nearest table the text
+  // layer has (Windows-1252 for pages it lacks).
+  p.ansiCodePage = static_cast<int>(in.Number("Locale", "AnsiCodePage", 1252));
+  const CodePage& cp = CodePage::ForNumber(p.ansiCodePage);
   p.oemCodePage = static_cast<int>(in.Number("Locale", "OemCodePage", 437));
   p.localeId = static_cast<int>(in.Number("Locale", "LocaleId", 1033));
 

@@ -189,12 +189,21 @@ std::vector<std::string> LogicalLines(const std::string& text) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
       line.pop_back();
     }
-    if (!pending.empty()) line = pending + Trim(line);
-    pending.clear();
+    if (!pending.empty()) {
+      // Appended in place: a long binary value spans thousands of lines.
+      pending += Trim(line);
+      if (!pending.empty() && pending.back() == '\\') {
+        pending.pop_back();
+        continue;
+      }
+      lines.push_back(std::move(pending));
+      pending.clear();
+      continue;
+    }
     if (!line.empty() && line.back() == '\\' && line[0] != '[' &&
         FindText(line, "=hex") != std::string::npos) {
       line.pop_back();
-      pending = line;
+      pending = std::move(line);
       continue;
     }
     lines.push_back(line);
@@ -337,25 +346,36 @@ void FormatKey(std::string& out, const RegKey& key, const std::string& path, boo
 
 }  // namespace
 
+bool KeyPathAllowed(const std::vector<std::string>& parts) {
+  if (parts.size() > kMaxKeyDepth) return false;
+  return std::all_of(parts.begin(), parts.end(), [](const std::string& part) {
+    return !part.empty() && part.size() <= kMaxKeyNameLength &&
+           std::none_of(part.begin(), part.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  });
+}
+
 RegKey* RegKey::Find(std::string_view name, const CodePage& cp) const {
-  for (const auto& child : children_) {
-    if (SameText(child->name_, name, cp)) return child.get();
-  }
-  return nullptr;
+  auto it = index_.find(UpperCase(name, cp));
+  return it == index_.end() ? nullptr : it->second;
 }
 
 RegKey& RegKey::FindOrAdd(std::string_view name, const CodePage& cp, bool* added) {
-  if (RegKey* found = Find(name, cp)) return *found;
+  std::string key = UpperCase(name, cp);
+  if (auto it = index_.find(key); it != index_.end()) return *it->second;
   children_.push_back(std::make_unique<RegKey>(std::string(name)));
+  index_.emplace(std::move(key), children_.back().get());
   if (added) *added = true;
   return *children_.back();
 }
 
 bool RegKey::Remove(std::string_view name, const CodePage& cp) {
-  auto it = std::find_if(children_.begin(), children_.end(),
-                         [&](const auto& child) { return SameText(child->name_, name, cp); });
-  if (it == children_.end()) return false;
-  children_.erase(it);
+  auto it = index_.find(UpperCase(name, cp));
+  if (it == index_.end()) return false;
+  RegKey* child = it->second;
+  index_.erase(it);
+  children_.erase(std::find_if(children_.begin(), children_.end(),
+                               [child](const auto& c) { return c.get() == child; }));
   return true;
 }
 
@@ -410,6 +430,10 @@ int ApplyRegText(std::string_view bytes, const std::string& rootName, RegKey& ro
       size_t sep = path.find('\\');
       if (!SameText(path.substr(0, sep), rootName)) continue;
       auto parts = KeyParts(sep == std::string_view::npos ? "" : path.substr(sep + 1), cp);
+      if (!KeyPathAllowed(parts)) {
+        ++skipped;
+        continue;
+      }
       if (remove) {
         RegKey* parent = &root;
         for (size_t i = 0; parent && i + 1 < parts.size(); ++i) parent = parent->Find(parts[i], cp);

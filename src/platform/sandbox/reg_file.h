@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,14 @@
 #include "text/code_page.h"
 
 namespace qm::platform::sandbox {
+
+// Limits Windows sets on keys; the reader enforces them too, so that no
+// file can nest keys deeper than the code walking them expects.
+inline constexpr size_t kMaxKeyDepth = 512;
+inline constexpr size_t kMaxKeyNameLength = 255;
+
+// Whether a key path (components below the root) is within those limits.
+bool KeyPathAllowed(const std::vector<std::string>& parts);
 
 // A key: names are 8-bit texts in the machine's code page; look-ups ignore
 // letter case and a key keeps the spelling it was created with.
@@ -35,6 +44,8 @@ class RegKey {
  private:
   std::string name_;
   std::vector<std::unique_ptr<RegKey>> children_;
+  // Children by upper-case name: a real hive's CLSID key has thousands.
+  std::unordered_map<std::string, RegKey*> index_;
   std::vector<std::pair<std::string, RegistryValue>> values_;
 };
 

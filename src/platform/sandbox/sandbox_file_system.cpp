@@ -188,9 +188,14 @@ bool SandboxFileSystem::SetAttributes(const std::string& path, uint32_t attribut
 }
 
 std::optional<DirectoryEntry> SandboxFileSystem::Stat(const std::string& path) {
+  auto win = paths_.Absolute(path);
   auto host = Host(path);
-  if (!host) return std::nullopt;
-  return StatHost(*host, paths_.WindowsName(std::filesystem::path(*host).filename().string()));
+  if (!win || !host) return std::nullopt;
+  // A drive or share root has no name of its own.
+  std::string name;
+  if (!win->parts.empty())
+    name = paths_.WindowsName(std::filesystem::path(*host).filename().string());
+  return StatHost(*host, std::move(name));
 }
 
 bool SandboxFileSystem::SetTimes(const std::string& path, FileTime creation, FileTime access,

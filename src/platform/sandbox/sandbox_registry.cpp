@@ -46,11 +46,6 @@ bool AppendToFile(const std::string& path, const std::string& text) {
   return ::close(fd) == 0 && left == 0;
 }
 
-bool HasControlCharacter(const std::string& text) {
-  return std::any_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
-
 }  // namespace
 
 SandboxRegistry::SandboxRegistry(std::string folder, const CodePage& cp, bool is64BitMachine)
@@ -173,7 +168,7 @@ bool SandboxRegistry::KeyExists(RootKey root, const std::string& key, RegistryVi
 
 bool SandboxRegistry::CreateKey(RootKey root, const std::string& key, RegistryView view) {
   auto parts = Parts(root, key, view);
-  if (std::any_of(parts.begin(), parts.end(), HasControlCharacter)) return false;
+  if (!KeyPathAllowed(parts)) return false;
   std::lock_guard lock(mutex_);
   Hive& hive = HiveOf(root);
   RegKey* current = &hive.tree;
