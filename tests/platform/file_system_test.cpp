@@ -179,9 +179,10 @@ TEST_F(SandboxFileSystemTest, ShortPathsTempAndCurrentFolder) {
   EXPECT_EQ(fs.ShortPath("C:\\Users"), "C:\\Users");
   EXPECT_EQ(fs.TempFolder(), "C:\\Users\\User\\AppData\\Local\\Temp\\");
   EXPECT_TRUE(DirectoryExists(fs, fs.TempFolder()));
+  // The folder the engine was started in.
   auto previous = std::filesystem::current_path();
   std::filesystem::current_path(Drive("Users"));
-  EXPECT_EQ(fs.CurrentDirectory(), "C:\\Users\\");
+  EXPECT_EQ(Reopen().Files().CurrentDirectory(), "C:\\Users\\");
   std::filesystem::current_path(previous);
 }
 

@@ -202,6 +202,23 @@ TEST_F(SandboxMachineTest, ProcessSpeaksWindowsPaths) {
             "\"C:\\dir with blank\\\\\"");
 }
 
+TEST_F(SandboxMachineTest, EndingItselfLeavesTheRegistryWhole) {
+  Machine();
+  platform_.reset();
+  const std::string folder = machine_.string();
+  EXPECT_EXIT(
+      {
+        SandboxPlatform m(folder);
+        m.Reg().SetValue(RootKey::kCurrentUser, "Environment", "Last", RegistryValue::String("run"),
+                         RegistryView::k64);
+        m.Self().TerminateSelf(3);
+      },
+      ::testing::ExitedWithCode(3), "");
+  EXPECT_FALSE(std::filesystem::exists(machine_ / "registry" / "HKEY_CURRENT_USER.changes.reg"));
+  EXPECT_NE(ReadHost(machine_ / "registry" / "HKEY_CURRENT_USER.reg").find("\"Last\"=\"run\""),
+            std::string::npos);
+}
+
 TEST_F(SandboxMachineTest, LoadsHostLibrariesThroughWindowsPaths) {
   Libraries& libs = Machine().Libs();
   const char* candidates[] = {"/lib/x86_64-linux-gnu/libm.so.6",

@@ -107,6 +107,12 @@ FileTime CreationTime(const std::string& host, const struct stat& st) {
   return FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
 }
 
+std::string HostCurrentFolder(const MachinePaths& paths) {
+  std::error_code ec;
+  auto cwd = std::filesystem::current_path(ec);
+  return IncludeTrailingBackslash(paths.WindowsPath(ec ? "/" : cwd.string()));
+}
+
 }  // namespace
 
 FileTime FileTimeFromUnix(int64_t seconds, int64_t nanoseconds) {
@@ -121,7 +127,7 @@ void UnixFromFileTime(FileTime time, int64_t* seconds, int64_t* nanoseconds) {
 }
 
 SandboxFileSystem::SandboxFileSystem(const MachinePaths& paths, std::string tempFolder)
-    : paths_(paths), temp_(std::move(tempFolder)) {}
+    : paths_(paths), temp_(std::move(tempFolder)), startFolder_(HostCurrentFolder(paths)) {}
 
 bool SandboxFileSystem::RedirectionOn() {
   std::lock_guard lock(redirectionMutex_);
@@ -352,11 +358,7 @@ std::vector<DirectoryEntry> SandboxFileSystem::List(const std::string& folder,
 
 std::string SandboxFileSystem::TempFolder() { return IncludeTrailingBackslash(temp_); }
 
-std::string SandboxFileSystem::CurrentDirectory() {
-  std::error_code ec;
-  auto cwd = std::filesystem::current_path(ec);
-  return IncludeTrailingBackslash(paths_.WindowsPath(ec ? "/" : cwd.string()));
-}
+std::string SandboxFileSystem::CurrentDirectory() { return startFolder_; }
 
 std::string SandboxFileSystem::ShortPath(const std::string& path) {
   auto win = paths_.Absolute(path);

@@ -50,6 +50,7 @@ class SandboxFileSystem : public FileSystem {
 
   const MachinePaths& paths_;
   std::string temp_;
+  std::string startFolder_;
   AttributeStore attributes_;
   std::mutex redirectionMutex_;
   // Redirection is a per-thread switch on Windows; threads not listed have
