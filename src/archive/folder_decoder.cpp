@@ -63,13 +63,17 @@ class FolderBuilder {
       if (steps.size() > LZMA_FILTERS_MAX) Fail(TUL_ERROR_UNSUPPORTED, "coder chain too long");
       const uint32_t in = graph_.FirstIn(c);
       if (IsLzmaCompressor(coder.method)) return std::make_unique<LzmaChainStream>(Input(in), steps);
-      auto bound = graph_.BoundOutput(in);
-      if (!bound) Fail(TUL_ERROR_UNSUPPORTED, "filter without a compressor");
+      const auto bound = graph_.BoundOutput(in);
+      const archive::Coder* next = bound ? &folder_.coders[graph_.CoderOfOut(*bound)] : nullptr;
+      if (next == nullptr || next->numInStreams != 1 ||
+          !(IsLzmaFilter(next->method) || IsLzmaCompressor(next->method))) {
+        // Filters over stored data, or over a coder liblzma does not run.
+        steps.push_back({MethodId::kCopy, nullptr, outSize});
+        if (steps.size() > LZMA_FILTERS_MAX) Fail(TUL_ERROR_UNSUPPORTED, "coder chain too long");
+        return std::make_unique<LzmaChainStream>(std::make_unique<StoredAsLzma2Stream>(Input(in)),
+                                                 steps);
+      }
       c = graph_.CoderOfOut(*bound);
-      const archive::Coder& next = folder_.coders[c];
-      if (next.numInStreams != 1 ||
-          !(IsLzmaFilter(next.method) || IsLzmaCompressor(next.method)))
-        Fail(TUL_ERROR_UNSUPPORTED, "filter without a compressor");
     }
   }
 

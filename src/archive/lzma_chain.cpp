@@ -32,9 +32,16 @@ struct ChainOptions {
 };
 
 void SetCompressor(const ChainStep& step, ChainOptions& options, lzma_filter& filter) {
-  const std::vector<uint8_t>& p = *step.properties;
   lzma_options_lzma& lzma = options.lzma;
   if (lzma_lzma_preset(&lzma, 0)) BadProperties();
+  filter.options = &lzma;
+  if (step.method == MethodId::kCopy) {
+    // Uncompressed chunks only: the dictionary is a pass-through buffer.
+    lzma.dict_size = kMinDictionarySize;
+    filter.id = LZMA_FILTER_LZMA2;
+    return;
+  }
+  const std::vector<uint8_t>& p = *step.properties;
   if (step.method == MethodId::kLzma2) {
     if (p.size() != 1 || p[0] > 40) BadProperties();
     const uint64_t claimed =
@@ -54,7 +61,6 @@ void SetCompressor(const ChainStep& step, ChainOptions& options, lzma_filter& fi
     lzma.ext_size_low = static_cast<uint32_t>(step.outSize);
     lzma.ext_size_high = static_cast<uint32_t>(step.outSize >> 32);
   }
-  filter.options = &lzma;
 }
 
 void SetFilter(const ChainStep& step, size_t index, ChainOptions& options, lzma_filter& filter) {
@@ -104,6 +110,29 @@ bool IsLzmaFilter(uint64_t method) {
 bool IsLzmaCompressor(uint64_t method) {
   return method == static_cast<uint64_t>(MethodId::kLzma) ||
          method == static_cast<uint64_t>(MethodId::kLzma2);
+}
+
+size_t StoredAsLzma2Stream::Read(std::span<uint8_t> out) {
+  if (pos_ == end_) {
+    if (ended_) return 0;
+    const size_t n = input_->Read(std::span(chunk_).subspan(3, kChunkData));
+    pos_ = 0;
+    if (n == 0) {
+      chunk_[0] = 0x00;  // end of the LZMA2 stream
+      end_ = 1;
+      ended_ = true;
+    } else {
+      chunk_[0] = first_ ? 0x01 : 0x02;  // uncompressed, the first resets the dictionary
+      chunk_[1] = static_cast<uint8_t>((n - 1) >> 8);
+      chunk_[2] = static_cast<uint8_t>(n - 1);
+      end_ = 3 + n;
+      first_ = false;
+    }
+  }
+  const size_t n = std::min(out.size(), end_ - pos_);
+  std::copy_n(chunk_.begin() + static_cast<ptrdiff_t>(pos_), n, out.begin());
+  pos_ += n;
+  return n;
 }
 
 LzmaChainStream::LzmaChainStream(std::unique_ptr<DecodeStream> input,

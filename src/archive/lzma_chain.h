@@ -27,7 +27,8 @@ constexpr uint64_t kMaxDictionarySize = 0xFFFFFFFFu;
 #endif
 
 // One step of a chain, outermost (the folder's output side) first; the last
-// step is LZMA or LZMA2.
+// step is LZMA or LZMA2, or Copy when the filters sit on data that is not
+// compressed (the input then comes through StoredAsLzma2Stream).
 struct ChainStep {
   MethodId method;
   const std::vector<uint8_t>* properties;
@@ -36,6 +37,25 @@ struct ChainStep {
 
 bool IsLzmaFilter(uint64_t method);       // branch converters and delta
 bool IsLzmaCompressor(uint64_t method);   // LZMA and LZMA2
+
+// liblzma runs filters only in front of a compressor. Stored data is handed
+// to it as LZMA2's uncompressed chunks, so filters over Copy (which 7zz
+// writes for executables) or over other coders decode the same way.
+class StoredAsLzma2Stream : public DecodeStream {
+ public:
+  explicit StoredAsLzma2Stream(std::unique_ptr<DecodeStream> input)
+      : input_(std::move(input)), chunk_(3 + kChunkData) {}
+  size_t Read(std::span<uint8_t> out) override;
+
+ private:
+  static constexpr size_t kChunkData = 1 << 16;  // the largest uncompressed chunk
+  std::unique_ptr<DecodeStream> input_;
+  std::vector<uint8_t> chunk_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool first_ = true;
+  bool ended_ = false;
+};
 
 class LzmaChainStream : public DecodeStream {
  public:

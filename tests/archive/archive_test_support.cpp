@@ -100,7 +100,22 @@ ScratchFolder::~ScratchFolder() {
   fs::remove_all(path_, error);
 }
 
-bool HaveSevenZip() { return std::system("7zz i >/dev/null 2>&1") == 0; }
+bool HaveSevenZip() {
+#if defined(_WIN32)
+  return false;
+#else
+  return std::system("7zz i >/dev/null 2>&1") == 0;
+#endif
+}
+
+std::optional<fs::path> FixtureFolder() {
+#if defined(TUL_FIXTURE_DIR)
+  // A host path; Wine shows the host's root as drive Z:.
+  const fs::path folder = fs::path("Z:" TUL_FIXTURE_DIR);
+  if (fs::exists(folder / "stamp")) return folder;
+#endif
+  return std::nullopt;
+}
 
 bool RunSevenZip(const fs::path& folder, const std::string& arguments) {
   const std::string command =
@@ -134,6 +149,10 @@ void MakeSampleTree(const fs::path& root) {
   WriteFile(root / "bin" / "random.dat", Pattern(150000, 2, 1));
   WriteFile(root / "bin" / "program.exe", Pattern(400000, 3, 2));
   WriteFile(root / "bin" / "zeros.bin", std::string(200000, '\0'));
+#if !defined(_WIN32)
+  // A real executable: 7zz puts its branch filter in front of even Copy.
+  WriteFile(root / "bin" / "native.exe", ReadFile("/proc/self/exe").substr(0, 300000));
+#endif
   WriteFile(root / "docs" / "deep" / "deeper" / "note.txt", "a short note\n");
   WriteFile(root / "docs" / "empty.txt", "");
   WriteFile(root / "docs" / "caf\xC3\xA9.txt", "caf\xC3\xA9\n");  // convertible to 1252
@@ -147,8 +166,10 @@ void MakeSampleTree(const fs::path& root) {
 
 std::vector<std::string> ListTree(const fs::path& root) {
   std::vector<std::string> paths;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
-    paths.push_back(PathText(fs::relative(it->path(), root)));
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const std::u8string name = fs::relative(it->path(), root).generic_u8string();
+    paths.emplace_back(name.begin(), name.end());
+  }
   std::sort(paths.begin(), paths.end());
   return paths;
 }
@@ -165,8 +186,8 @@ std::vector<std::string> CompareTrees(const fs::path& expected, const fs::path& 
   }
   for (const auto& p : want) {
     if (!std::binary_search(have.begin(), have.end(), p)) continue;
-    const fs::path a = expected / p;
-    const fs::path b = actual / p;
+    const fs::path a = expected / std::u8string(p.begin(), p.end());
+    const fs::path b = actual / std::u8string(p.begin(), p.end());
     if (fs::is_directory(a) != fs::is_directory(b)) {
       differences.push_back(p + ": kind");
       continue;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,11 @@ class ScratchFolder {
   fs::path path_;
 };
 
+// 7zz can run here (POSIX hosts with 7zz installed).
 bool HaveSevenZip();
+// Windows builds: the folder of archives the host's 7zz made at build time,
+// with 7zz's extraction of each beside it (see make_wine_fixtures.sh).
+std::optional<fs::path> FixtureFolder();
 // Runs 7zz with the given arguments (already quoted as needed) in folder;
 // true when it exits with 0.
 bool RunSevenZip(const fs::path& folder, const std::string& arguments);

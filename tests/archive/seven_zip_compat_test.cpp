@@ -39,26 +39,41 @@ const Method kMethods[] = {
 class SevenZipCompat : public ::testing::TestWithParam<Method> {
  protected:
   void SetUp() override {
-    if (!HaveSevenZip()) GTEST_SKIP() << "7zz is not installed";
+    fixtures_ = FixtureFolder();
+    if (!HaveSevenZip() && !fixtures_) GTEST_SKIP() << "7zz is not installed";
+  }
+  // The archive and 7zz's own extraction of it: made now, or by the build.
+  void Prepare(const Method& method) {
+    if (fixtures_) {
+      archive_ = *fixtures_ / (std::string(method.name) + ".7z");
+      expected_ = *fixtures_ / (std::string(method.name) + ".expected");
+      return;
+    }
     MakeSampleTree(scratch_.Path() / "input");
+    archive_ = scratch_.Path() / "test.7z";
+    expected_ = scratch_.Path() / "expected";
+    ASSERT_TRUE(RunSevenZip(scratch_.Path() / "input",
+                            std::string("a ") + method.switches + " '" + PathText(archive_) + "' *"));
+    const std::string password = method.password ? std::string(" -p") + method.password : "";
+    ASSERT_TRUE(RunSevenZip(scratch_.Path(), "x" + password + " -oexpected '" + PathText(archive_) + "'"));
   }
   ScratchFolder scratch_;
+  std::optional<fs::path> fixtures_;
+  fs::path archive_;
+  fs::path expected_;
 };
 
 TEST_P(SevenZipCompat, ExtractsWhat7zzExtracts) {
   const Method& method = GetParam();
-  const fs::path archive = scratch_.Path() / "test.7z";
-  ASSERT_TRUE(RunSevenZip(scratch_.Path() / "input",
-                          std::string("a ") + method.switches + " '" + PathText(archive) + "' *"));
-  const std::string password = method.password ? std::string(" -p") + method.password : "";
-  ASSERT_TRUE(RunSevenZip(scratch_.Path(), "x" + password + " -oexpected '" + PathText(archive) + "'"));
-
+  Prepare(method);
+  ASSERT_TRUE(fs::exists(archive_)) << PathText(archive_);
+  const fs::path archive = archive_;
   const fs::path out = scratch_.Path() / "actual";
   ASSERT_NE(ExtractArchive(PathText(archive).c_str(), 1, PathText(out).c_str(), nullptr, 0,
                            method.password, nullptr, nullptr, nullptr, nullptr),
             0)
       << "error " << GetLastArchiveError();
-  EXPECT_EQ(CompareTrees(scratch_.Path() / "expected", out), std::vector<std::string>{});
+  EXPECT_EQ(CompareTrees(expected_, out), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, SevenZipCompat, ::testing::ValuesIn(kMethods),
