@@ -75,7 +75,8 @@ run_ctest() {
 run_build() {
   local name=$1 dir start log
   dir=$(build_dir "$name")
-  log="$dir.log"
+  mkdir -p "$dir"
+  log="$dir/test-all.log"
   start=$SECONDS
   echo "=== $name: $dir"
   local generator=()
@@ -116,6 +117,7 @@ main() {
   echo "Summary"
   for name in "${builds[@]}"; do
     local tests="compile only"
+    runs_tests "$name" && tests="-"
     if runs_tests "$name" && [[ -n ${TESTS_PASSED[$name]:-} ]]; then
       tests="${TESTS_PASSED[$name]} passed, ${TESTS_FAILED[$name]} failed"
     fi
