@@ -90,6 +90,11 @@ StoredAttributes AttributeStore::Get(const std::string& hostPath) {
   return it == table.end() ? StoredAttributes{} : it->second;
 }
 
+std::map<std::string, StoredAttributes> AttributeStore::Folder(const std::string& hostFolder) {
+  std::lock_guard lock(mutex_);
+  return ReadTable(hostFolder);
+}
+
 void AttributeStore::Set(const std::string& hostPath, const StoredAttributes& update) {
   std::string folder, name;
   SplitHostPath(hostPath, &folder, &name);

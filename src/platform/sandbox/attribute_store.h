@@ -6,6 +6,7 @@
 #define QUILLMARK_PLATFORM_SANDBOX_ATTRIBUTE_STORE_H
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ class AttributeStore {
  public:
   // What is kept for a host path (a file or folder), if anything.
   StoredAttributes Get(const std::string& hostPath);
+  // Everything kept for the entries of one host folder, by host name (a
+  // listing reads it once instead of once per entry).
+  std::map<std::string, StoredAttributes> Folder(const std::string& hostFolder);
   // Sets the given parts and leaves the others.
   void Set(const std::string& hostPath, const StoredAttributes& update);
   void Remove(const std::string& hostPath);

@@ -225,20 +225,8 @@ std::optional<std::string> MachinePaths::HostPath(const WinPath& path) const {
     std::string candidate = current + "/" + utf8;
     if (resolving && !Exists(candidate)) {
       std::string folder = current.empty() ? "/" : current;
-      auto entries = SortedEntries(folder);
-      auto match = std::find_if(entries.begin(), entries.end(), [&](const std::string& entry) {
-        return SameText(WindowsName(entry), part, cp_);
-      });
-      if (match == entries.end() && part.find('~') != std::string::npos) {
-        auto shorts = ShortNames(entries);
-        for (size_t i = 0; i < shorts.size(); ++i) {
-          if (SameText(shorts[i], part, cp_)) {
-            match = entries.begin() + static_cast<std::ptrdiff_t>(i);
-            break;
-          }
-        }
-      }
-      if (match != entries.end()) {
+      auto match = FindEntry(folder, part);
+      if (match) {
         candidate = current + "/" + *match;
       } else {
         // Nothing below a missing folder can exist: the rest is taken as
@@ -249,6 +237,33 @@ std::optional<std::string> MachinePaths::HostPath(const WinPath& path) const {
     current = candidate;
   }
   return current.empty() ? "/" : current;
+}
+
+std::optional<std::string> MachinePaths::FindEntry(const std::string& hostFolder,
+                                                   const std::string& name) const {
+  // In host order first: the first of several spellings that differ only in
+  // case is as good as any, and most look-ups end here.
+  if (DIR* dir = ::opendir(hostFolder.c_str())) {
+    std::optional<std::string> found;
+    while (dirent* e = ::readdir(dir)) {
+      std::string entry = e->d_name;
+      if (entry == "." || entry == ".." || IsAttributeFile(entry)) continue;
+      if (SameText(WindowsName(entry), name, cp_)) {
+        found = entry;
+        break;
+      }
+    }
+    ::closedir(dir);
+    if (found) return found;
+  }
+  if (name.find('~') == std::string::npos) return std::nullopt;
+  // Short names depend on the listing order.
+  auto entries = SortedEntries(hostFolder);
+  auto shorts = ShortNames(entries);
+  for (size_t i = 0; i < shorts.size(); ++i) {
+    if (SameText(shorts[i], name, cp_)) return entries[i];
+  }
+  return std::nullopt;
 }
 
 std::string MachinePaths::WindowsPath(const std::string& hostPath) const {

@@ -67,6 +67,9 @@ class MachinePaths {
 
  private:
   std::optional<std::string> RootFolder(const std::string& root) const;
+  // The host entry of a folder that a Windows name (long or short) names.
+  std::optional<std::string> FindEntry(const std::string& hostFolder,
+                                       const std::string& name) const;
   std::optional<WinPath> CurrentDirectory() const;
 
   std::string machine_;

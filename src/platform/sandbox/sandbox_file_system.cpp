@@ -152,11 +152,10 @@ bool SandboxFileSystem::IsReadOnlyFile(const std::string& host) {
   return StatPath(host, &st) && !S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
 }
 
-std::optional<DirectoryEntry> SandboxFileSystem::StatHost(const std::string& host,
-                                                          std::string name) {
+std::optional<DirectoryEntry> SandboxFileSystem::StatHost(const std::string& host, std::string name,
+                                                          const StoredAttributes& stored) {
   struct stat st;
   if (!StatPath(host, &st)) return std::nullopt;
-  StoredAttributes stored = attributes_.Get(host);
   DirectoryEntry e;
   e.name = std::move(name);
   if (S_ISDIR(st.st_mode)) {
@@ -201,7 +200,7 @@ std::optional<DirectoryEntry> SandboxFileSystem::Stat(const std::string& path) {
   std::string name;
   if (!win->parts.empty())
     name = paths_.WindowsName(std::filesystem::path(*host).filename().string());
-  return StatHost(*host, std::move(name));
+  return StatHost(*host, std::move(name), attributes_.Get(*host));
 }
 
 bool SandboxFileSystem::SetTimes(const std::string& path, FileTime creation, FileTime access,
@@ -348,10 +347,15 @@ std::vector<DirectoryEntry> SandboxFileSystem::List(const std::string& folder,
   auto host = Host(folder);
   if (!host || !IsDirectory(*host)) return out;
   std::string base = *host == "/" ? "" : *host;
+  auto stored = attributes_.Folder(*host);
   for (const auto& entry : paths_.SortedEntries(*host)) {
     std::string name = paths_.WindowsName(entry);
     if (!MatchesWildcard(name, pattern, paths_.Cp())) continue;
-    if (auto e = StatHost(base + "/" + entry, name)) out.push_back(std::move(*e));
+    auto it = stored.find(entry);
+    if (auto e = StatHost(base + "/" + entry, name,
+                          it == stored.end() ? StoredAttributes{} : it->second)) {
+      out.push_back(std::move(*e));
+    }
   }
   return out;
 }

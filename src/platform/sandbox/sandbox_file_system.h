@@ -45,7 +45,8 @@ class SandboxFileSystem : public FileSystem {
  private:
   bool RedirectionOn();
   std::optional<std::string> Host(const std::string& path);
-  std::optional<DirectoryEntry> StatHost(const std::string& hostPath, std::string name);
+  std::optional<DirectoryEntry> StatHost(const std::string& hostPath, std::string name,
+                                         const StoredAttributes& stored);
   bool IsReadOnlyFile(const std::string& hostPath);
 
   const MachinePaths& paths_;
