@@ -36,9 +36,8 @@ KeyProvider::AskPassword PasswordSource(const char* password, TulPasswordCallbac
 template <typename Body>
 auto Guarded(Body&& body, decltype(body()) failure) noexcept -> decltype(body()) {
   try {
-    auto result = body();
-    lastError = TUL_OK;
-    return result;
+    // A success leaves the code alone: it names the last failure.
+    return body();
   } catch (const ArchiveError& error) {
     lastError = error.Code();
   } catch (const std::bad_alloc&) {

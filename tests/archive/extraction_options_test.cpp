@@ -60,6 +60,40 @@ TEST_F(ExtractionOptions, NameListExtractsOnlyThoseEntries) {
   EXPECT_EQ(ReadFile(Out() / "bin" / "zeros.bin"), std::string(200000, '\0'));
 }
 
+// A wanted file early in a solid folder is written without decoding the
+// rest: damage near the folder's end does not touch it.
+TEST_F(ExtractionOptions, NameListDecodesSolidFolderOnlyUpToTheWantedFile) {
+  const fs::path solid = scratch_.Path() / "solid.7z";
+  ASSERT_TRUE(RunSevenZip(scratch_.Path() / "input", "a -m0=LZMA2 -ms=on -mhc=off '" + PathText(solid) + "' *"));
+  TulArchiveEntry* entries = nullptr;
+  int32_t count = 0;
+  const intptr_t handle = OpenListArchive(PathText(solid).c_str(), 0, nullptr, 0, 0, 0, nullptr, &entries, &count);
+  ASSERT_NE(handle, 0);
+  std::string first;
+  for (int32_t i = 0; i < count && first.empty(); ++i) {
+    if (entries[i].size > 0) first = entries[i].name;
+  }
+  CloseListArchive(handle);
+  std::vector<uint8_t> data = ReadBytes(solid);
+  // The packed data ends where the plain header starts; damage its last byte.
+  uint64_t headerOffset = 0;
+  for (int i = 7; i >= 0; --i) headerOffset = headerOffset << 8 | data[12 + static_cast<size_t>(i)];
+  headerOffset += 32;
+  data[headerOffset - 1] ^= 0xFF;
+  WriteBytes(solid, data);
+
+  const char* names[] = {first.c_str()};
+  TSZW_TARGETFILES files{names, 1};
+  ASSERT_NE(ExtractArchive(PathText(solid).c_str(), 1, PathText(Out()).c_str(), &files, 1, nullptr,
+                           nullptr, nullptr, nullptr, nullptr),
+            0)
+      << GetLastArchiveError();
+  EXPECT_EQ(ExtractArchive(PathText(solid).c_str(), 1, PathText(scratch_.Path() / "all").c_str(),
+                           nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr),
+            0);
+  EXPECT_EQ(GetLastArchiveError(), TUL_ERROR_CORRUPT);
+}
+
 TEST_F(ExtractionOptions, NameListErrors) {
   const char* unknown[] = {"no such file"};
   TSZW_TARGETFILES files{unknown, 1};
