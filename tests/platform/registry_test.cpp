@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <thread>
 
 #include "machine_fixture.h"
@@ -269,6 +270,28 @@ TEST(RegFileTest, DamagedExportsNeverCrashTheReader) {
   EXPECT_EQ(ApplyRegText("[HKEY_LOCAL_MACHINE\\a]\n\"x\"=dword:123456789\n", "HKEY_LOCAL_MACHINE",
                          root, CodePage::Windows1252()),
             1);
+}
+
+TEST(RegFileTest, RandomMixturesOfExportSyntaxNeverCrashTheReader) {
+  const char* pieces[] = {"[",        "]",    "[-",       "\\",   "HKEY_LOCAL_MACHINE",
+                          "\"",       "=",    "@",        "hex",  "(",
+                          ")",        ":",    ",",        "00",   "ff",
+                          "dword:",   "-",    "\n",       "\r\n", "\\\n  ",
+                          "\xFF\xFE", "\xC3", "REGEDIT4", "7"};
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += pieces[pick(random)];
+    RegKey root;
+    ApplyRegText(text, "HKEY_LOCAL_MACHINE", root, CodePage::Windows1252());
+    // Whatever was read writes out as text that reads back the same.
+    std::string written = FormatRegText(root, "HKEY_LOCAL_MACHINE", CodePage::Windows1252());
+    RegKey again;
+    EXPECT_EQ(ApplyRegText(written, "HKEY_LOCAL_MACHINE", again, CodePage::Windows1252()), 0)
+        << written;
+    EXPECT_EQ(FormatRegText(again, "HKEY_LOCAL_MACHINE", CodePage::Windows1252()), written);
+  }
 }
 
 TEST(RegFileTest, KeysDeeperOrLongerThanWindowsAllowsAreRefused) {

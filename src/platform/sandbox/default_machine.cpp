@@ -318,13 +318,25 @@ void WriteOtherRoots(Writer& w, const MachineProfile& p) {
 }  // namespace
 
 void CreateDefaultFolders(FileSystem& files, const MachineProfile& profile) {
-  for (const auto& [name, path] : profile.folders) {
+  std::vector<std::string> folders;
+  for (const auto& [name, path] : profile.folders) folders.push_back(path);
+  // Folders of the Windows folder that every installation has and setups
+  // use: the system's temporary folder, the installer cache, driver files.
+  std::string windows = profile.Folder("Windows");
+  for (const char* sub : {"Temp", "Installer", "inf", "System32\\drivers\\etc"}) {
+    folders.push_back(windows + "\\" + sub);
+  }
+  if (profile.version.major >= 10) {
+    folders.push_back(windows + "\\Microsoft.NET\\Framework\\v4.0.30319");
+    if (profile.is64Bit) folders.push_back(windows + "\\Microsoft.NET\\Framework64\\v4.0.30319");
+  }
+  bool previous = files.SetRedirection(false);
+  for (const auto& path : folders) {
     // Z: is the host itself; the machine creates nothing outside its folder.
     if (path.size() >= 2 && path[1] == ':' && (path[0] == 'Z' || path[0] == 'z')) continue;
-    bool previous = files.SetRedirection(false);
     ForceDirectories(files, path);
-    files.SetRedirection(previous);
   }
+  files.SetRedirection(previous);
 }
 
 void FillDefaultRegistry(Registry& registry, const MachineProfile& profile) {
