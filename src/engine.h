@@ -37,6 +37,7 @@ class Engine {
   EngineMessages messages;
   DialogPool dialogs;
   RunState run;
+  MathRandomState random;
 
   // One line to the trace log at the current /l= path.
   void Trace(std::string_view text);

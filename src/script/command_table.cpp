@@ -4,6 +4,7 @@
 
 #include "commands/run_control.h"
 #include "script/basic_commands.h"
+#include "script/text_commands.h"
 
 namespace qm {
 namespace {
@@ -14,6 +15,13 @@ constexpr CommandEntry kCommands[] = {
     {"Comment", DoNothing},
     {"Ignore", DoNothing},
     {"Set Variable", SetVariableCommand},
+    {"Convert Path", ConvertPathCommand},
+    {"Convert Case", ConvertCaseCommand},
+    {"Replace String", ReplaceStringCommand},
+    {"Extract Path", ExtractPathCommand},
+    {"Parse String", ParseStringCommand},
+    {"Mathematics", MathematicsCommand},
+    {"Evaluate Expression", EvaluateExpressionCommand},
     {"Terminate Install", TerminateInstallCommand},
     {"Terminate with Exit Code", TerminateWithExitCodeCommand},
     {"Label", DoNothing},

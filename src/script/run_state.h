@@ -34,6 +34,20 @@ struct RunState {
   // When DATE and TIME were last formatted (a second-resolution stamp).
   int lastClockStamp = 0;
   bool clockStampValid = false;
+
+  // One entry per script line: "SKIP", or for install actions "FALSE" until
+  // the action runs in Windows Installer mode ("TRUE"). Built by the
+  // compilation check.
+  StringList executedLineFlags;
+};
+
+// The random generator of "Mathematics" (operations 13 to 15). It lives as
+// long as the engine, is shared by every "Mathematics" line and is zero until
+// a script seeds it.
+struct MathRandomState {
+  int32_t multiplier = 0;
+  int32_t increment = 0;
+  int32_t state = 0;
 };
 
 }  // namespace qm

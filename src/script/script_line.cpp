@@ -23,6 +23,13 @@ void ScriptLine::SetResult(int n, std::string_view value) const {
   engine.variables.AssignVariable(name, value, ActionTag());
 }
 
+void ScriptLine::EnsureResult(int n) const {
+  std::string name = VariableNameOf(Raw(n));
+  if (!name.empty() && !engine.variables.Exists(name)) {
+    engine.variables.DefineVariable(name, "", ActionTag());
+  }
+}
+
 std::string VariableNameOf(std::string_view parameter) {
   std::string stripped = StripDollars(parameter);
   return stripped.empty() ? std::string(parameter) : stripped;

@@ -30,6 +30,9 @@ class ScriptLine {
   // dollar signs): created empty when missing, then written with the tag
   // "<command> Action". Nothing when the parameter is empty.
   void SetResult(int n, std::string_view value) const;
+  // The result variable of parameter n created empty when missing, for
+  // commands that create it before they compute.
+  void EnsureResult(int n) const;
   std::string ActionTag() const { return command + " Action"; }
 };
 
