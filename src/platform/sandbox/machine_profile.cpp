@@ -396,9 +396,17 @@ std::string DefaultProfileText() {
   line("");
   line("[Windows]");
   line("; A known release sets every key of this section and the [Folders] layout:");
-  std::string names;
-  for (const auto& name : KnownReleases()) names += (names.empty() ? "" : ", ") + name;
-  line("; " + names + ".");
+  std::string names = ";";
+  std::vector<std::string> releases = KnownReleases();
+  for (size_t i = 0; i < releases.size(); ++i) {
+    std::string item = " " + releases[i] + (i + 1 < releases.size() ? "," : ".");
+    if (names.size() + item.size() > 80) {
+      line(names);
+      names = ";";
+    }
+    names += item;
+  }
+  line(names);
   line(std::string("Release=") + r.name);
   line(std::string(";ProductName=") + r.productName);
   line(";Major=" + std::to_string(r.major));
