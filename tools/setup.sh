@@ -89,7 +89,11 @@ fetch_source() {
   dir=$(find "$DEPS/src" -maxdepth 1 -type d -name "$pkg-*" 2>/dev/null | sort | tail -n 1)
   if [[ -z $dir ]]; then
     ensure_deb_src
-    if ! apt-cache showsrc "$pkg" 2>/dev/null | grep -q '^Package:'; then APT_UPDATED=0; apt_update; fi
+    # grep reads to the end: an early exit would fail apt-cache on a broken pipe.
+    if ! apt-cache showsrc "$pkg" 2>/dev/null | grep '^Package:' >/dev/null; then
+      APT_UPDATED=0
+      apt_update
+    fi
     mkdir -p "$DEPS/src"
     (cd "$DEPS/src" && apt-get source -qq "$pkg" >/dev/null 2>&1) ||
       (cd "$DEPS/src" && apt-get source -q "$pkg")
@@ -155,7 +159,7 @@ prepare_wine_prefix() {
   log "preparing Wine prefix $WINEPREFIX"
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
-  WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= wineboot -i >/dev/null 2>&1 || true
+  WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY='' wineboot -i >/dev/null 2>&1 || true
   WINEDEBUG=-all wineserver -w || true
   [[ -f $WINEPREFIX/system.reg ]] || { log "wineboot did not create the prefix"; return 1; }
   touch "$WINEPREFIX/.stamp"
