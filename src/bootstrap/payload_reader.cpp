@@ -151,9 +151,9 @@ constexpr std::array<SectionReader, 27> kSections = {
 // The hashed lists fold case with the package's own code page, which is only
 // known once section 24 has been read.
 void UseCodePage(SetupPayload& payload, const CodePage& cp) {
-  for (HashedStringList* list : {&payload.commands, &payload.identifiers, &payload.parameters,
-                                 &payload.commentFlags, &payload.mediaFolders,
-                                 &payload.sourceMap}) {
+  for (HashedStringList* list :
+       {&payload.commands, &payload.identifiers, &payload.parameters, &payload.commentFlags,
+        &payload.mediaFolders, &payload.sourceMap}) {
     HashedStringList rebound(cp);
     rebound.Assign(list->Lines());
     *list = std::move(rebound);

@@ -139,8 +139,7 @@ TEST(PayloadReaderTest, ReadsEverySectionOfAFullPayload) {
   EXPECT_EQ(p.codePage, 1252);
   EXPECT_EQ(p.sourceMap.Lines(), (StringList{"main.qms*0", "main.qms*1"}));
   EXPECT_EQ(p.totalSize, 5000000000);
-  EXPECT_EQ(p.nativeFiles,
-            (StringList{"G1", "NEWHEADER", "BLOCK1\\G1\\1A\\file.txt", "bin\\"}));
+  EXPECT_EQ(p.nativeFiles, (StringList{"G1", "NEWHEADER", "BLOCK1\\G1\\1A\\file.txt", "bin\\"}));
 }
 
 TEST(PayloadReaderTest, ReadsTheTwoLineExample) {
@@ -169,10 +168,15 @@ TEST(PayloadReaderTest, ReplacesOnlyWholeEscapeEntries) {
     std::string read;
   };
   const std::vector<Case> cases = {
-      {"$WILD_DOLLAR$", "$"},       {"$wild_dollar$", "$"},      {"$DOLLAR$", "$"},
-      {"$Dollar$", "$"},            {"Cost: $DOLLAR$", "Cost: $DOLLAR$"},
-      {"$DOLLAR$ ", "$DOLLAR$ "},   {"$DOLLAR$$DOLLAR$", "$DOLLAR$$DOLLAR$"},
-      {"$$", "$$"},                 {"$NEWLINE$", "$NEWLINE$"},
+      {"$WILD_DOLLAR$", "$"},
+      {"$wild_dollar$", "$"},
+      {"$DOLLAR$", "$"},
+      {"$Dollar$", "$"},
+      {"Cost: $DOLLAR$", "Cost: $DOLLAR$"},
+      {"$DOLLAR$ ", "$DOLLAR$ "},
+      {"$DOLLAR$$DOLLAR$", "$DOLLAR$$DOLLAR$"},
+      {"$$", "$$"},
+      {"$NEWLINE$", "$NEWLINE$"},
   };
   for (const Case& c : cases) {
     SetupPayload p = Read(Join(WithSection(3, {"{X}", c.stored, "$"})));

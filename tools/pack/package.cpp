@@ -1,0 +1,129 @@
+#include "package.h"
+
+#include <fstream>
+
+#include "bootstrap/image_end.h"
+#include "pack_error.h"
+#include "payload_writer.h"
+#include "project.h"
+#include "project_text.h"
+#include "seven_zip_writer.h"
+
+namespace qm::pack {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kArchiveLibrary = "tul.lib";
+
+void PrepareOutputFolder(const fs::path& output, bool replace) {
+  std::error_code error;
+  if (fs::exists(output, error)) {
+    if (!fs::is_directory(output)) throw PackError(output.string() + " is not a folder");
+    if (!fs::is_empty(output)) {
+      if (!replace) {
+        throw PackError(output.string() + " is not empty (--replace empties it first)");
+      }
+      for (const fs::directory_entry& entry : fs::directory_iterator(output)) {
+        fs::remove_all(entry.path());
+      }
+    }
+  }
+  fs::create_directories(output);
+}
+
+void CopyFile(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+  if (error)
+    throw PackError("cannot copy " + from.string() + " to " + to.string() + ": " + error.message());
+}
+
+fs::path WriteExecutable(const Project& project, const BuildOptions& options) {
+  std::string image = ReadFileBytes(options.engine);
+  if (options.writePayload) image += WritePayload(project.payload);
+  const fs::path target = options.output / project.outputName;
+  WriteFileBytes(target, image);
+  fs::permissions(target, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                  fs::perm_options::add);
+  return target;
+}
+
+}  // namespace
+
+fs::path BuildPackage(const BuildOptions& options) {
+  // Everything that can fail on the project's side fails before the output
+  // folder is touched.
+  const Project project = ReadProject(options.project);
+  if (options.writePayload) WritePayload(project.payload);
+  const fs::path library = options.archiveLibrary.empty()
+                               ? options.engine.parent_path() / kArchiveLibrary
+                               : options.archiveLibrary;
+  if (!fs::is_regular_file(options.engine)) {
+    throw PackError("no engine at " + options.engine.string() + " (--engine names it)");
+  }
+  if (!fs::is_regular_file(library)) {
+    throw PackError("no archive library at " + library.string() + " (--archive-library names it)");
+  }
+  const std::string base = OutputBaseName(project.outputName);
+  std::string archive;
+  const fs::path support = options.project / kSupportFolder;
+  if (options.writeArchive) {
+    archive =
+        WriteSevenZip(fs::is_directory(support) ? CollectArchiveEntries(support, options.latestTime)
+                                                : std::vector<ArchiveEntry>{});
+  }
+
+  PrepareOutputFolder(options.output, options.replace);
+  const fs::path executable = WriteExecutable(project, options);
+  if (options.writeArchive) WriteFileBytes(options.output / (base + ".res"), archive);
+  CopyFile(library, options.output / kArchiveLibrary);
+  const fs::path data = options.project / kDataFolder;
+  if (fs::is_directory(data)) {
+    fs::copy(data, options.output / kDataFolder, fs::copy_options::recursive);
+  }
+  for (const char* extension : {".msi", ".msp"}) {
+    const fs::path installer = options.project / (base + extension);
+    if (fs::is_regular_file(installer)) CopyFile(installer, options.output / installer.filename());
+  }
+  return executable;
+}
+
+std::string ReadAppendedPayload(const fs::path& executable) {
+  std::ifstream in(executable, std::ios::binary);
+  if (!in) throw PackError("cannot read " + executable.string());
+  std::error_code error;
+  const uint64_t size = fs::file_size(executable, error);
+  if (error) throw PackError("cannot read " + executable.string());
+  ReadAtFunction readAt = [&in](uint64_t offset, size_t count) {
+    std::string bytes(count, '\0');
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+  };
+  const std::optional<uint64_t> end = ImageEnd(readAt, size);
+  if (!end) throw PackError(executable.string() + " is not an executable image");
+  return readAt(*end, static_cast<size_t>(size - *end));
+}
+
+fs::path FindPackageExecutable(const fs::path& path) {
+  if (!fs::is_directory(path)) return path;
+  std::vector<fs::path> found;
+  for (const fs::directory_entry& entry : fs::directory_iterator(path)) {
+    if (!entry.is_regular_file() || entry.path().filename() == kArchiveLibrary) continue;
+    try {
+      if (!ReadAppendedPayload(entry.path()).empty()) found.push_back(entry.path());
+    } catch (const PackError&) {
+      // Not an executable: the archive, installer files and the like.
+    }
+  }
+  if (found.size() != 1) {
+    throw PackError(path.string() + (found.empty() ? " holds no executable with a payload"
+                                                   : " holds several executables with a payload"));
+  }
+  return found.front();
+}
+
+}  // namespace qm::pack

@@ -1,0 +1,36 @@
+// Writes the package's resource archive: a 7z archive with one solid LZMA2
+// folder and an uncompressed header, which the archive library reads.
+#ifndef QUILLMARK_TOOLS_PACK_SEVEN_ZIP_WRITER_H
+#define QUILLMARK_TOOLS_PACK_SEVEN_ZIP_WRITER_H
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qm::pack {
+
+struct ArchiveEntry {
+  std::string name;  // "/"-separated, UTF-8, relative
+  bool directory = false;
+  std::string data;
+  uint64_t modified = 0;  // FILETIME: 100 ns units since 1601
+  uint32_t attributes = 0;
+};
+
+// The entries for a folder's contents (the folder itself not included),
+// folders before their contents and names in byte order, so that the same
+// folder gives the same archive. Modification times later than
+// `latestTime` (seconds since 1970) are moved back to it, as reproducible
+// builds ask through SOURCE_DATE_EPOCH.
+std::vector<ArchiveEntry> CollectArchiveEntries(const std::filesystem::path& folder,
+                                                std::optional<int64_t> latestTime);
+
+// The archive bytes. Files with data are compressed together in entry order;
+// empty files and folders carry no stream.
+std::string WriteSevenZip(const std::vector<ArchiveEntry>& entries);
+
+}  // namespace qm::pack
+
+#endif
