@@ -28,8 +28,9 @@ struct Measurement {
 };
 
 std::string Words(std::mt19937& random, size_t size) {
-  static const char* const kWords[] = {"install ", "package ", "component ", "registry ", "value ",
-                                       "folder ", "Setup ", "\r\n", "version=", "1.0.", "true "};
+  static const char* const kWords[] = {"install ", "package ", "component ", "registry ",
+                                       "value ",   "folder ",  "Setup ",     "\r\n",
+                                       "version=", "1.0.",     "true "};
   std::string text;
   text.reserve(size);
   while (text.size() < size) {
@@ -75,9 +76,18 @@ void MakeMixedTree(const fs::path& root) {
     std::string data;
     const char* kind = "";
     switch (i % 3) {
-      case 0: data = Words(random, size); kind = "text"; break;
-      case 1: data = Binaryish(random, size); kind = "code"; break;
-      default: data = Compressedish(random, size / 2); kind = "packed"; break;
+      case 0:
+        data = Words(random, size);
+        kind = "text";
+        break;
+      case 1:
+        data = Binaryish(random, size);
+        kind = "code";
+        break;
+      default:
+        data = Compressedish(random, size / 2);
+        kind = "packed";
+        break;
     }
     total += data.size();
     Write(root / kind / (std::to_string(i) + ".dat"), data);
@@ -162,8 +172,8 @@ int main(int argc, char** argv) {
     std::printf("generating %s\n", mixed.c_str());
     MakeMixedTree(work / "mixed");
     // A 64 MB dictionary: peak memory should stay near it.
-    if (!Run("cd '" + (work / "mixed").string() + "' && 7zz a -bso0 -bsp0 -m0=LZMA2:d=64m -ms=on '" +
-             mixed.string() + "' * >/dev/null"))
+    if (!Run("cd '" + (work / "mixed").string() +
+             "' && 7zz a -bso0 -bsp0 -m0=LZMA2:d=64m -ms=on '" + mixed.string() + "' * >/dev/null"))
       return 1;
     fs::remove_all(work / "mixed");
   }

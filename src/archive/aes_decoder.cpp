@@ -59,7 +59,8 @@ AesKey DeriveAesKey(const AesParameters& parameters, std::u16string_view passwor
   Sha256 sha;
 #if defined(TUL_KEY_ROUNDS_POWER_LIMIT)
   // Fuzz builds: a full derivation per input would starve the fuzzer.
-  const uint64_t rounds = uint64_t{1} << std::min<uint32_t>(parameters.roundsPower, TUL_KEY_ROUNDS_POWER_LIMIT);
+  const uint64_t rounds = uint64_t{1}
+                          << std::min<uint32_t>(parameters.roundsPower, TUL_KEY_ROUNDS_POWER_LIMIT);
 #else
   const uint64_t rounds = uint64_t{1} << parameters.roundsPower;
 #endif

@@ -31,7 +31,8 @@ ArchiveListing::ArchiveListing(const Database& database) {
     record.size = entry.size;
     record.packedSize = entry.packedSize;
     record.modified = entry.modified.value_or(0);
-    record.attributes = entry.attributes.value_or(0) | (entry.isDirectory ? kAttributeDirectory : 0u);
+    record.attributes =
+        entry.attributes.value_or(0) | (entry.isDirectory ? kAttributeDirectory : 0u);
     records_.push_back(record);
     ++next;
   }

@@ -64,14 +64,14 @@ Database ReadArchive(const ByteSource& source, KeyProvider& keys) {
     }
     if (id != kEncodedHeader || wrapping == kMaxHeaderWrapping)
       Fail(TUL_ERROR_CORRUPT, "unknown header record");
-    const StreamsInfo streams = WithPasswordDiagnosis(database.headerEncrypted,
-                                                      [&] { return ReadStreamsInfo(reader); });
+    const StreamsInfo streams =
+        WithPasswordDiagnosis(database.headerEncrypted, [&] { return ReadStreamsInfo(reader); });
     const std::vector<uint64_t> offsets = PackOffsets(streams, source.Size());
     std::vector<uint8_t> decoded;
     for (size_t f = 0; f < streams.folders.size(); ++f) {
       database.headerEncrypted = database.headerEncrypted || FolderIsEncrypted(streams.folders[f]);
-      auto part = DecodeFolderToMemory(source, streams, offsets, f, keys,
-                                       kMaxHeaderSize - decoded.size());
+      auto part =
+          DecodeFolderToMemory(source, streams, offsets, f, keys, kMaxHeaderSize - decoded.size());
       decoded.insert(decoded.end(), part.begin(), part.end());
     }
     header = std::move(decoded);

@@ -18,8 +18,8 @@ Database ReadArchive(const ByteSource& source, KeyProvider& keys);
 // Decodes a whole folder into memory, checking its CRC. Only for headers;
 // file data always streams.
 std::vector<uint8_t> DecodeFolderToMemory(const ByteSource& source, const StreamsInfo& streams,
-                                          const std::vector<uint64_t>& packOffsets,
-                                          size_t folder, KeyProvider& keys, uint64_t limit);
+                                          const std::vector<uint64_t>& packOffsets, size_t folder,
+                                          KeyProvider& keys, uint64_t limit);
 
 }  // namespace qm::archive
 

@@ -21,8 +21,8 @@ bool IsBranch(uint8_t prev, uint8_t b) {
 }  // namespace
 
 Bcj2Stream::Bcj2Stream(std::unique_ptr<DecodeStream> main, std::unique_ptr<DecodeStream> call,
-                       std::unique_ptr<DecodeStream> jump,
-                       std::unique_ptr<DecodeStream> rangeCoder, uint64_t outSize)
+                       std::unique_ptr<DecodeStream> jump, std::unique_ptr<DecodeStream> rangeCoder,
+                       uint64_t outSize)
     : main_(std::move(main), 1 << 18),
       call_(std::move(call)),
       jump_(std::move(jump)),

@@ -1,5 +1,5 @@
-#include <windows.h>
 #include <bcrypt.h>
+#include <windows.h>
 
 #include <vector>
 
@@ -59,8 +59,8 @@ Aes256CbcDecryptor::Aes256CbcDecryptor(const AesKey& key, const AesBlock& iv)
       !Ok(BCryptSetProperty(impl_->algorithm, BCRYPT_CHAINING_MODE, reinterpret_cast<PUCHAR>(mode),
                             sizeof mode, 0)) ||
       !Ok(BCryptGenerateSymmetricKey(impl_->algorithm, &impl_->key, nullptr, 0,
-                                     const_cast<PUCHAR>(key.data()),
-                                     static_cast<ULONG>(key.size()), 0)))
+                                     const_cast<PUCHAR>(key.data()), static_cast<ULONG>(key.size()),
+                                     0)))
     CryptoFailed();
 }
 
@@ -72,8 +72,8 @@ Aes256CbcDecryptor::~Aes256CbcDecryptor() {
 void Aes256CbcDecryptor::Decrypt(std::span<const uint8_t> in, std::span<uint8_t> out) {
   ULONG produced = 0;
   if (!Ok(BCryptDecrypt(impl_->key, const_cast<PUCHAR>(in.data()), static_cast<ULONG>(in.size()),
-                        nullptr, impl_->iv.data(), static_cast<ULONG>(impl_->iv.size()),
-                        out.data(), static_cast<ULONG>(out.size()), &produced, 0)) ||
+                        nullptr, impl_->iv.data(), static_cast<ULONG>(impl_->iv.size()), out.data(),
+                        static_cast<ULONG>(out.size()), &produced, 0)) ||
       produced != in.size())
     CryptoFailed();
 }

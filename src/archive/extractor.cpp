@@ -132,9 +132,10 @@ Extractor::Existing Extractor::Decide(size_t index, const ExistingFile& existing
   if (options_.decision == nullptr) return Existing::kWrite;
   const Entry& entry = database_.entries[index];
   const uint64_t modified = entry.modified.value_or(0);
-  const int32_t answer = options_.decision(
-      1, static_cast<int32_t>(index), Low(existing.size), High(existing.size), Low(existing.modified),
-      High(existing.modified), Low(entry.size), High(entry.size), Low(modified), High(modified));
+  const int32_t answer =
+      options_.decision(1, static_cast<int32_t>(index), Low(existing.size), High(existing.size),
+                        Low(existing.modified), High(existing.modified), Low(entry.size),
+                        High(entry.size), Low(modified), High(modified));
   switch (answer) {
     case TUL_DECISION_CANCEL:
       Fail(TUL_ERROR_CANCELLED, "extraction cancelled");
@@ -153,7 +154,8 @@ std::filesystem::path Extractor::TempNameFor(const std::filesystem::path& target
   std::filesystem::path name = target.filename();
   for (unsigned n = 0;; ++n) {
     std::filesystem::path temp = target;
-    temp.replace_filename(name.native() + std::filesystem::path(".tul" + std::to_string(n) + ".part").native());
+    temp.replace_filename(name.native() +
+                          std::filesystem::path(".tul" + std::to_string(n) + ".part").native());
     if (!StatPath(temp)) return temp;
     if (n > 1000) Fail(TUL_ERROR_WRITE, "no free temporary name");
   }

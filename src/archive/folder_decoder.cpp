@@ -62,7 +62,8 @@ class FolderBuilder {
       steps.push_back({static_cast<MethodId>(coder.method), &coder.properties, outSize});
       if (steps.size() > LZMA_FILTERS_MAX) Fail(TUL_ERROR_UNSUPPORTED, "coder chain too long");
       const uint32_t in = graph_.FirstIn(c);
-      if (IsLzmaCompressor(coder.method)) return std::make_unique<LzmaChainStream>(Input(in), steps);
+      if (IsLzmaCompressor(coder.method))
+        return std::make_unique<LzmaChainStream>(Input(in), steps);
       const auto bound = graph_.BoundOutput(in);
       const archive::Coder* next = bound ? &folder_.coders[graph_.CoderOfOut(*bound)] : nullptr;
       if (next == nullptr || next->numInStreams != 1 ||
@@ -105,7 +106,8 @@ std::vector<uint64_t> PackOffsets(const StreamsInfo& streams, uint64_t archiveSi
   if (streams.packPos > archiveSize) Fail(TUL_ERROR_CORRUPT, "archive is truncated");
   for (uint64_t size : streams.packSizes) {
     offsets.push_back(at);
-    if (size > archiveSize || at > archiveSize - size) Fail(TUL_ERROR_CORRUPT, "archive is truncated");
+    if (size > archiveSize || at > archiveSize - size)
+      Fail(TUL_ERROR_CORRUPT, "archive is truncated");
     at += size;
   }
   return offsets;

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "aes_decoder.h"
-#include "archive_error.h"
 #include "archive_database.h"
+#include "archive_error.h"
 #include "byte_source.h"
 #include "decode_stream.h"
 #include "tul_api.h"

@@ -90,7 +90,8 @@ void ValidateFolderGraph(Folder& folder) {
     visited[c] = true;
     ++reached;
     for (uint32_t i = 0; i < folder.coders[c].numInStreams; ++i) {
-      if (auto out = graph.BoundOutput(graph.FirstIn(c) + i)) pending.push_back(graph.CoderOfOut(*out));
+      if (auto out = graph.BoundOutput(graph.FirstIn(c) + i))
+        pending.push_back(graph.CoderOfOut(*out));
     }
   }
   if (reached != folder.coders.size()) Malformed();

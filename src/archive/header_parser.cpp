@@ -110,7 +110,8 @@ Folder ReadFolder(ByteReader& reader) {
     if (unbound == bound.end()) Damaged("malformed coder graph");
     folder.packedStreams.push_back(static_cast<uint32_t>(unbound - bound.begin()));
   } else {
-    for (uint32_t i = 0; i < numPacked; ++i) folder.packedStreams.push_back(SmallNumber(reader, numIn));
+    for (uint32_t i = 0; i < numPacked; ++i)
+      folder.packedStreams.push_back(SmallNumber(reader, numIn));
   }
   folder.unpackSizes.resize(numOut);  // filled from kCodersUnpackSize
   return folder;
@@ -184,7 +185,8 @@ void ReadSubStreamsInfo(ByteReader& reader, StreamsInfo& info) {
   // Folders with a single substream and a folder CRC need no second digest.
   size_t needed = 0;
   for (const Folder& folder : info.folders) {
-    if (!(folder.numSubstreams == 1 && folder.unpackCrc)) needed += static_cast<size_t>(folder.numSubstreams);
+    if (!(folder.numSubstreams == 1 && folder.unpackCrc))
+      needed += static_cast<size_t>(folder.numSubstreams);
   }
   std::vector<std::optional<uint32_t>> digests;
   for (;; id = reader.Number()) {

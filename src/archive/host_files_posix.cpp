@@ -49,7 +49,8 @@ HostFileSource::HostFileSource(const std::filesystem::path& path) {
 HostFileSource::~HostFileSource() { close(static_cast<int>(handle_)); }
 
 void HostFileSource::ReadAt(uint64_t offset, std::span<uint8_t> out) const {
-  if (offset > size_ || out.size() > size_ - offset) Fail(TUL_ERROR_CORRUPT, "archive is truncated");
+  if (offset > size_ || out.size() > size_ - offset)
+    Fail(TUL_ERROR_CORRUPT, "archive is truncated");
   size_t done = 0;
   while (done < out.size()) {
     const ssize_t n = pread(static_cast<int>(handle_), out.data() + done, out.size() - done,
@@ -104,7 +105,8 @@ std::optional<ExistingFile> StatPath(const std::filesystem::path& path) {
 }
 
 void ReplaceWith(const std::filesystem::path& temp, const std::filesystem::path& target) {
-  if (std::rename(temp.c_str(), target.c_str()) != 0) Fail(TUL_ERROR_WRITE, "file cannot be replaced");
+  if (std::rename(temp.c_str(), target.c_str()) != 0)
+    Fail(TUL_ERROR_WRITE, "file cannot be replaced");
 }
 
 void RemoveQuietly(const std::filesystem::path& path) noexcept { unlink(path.c_str()); }
@@ -112,7 +114,8 @@ void RemoveQuietly(const std::filesystem::path& path) noexcept { unlink(path.c_s
 void CreateFolders(const std::filesystem::path& path) {
   std::error_code error;
   std::filesystem::create_directories(path, error);
-  if (error || !std::filesystem::is_directory(path, error)) Fail(TUL_ERROR_WRITE, "folder cannot be created");
+  if (error || !std::filesystem::is_directory(path, error))
+    Fail(TUL_ERROR_WRITE, "folder cannot be created");
 }
 
 void SetAttributes(const std::filesystem::path& path, uint32_t attributes, bool isDirectory) {

@@ -26,12 +26,13 @@ uint64_t FromFileTime(const FILETIME& time) {
 }  // namespace
 
 HostFileSource::HostFileSource(const std::filesystem::path& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     Fail(error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? TUL_ERROR_NOT_FOUND
-                                                                          : TUL_ERROR_READ,
+                                                                        : TUL_ERROR_READ,
          "archive cannot be opened");
   }
   LARGE_INTEGER size{};
@@ -46,7 +47,8 @@ HostFileSource::HostFileSource(const std::filesystem::path& path) {
 HostFileSource::~HostFileSource() { CloseHandle(AsHandle(handle_)); }
 
 void HostFileSource::ReadAt(uint64_t offset, std::span<uint8_t> out) const {
-  if (offset > size_ || out.size() > size_ - offset) Fail(TUL_ERROR_CORRUPT, "archive is truncated");
+  if (offset > size_ || out.size() > size_ - offset)
+    Fail(TUL_ERROR_CORRUPT, "archive is truncated");
   size_t done = 0;
   while (done < out.size()) {
     OVERLAPPED at{};
@@ -118,22 +120,24 @@ void RemoveQuietly(const std::filesystem::path& path) noexcept { DeleteFileW(pat
 void CreateFolders(const std::filesystem::path& path) {
   std::error_code error;
   std::filesystem::create_directories(path, error);
-  if (error || !std::filesystem::is_directory(path, error)) Fail(TUL_ERROR_WRITE, "folder cannot be created");
+  if (error || !std::filesystem::is_directory(path, error))
+    Fail(TUL_ERROR_WRITE, "folder cannot be created");
 }
 
 void SetAttributes(const std::filesystem::path& path, uint32_t attributes, bool isDirectory) {
   // Only the attributes a file may be given; the POSIX mode half is dropped.
-  DWORD settable = attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                                 FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                                 FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  DWORD settable =
+      attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
   if (isDirectory) settable &= ~DWORD{FILE_ATTRIBUTE_READONLY};
   if (isDirectory && settable == 0) return;
   SetFileAttributesW(path.c_str(), settable == 0 ? FILE_ATTRIBUTE_NORMAL : settable);
 }
 
 void SetFolderModified(const std::filesystem::path& path, uint64_t fileTime) {
-  HANDLE folder = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE folder =
+      CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE) return;
   const FILETIME time = ToFileTime(fileTime);
   SetFileTime(folder, nullptr, nullptr, &time);

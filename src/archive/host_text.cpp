@@ -33,7 +33,9 @@ std::u16string FromHostCodePage(std::string_view text) {
 std::string FoldForMatching(std::string_view name) {
   const CodePage& codePage = CodePage::ForNumber(static_cast<int>(GetACP()));
   std::string folded;
-  for (char c : name) folded.push_back(c == '/' ? '\\' : static_cast<char>(codePage.Upper(static_cast<unsigned char>(c))));
+  for (char c : name)
+    folded.push_back(c == '/' ? '\\'
+                              : static_cast<char>(codePage.Upper(static_cast<unsigned char>(c))));
   return folded;
 }
 
@@ -59,10 +61,14 @@ bool IsValidUtf8(std::string_view text) {
     const auto b = static_cast<unsigned char>(text[i]);
     size_t extra = 0;
     if (b >= 0x80) {
-      if ((b & 0xE0) == 0xC0) extra = 1;
-      else if ((b & 0xF0) == 0xE0) extra = 2;
-      else if ((b & 0xF8) == 0xF0) extra = 3;
-      else return false;
+      if ((b & 0xE0) == 0xC0)
+        extra = 1;
+      else if ((b & 0xF0) == 0xE0)
+        extra = 2;
+      else if ((b & 0xF8) == 0xF0)
+        extra = 3;
+      else
+        return false;
     }
     if (text.size() - i <= extra) return false;
     for (size_t k = 1; k <= extra; ++k) {
@@ -75,14 +81,20 @@ bool IsValidUtf8(std::string_view text) {
 
 }  // namespace
 
-std::string ToHostCodePage(std::u16string_view text) { return CodePage::Windows1252().FromUtf16(text); }
+std::string ToHostCodePage(std::u16string_view text) {
+  return CodePage::Windows1252().FromUtf16(text);
+}
 
-std::u16string FromHostCodePage(std::string_view text) { return CodePage::Windows1252().ToUtf16(text); }
+std::u16string FromHostCodePage(std::string_view text) {
+  return CodePage::Windows1252().ToUtf16(text);
+}
 
 std::string FoldForMatching(std::string_view name) {
   const CodePage& codePage = CodePage::Windows1252();
   std::string folded;
-  for (char c : name) folded.push_back(c == '/' ? '\\' : static_cast<char>(codePage.Upper(static_cast<unsigned char>(c))));
+  for (char c : name)
+    folded.push_back(c == '/' ? '\\'
+                              : static_cast<char>(codePage.Upper(static_cast<unsigned char>(c))));
   return folded;
 }
 

@@ -74,14 +74,29 @@ void SetFilter(const ChainStep& step, size_t index, ChainOptions& options, lzma_
     return;
   }
   switch (step.method) {
-    case MethodId::kX86: filter.id = LZMA_FILTER_X86; break;
-    case MethodId::kPowerPc: filter.id = LZMA_FILTER_POWERPC; break;
-    case MethodId::kIa64: filter.id = LZMA_FILTER_IA64; break;
-    case MethodId::kArm: filter.id = LZMA_FILTER_ARM; break;
-    case MethodId::kArmThumb: filter.id = LZMA_FILTER_ARMTHUMB; break;
-    case MethodId::kSparc: filter.id = LZMA_FILTER_SPARC; break;
-    case MethodId::kArm64: filter.id = LZMA_FILTER_ARM64; break;
-    default: BadProperties();
+    case MethodId::kX86:
+      filter.id = LZMA_FILTER_X86;
+      break;
+    case MethodId::kPowerPc:
+      filter.id = LZMA_FILTER_POWERPC;
+      break;
+    case MethodId::kIa64:
+      filter.id = LZMA_FILTER_IA64;
+      break;
+    case MethodId::kArm:
+      filter.id = LZMA_FILTER_ARM;
+      break;
+    case MethodId::kArmThumb:
+      filter.id = LZMA_FILTER_ARMTHUMB;
+      break;
+    case MethodId::kSparc:
+      filter.id = LZMA_FILTER_SPARC;
+      break;
+    case MethodId::kArm64:
+      filter.id = LZMA_FILTER_ARM64;
+      break;
+    default:
+      BadProperties();
   }
   // An optional start offset; ARM64 requires it aligned, which liblzma checks.
   if (!p.empty() && p.size() != 4) BadProperties();
@@ -138,7 +153,8 @@ size_t StoredAsLzma2Stream::Read(std::span<uint8_t> out) {
 LzmaChainStream::LzmaChainStream(std::unique_ptr<DecodeStream> input,
                                  const std::vector<ChainStep>& steps)
     : input_(std::move(input)), inBuffer_(1 << 16) {
-  if (steps.empty() || steps.size() > LZMA_FILTERS_MAX) Fail(TUL_ERROR_UNSUPPORTED, "coder chain too long");
+  if (steps.empty() || steps.size() > LZMA_FILTERS_MAX)
+    Fail(TUL_ERROR_UNSUPPORTED, "coder chain too long");
   ChainOptions options;
   for (size_t i = 0; i + 1 < steps.size(); ++i) SetFilter(steps[i], i, options, options.filters[i]);
   SetCompressor(steps.back(), options, options.filters[steps.size() - 1]);

@@ -35,8 +35,8 @@ struct ChainStep {
   uint64_t outSize;  // the step's output size from the header
 };
 
-bool IsLzmaFilter(uint64_t method);       // branch converters and delta
-bool IsLzmaCompressor(uint64_t method);   // LZMA and LZMA2
+bool IsLzmaFilter(uint64_t method);      // branch converters and delta
+bool IsLzmaCompressor(uint64_t method);  // LZMA and LZMA2
 
 // liblzma runs filters only in front of a compressor. Stored data is handed
 // to it as LZMA2's uncompressed chunks, so filters over Copy (which 7zz

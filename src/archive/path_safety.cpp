@@ -7,7 +7,9 @@ namespace {
 
 bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
 
-char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
+char16_t AsciiUpper(char16_t c) {
+  return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+}
 
 bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
@@ -41,8 +43,8 @@ bool IsDeviceName(std::u16string_view component) {
   for (std::u16string_view device : kPlain) {
     if (EqualsIgnoringCase(base, device)) return true;
   }
-  if (base.size() == 4 &&
-      (EqualsIgnoringCase(base.substr(0, 3), u"COM") || EqualsIgnoringCase(base.substr(0, 3), u"LPT"))) {
+  if (base.size() == 4 && (EqualsIgnoringCase(base.substr(0, 3), u"COM") ||
+                           EqualsIgnoringCase(base.substr(0, 3), u"LPT"))) {
     const char16_t n = base[3];
     // Digits, and the superscript digits Windows also maps to ports.
     return (n >= u'0' && n <= u'9') || n == u'\u00B9' || n == u'\u00B2' || n == u'\u00B3';

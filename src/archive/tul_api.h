@@ -35,18 +35,18 @@ extern "C" {
 // engine names in its messages; the rest are the library's own.
 enum {
   TUL_OK = 0,
-  TUL_ERROR_NOT_FOUND = 1001,          // archive file was not found
-  TUL_ERROR_ILLEGAL_PATH = 1002,       // illegal path in a wildcard expression
-  TUL_ERROR_UNSUPPORTED = 1003,        // unsupported archive or incorrect password
-  TUL_ERROR_CORRUPT = 1004,            // damaged or truncated archive
-  TUL_ERROR_CRC = 1005,                // data does not match its CRC
-  TUL_ERROR_UNSAFE_PATH = 1006,        // entry would land outside the destination
-  TUL_ERROR_WRITE = 1007,              // destination file could not be written
-  TUL_ERROR_CANCELLED = 1008,          // a callback asked to stop
-  TUL_ERROR_NO_MEMORY = 1009,          // allocation failed
-  TUL_ERROR_INVALID_ARGUMENT = 1010,   // bad call (null path, bad list)
-  TUL_ERROR_ENTRY_NOT_FOUND = 1011,    // a requested name is not in the archive
-  TUL_ERROR_READ = 1012                // archive file could not be read
+  TUL_ERROR_NOT_FOUND = 1001,         // archive file was not found
+  TUL_ERROR_ILLEGAL_PATH = 1002,      // illegal path in a wildcard expression
+  TUL_ERROR_UNSUPPORTED = 1003,       // unsupported archive or incorrect password
+  TUL_ERROR_CORRUPT = 1004,           // damaged or truncated archive
+  TUL_ERROR_CRC = 1005,               // data does not match its CRC
+  TUL_ERROR_UNSAFE_PATH = 1006,       // entry would land outside the destination
+  TUL_ERROR_WRITE = 1007,             // destination file could not be written
+  TUL_ERROR_CANCELLED = 1008,         // a callback asked to stop
+  TUL_ERROR_NO_MEMORY = 1009,         // allocation failed
+  TUL_ERROR_INVALID_ARGUMENT = 1010,  // bad call (null path, bad list)
+  TUL_ERROR_ENTRY_NOT_FOUND = 1011,   // a requested name is not in the archive
+  TUL_ERROR_READ = 1012               // archive file could not be read
 };
 // Inside an encrypted folder or header, damage and CRC failures are reported
 // as TUL_ERROR_UNSUPPORTED: that is what a wrong password looks like.
@@ -60,17 +60,17 @@ typedef struct TulArchiveEntry {
 #if UINTPTR_MAX == 0xFFFFFFFFu
   uint32_t pointerPadding;
 #endif
-  uint64_t size;          // offset 8: unpacked size in bytes
-  uint64_t packedSize;    // offset 16: packed size (0 inside a solid block)
+  uint64_t size;        // offset 8: unpacked size in bytes
+  uint64_t packedSize;  // offset 16: packed size (0 inside a solid block)
 #if UINTPTR_MAX == 0xFFFFFFFFu
   const uint16_t* wideName;  // offset 24: UTF-16 name, '\' separated, zero-terminated
   uint32_t widePadding;
 #else
   const uint16_t* wideName;
 #endif
-  uint64_t modified;      // offset 32: last write time, UTC FILETIME
-  uint32_t attributes;    // offset 40: Windows file attributes
-  uint32_t reserved;      // offset 44
+  uint64_t modified;    // offset 32: last write time, UTC FILETIME
+  uint32_t attributes;  // offset 40: Windows file attributes
+  uint32_t reserved;    // offset 44
 } TulArchiveEntry;
 
 // The engine reads these records by offset; the layout must not drift.
@@ -97,19 +97,15 @@ typedef struct TSZW_TARGETFILES {
 // with the zero) into buffer and returns 1, or returns 0 for none.
 typedef int32_t(TUL_CALL* TulPasswordCallback)(char* buffer);
 // Called while an entry is written; 0 cancels the extraction.
-typedef int32_t(TUL_CALL* TulFileProgressCallback)(const char* name,
-                                                   uint64_t done,
-                                                   uint64_t total);
+typedef int32_t(TUL_CALL* TulFileProgressCallback)(const char* name, uint64_t done, uint64_t total);
 // Called once per entry with (entries done, entries total); 0 cancels.
-typedef int32_t(TUL_CALL* TulArchiveProgressCallback)(int32_t done,
-                                                      int32_t total);
+typedef int32_t(TUL_CALL* TulArchiveProgressCallback)(int32_t done, int32_t total);
 // Asked when a target file already exists. Arguments: question kind (1 =
 // overwrite), entry index, existing size low/high, existing time low/high,
 // new size low/high, new time low/high. Answers: 0 cancel, 1 skip, 2
 // overwrite, 3 skip all, 4 overwrite all.
-typedef int32_t(TUL_CALL* TulDecisionCallback)(int32_t kind, int32_t index,
-                                               int32_t a, int32_t b, int32_t c,
-                                               int32_t d, int32_t e, int32_t f,
+typedef int32_t(TUL_CALL* TulDecisionCallback)(int32_t kind, int32_t index, int32_t a, int32_t b,
+                                               int32_t c, int32_t d, int32_t e, int32_t f,
                                                int32_t g, int32_t h);
 
 enum {
@@ -123,14 +119,10 @@ enum {
 // Opens an archive and lists its entries. The unused arguments are zero.
 // Returns a handle, 0 on failure (GetLastArchiveError tells why). The entry
 // array stays valid until CloseListArchive.
-TUL_EXPORT intptr_t TUL_CALL OpenListArchive(const char* archivePath,
-                                             int32_t unused1,
-                                             TulPasswordCallback passwordCallback,
-                                             int32_t unused2, int32_t unused3,
-                                             int32_t unused4,
-                                             const char* password,
-                                             TulArchiveEntry** entries,
-                                             int32_t* count);
+TUL_EXPORT intptr_t TUL_CALL OpenListArchive(const char* archivePath, int32_t unused1,
+                                             TulPasswordCallback passwordCallback, int32_t unused2,
+                                             int32_t unused3, int32_t unused4, const char* password,
+                                             TulArchiveEntry** entries, int32_t* count);
 
 TUL_EXPORT void TUL_CALL CloseListArchive(intptr_t handle);
 
@@ -149,13 +141,13 @@ TUL_EXPORT void TUL_CALL CloseListArchive(intptr_t handle);
 // password when not empty, else from passwordCallback, asked once.
 // Paths are host paths in 8-bit text: on POSIX valid UTF-8 is used as is and
 // anything else is read as Windows-1252; on Windows the ANSI code page.
-TUL_EXPORT int32_t TUL_CALL ExtractArchive(
-    const char* archivePath, int32_t mode, const char* destination,
-    const TSZW_TARGETFILES* files, int32_t flagA, const char* password,
-    TulPasswordCallback passwordCallback,
-    TulFileProgressCallback fileProgress,
-    TulArchiveProgressCallback archiveProgress,
-    TulDecisionCallback decision);
+TUL_EXPORT int32_t TUL_CALL ExtractArchive(const char* archivePath, int32_t mode,
+                                           const char* destination, const TSZW_TARGETFILES* files,
+                                           int32_t flagA, const char* password,
+                                           TulPasswordCallback passwordCallback,
+                                           TulFileProgressCallback fileProgress,
+                                           TulArchiveProgressCallback archiveProgress,
+                                           TulDecisionCallback decision);
 
 // The error code of the last failed call on this thread, TUL_OK when none.
 TUL_EXPORT int32_t TUL_CALL GetLastArchiveError(void);

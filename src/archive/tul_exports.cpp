@@ -22,7 +22,8 @@ thread_local int32_t lastError = TUL_OK;
 
 KeyProvider::AskPassword PasswordSource(const char* password, TulPasswordCallback callback) {
   if (password != nullptr && *password != '\0') {
-    return [given = FromHostCodePage(password)]() -> std::optional<std::u16string> { return given; };
+    return
+        [given = FromHostCodePage(password)]() -> std::optional<std::u16string> { return given; };
   }
   if (callback == nullptr) return {};
   return [callback]() -> std::optional<std::u16string> {
@@ -53,7 +54,8 @@ auto Guarded(Body&& body, decltype(body()) failure) noexcept -> decltype(body())
 std::vector<bool> SelectEntries(const Database& database, const TSZW_TARGETFILES* files) {
   std::vector<bool> selected(database.entries.size(), true);
   if (files == nullptr || files->count == 0) return selected;
-  if (files->count < 0 || files->names == nullptr) Fail(TUL_ERROR_INVALID_ARGUMENT, "bad name list");
+  if (files->count < 0 || files->names == nullptr)
+    Fail(TUL_ERROR_INVALID_ARGUMENT, "bad name list");
   std::unordered_map<std::string, std::vector<size_t>> byName;
   for (size_t i = 0; i < database.entries.size(); ++i)
     byName[FoldForMatching(ReportedName(database.entries[i].name))].push_back(i);
@@ -79,8 +81,8 @@ using namespace qm::archive;
 extern "C" {
 
 TUL_EXPORT intptr_t TUL_CALL OpenListArchive(const char* archivePath, int32_t,
-                                             TulPasswordCallback passwordCallback, int32_t,
-                                             int32_t, int32_t, const char* password,
+                                             TulPasswordCallback passwordCallback, int32_t, int32_t,
+                                             int32_t, const char* password,
                                              TulArchiveEntry** entries, int32_t* count) {
   if (entries != nullptr) *entries = nullptr;
   if (count != nullptr) *count = 0;
@@ -104,9 +106,8 @@ TUL_EXPORT void TUL_CALL CloseListArchive(intptr_t handle) {
 }
 
 TUL_EXPORT int32_t TUL_CALL ExtractArchive(const char* archivePath, int32_t mode,
-                                           const char* destination,
-                                           const TSZW_TARGETFILES* files, int32_t flagA,
-                                           const char* password,
+                                           const char* destination, const TSZW_TARGETFILES* files,
+                                           int32_t flagA, const char* password,
                                            TulPasswordCallback passwordCallback,
                                            TulFileProgressCallback fileProgress,
                                            TulArchiveProgressCallback archiveProgress,

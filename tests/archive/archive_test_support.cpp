@@ -53,7 +53,8 @@ void PutProperty(std::vector<uint8_t>& out, uint8_t id, const std::vector<uint8_
 std::string Pattern(size_t size, uint32_t seed, int kind) {
   std::mt19937 random(seed);
   std::string data(size, '\0');
-  static const char* const kWords[] = {"archive ", "setup ", "folder ", "stream ", "\n", "value=", "42 "};
+  static const char* const kWords[] = {"archive ", "setup ", "folder ", "stream ",
+                                       "\n",       "value=", "42 "};
   size_t i = 0;
   while (i < size) {
     switch (kind) {
@@ -88,14 +89,16 @@ void SetTime(const fs::path& path, int offsetDays) {
 
 ScratchFolder::ScratchFolder() {
   std::random_device device;
-  path_ = fs::temp_directory_path() / ("tul-test-" + std::to_string(device()) + std::to_string(device()));
+  path_ = fs::temp_directory_path() /
+          ("tul-test-" + std::to_string(device()) + std::to_string(device()));
   fs::create_directories(path_);
 }
 
 ScratchFolder::~ScratchFolder() {
   std::error_code error;
   // Tests make read-only files; give write access back before removing.
-  for (auto it = fs::recursive_directory_iterator(path_, error); !error && it != fs::recursive_directory_iterator(); ++it)
+  for (auto it = fs::recursive_directory_iterator(path_, error);
+       !error && it != fs::recursive_directory_iterator(); ++it)
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
   fs::remove_all(path_, error);
 }
@@ -155,18 +158,20 @@ void MakeSampleTree(const fs::path& root) {
 #endif
   WriteFile(root / "docs" / "deep" / "deeper" / "note.txt", "a short note\n");
   WriteFile(root / "docs" / "empty.txt", "");
-  WriteFile(root / "docs" / "caf\xC3\xA9.txt", "caf\xC3\xA9\n");  // convertible to 1252
+  WriteFile(root / "docs" / "caf\xC3\xA9.txt", "caf\xC3\xA9\n");         // convertible to 1252
   WriteFile(root / "docs" / "\xE6\x97\xA5\xE6\x9C\xAC.txt", "nihon\n");  // not convertible
   fs::create_directories(root / "empty folder");
   int day = 1;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it)
     if (!it->is_directory()) SetTime(it->path(), day++);
   fs::permissions(root / "bin" / "program.exe", fs::perms::owner_exec, fs::perm_options::add);
 }
 
 std::vector<std::string> ListTree(const fs::path& root) {
   std::vector<std::string> paths;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
     const std::u8string name = fs::relative(it->path(), root).generic_u8string();
     paths.emplace_back(name.begin(), name.end());
   }
@@ -182,7 +187,8 @@ std::vector<std::string> CompareTrees(const fs::path& expected, const fs::path& 
     for (const auto& p : want)
       if (!std::binary_search(have.begin(), have.end(), p)) differences.push_back(p + ": missing");
     for (const auto& p : have)
-      if (!std::binary_search(want.begin(), want.end(), p)) differences.push_back(p + ": unexpected");
+      if (!std::binary_search(want.begin(), want.end(), p))
+        differences.push_back(p + ": unexpected");
   }
   for (const auto& p : want) {
     if (!std::binary_search(have.begin(), have.end(), p)) continue;
@@ -198,7 +204,8 @@ std::vector<std::string> CompareTrees(const fs::path& expected, const fs::path& 
     const auto ta = time_point_cast<seconds>(fs::last_write_time(a));
     const auto tb = time_point_cast<seconds>(fs::last_write_time(b));
     if (ta != tb) differences.push_back(p + ": time");
-    if (fs::status(a).permissions() != fs::status(b).permissions()) differences.push_back(p + ": mode");
+    if (fs::status(a).permissions() != fs::status(b).permissions())
+      differences.push_back(p + ": mode");
   }
   return differences;
 }

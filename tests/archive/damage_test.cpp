@@ -22,8 +22,8 @@ int32_t Extract(const fs::path& archive, const fs::path& destination,
 int32_t List(const fs::path& archive, const char* password = nullptr) {
   TulArchiveEntry* entries = nullptr;
   int32_t count = 0;
-  const intptr_t handle = OpenListArchive(PathText(archive).c_str(), 0, nullptr, 0, 0, 0, password,
-                                          &entries, &count);
+  const intptr_t handle =
+      OpenListArchive(PathText(archive).c_str(), 0, nullptr, 0, 0, 0, password, &entries, &count);
   if (handle == 0) return GetLastArchiveError();
   CloseListArchive(handle);
   return TUL_OK;
@@ -43,7 +43,8 @@ TEST(Damage, OtherFilesAreUnsupported) {
 
 TEST(Damage, StoredDataWithWrongCrcIsReportedAndRemoved) {
   ScratchFolder scratch;
-  std::vector<uint8_t> archive = MakeStoredArchive({{u"a.txt", "first file"}, {u"b.txt", "second"}});
+  std::vector<uint8_t> archive =
+      MakeStoredArchive({{u"a.txt", "first file"}, {u"b.txt", "second"}});
   archive[32 + 3] ^= 0x20;  // inside a.txt's stored data
   WriteBytes(scratch.Path() / "bad.7z", archive);
   EXPECT_EQ(Extract(scratch.Path() / "bad.7z", scratch.Path() / "out"), TUL_ERROR_CRC);
@@ -70,7 +71,8 @@ class SevenZipDamage : public ::testing::Test {
   std::vector<uint8_t> Make(const std::string& switches) {
     const fs::path archive = scratch_.Path() / "made.7z";
     fs::remove(archive);
-    EXPECT_TRUE(RunSevenZip(scratch_.Path() / "input", "a " + switches + " '" + PathText(archive) + "' *"));
+    EXPECT_TRUE(
+        RunSevenZip(scratch_.Path() / "input", "a " + switches + " '" + PathText(archive) + "' *"));
     return ReadBytes(archive);
   }
   int32_t ExtractBytes(const std::vector<uint8_t>& data, const char* password = nullptr) {
@@ -109,7 +111,8 @@ TEST_F(SevenZipDamage, FlippedBytesNeverPassAsGoodData) {
                 std::vector<std::string>{})
           << "flip at " << at;
     } else {
-      EXPECT_TRUE(error == TUL_ERROR_CORRUPT || error == TUL_ERROR_CRC || error == TUL_ERROR_UNSUPPORTED)
+      EXPECT_TRUE(error == TUL_ERROR_CORRUPT || error == TUL_ERROR_CRC ||
+                  error == TUL_ERROR_UNSUPPORTED)
           << "flip at " << at << ": " << error;
     }
   }
@@ -127,7 +130,8 @@ TEST_F(SevenZipDamage, WrongPasswordIsUnsupportedAndLeavesNoFiles) {
     EXPECT_EQ(ExtractBytes(data, c.password), TUL_ERROR_UNSUPPORTED) << c.switches;
     // Only the folders and empty files (which carry no encrypted data) may exist.
     if (!fs::exists(scratch_.Path() / "out")) continue;
-    for (const auto& path : fs::recursive_directory_iterator(scratch_.Path() / "out", fs::directory_options::none)) {
+    for (const auto& path :
+         fs::recursive_directory_iterator(scratch_.Path() / "out", fs::directory_options::none)) {
       if (path.is_regular_file()) {
         EXPECT_EQ(fs::file_size(path.path()), 0u) << path.path();
       }
@@ -156,7 +160,8 @@ TEST(Damage, AbsurdHeaderClaimsFailWithoutAllocating) {
     std::vector<uint8_t> head(good.begin() + static_cast<ptrdiff_t>(header), good.end());
     head.erase(head.begin() + static_cast<ptrdiff_t>(patch.offset),
                head.begin() + static_cast<ptrdiff_t>(patch.offset + 1));
-    head.insert(head.begin() + static_cast<ptrdiff_t>(patch.offset), patch.bytes.begin(), patch.bytes.end());
+    head.insert(head.begin() + static_cast<ptrdiff_t>(patch.offset), patch.bytes.begin(),
+                patch.bytes.end());
     bad.insert(bad.end(), head.begin(), head.end());
     // Fix the header size and CRCs so that only the claim is wrong.
     const uint64_t size = head.size();

@@ -17,9 +17,11 @@ class ExtractionOptions : public ::testing::Test {
     if (!HaveSevenZip()) GTEST_SKIP() << "7zz is not installed";
     MakeSampleTree(scratch_.Path() / "input");
     archive_ = scratch_.Path() / "sample.7z";
-    ASSERT_TRUE(RunSevenZip(scratch_.Path() / "input", "a -m0=LZMA2 '" + PathText(archive_) + "' *"));
+    ASSERT_TRUE(
+        RunSevenZip(scratch_.Path() / "input", "a -m0=LZMA2 '" + PathText(archive_) + "' *"));
   }
-  int32_t Extract(const TSZW_TARGETFILES* files, int32_t flagA, TulDecisionCallback decision = nullptr,
+  int32_t Extract(const TSZW_TARGETFILES* files, int32_t flagA,
+                  TulDecisionCallback decision = nullptr,
                   TulFileProgressCallback progress = nullptr) {
     return ExtractArchive(PathText(archive_).c_str(), 1, PathText(Out()).c_str(), files, flagA,
                           nullptr, nullptr, progress, nullptr, decision);
@@ -33,8 +35,8 @@ class ExtractionOptions : public ::testing::Test {
 TEST_F(ExtractionOptions, ListingReportsNamesSizesAndKinds) {
   TulArchiveEntry* entries = nullptr;
   int32_t count = 0;
-  const intptr_t handle = OpenListArchive(PathText(archive_).c_str(), 0, nullptr, 0, 0, 0, nullptr,
-                                          &entries, &count);
+  const intptr_t handle =
+      OpenListArchive(PathText(archive_).c_str(), 0, nullptr, 0, 0, 0, nullptr, &entries, &count);
   ASSERT_NE(handle, 0) << GetLastArchiveError();
   std::map<std::string, const TulArchiveEntry*> byName;
   for (int32_t i = 0; i < count; ++i) byName[entries[i].name] = &entries[i];
@@ -55,8 +57,9 @@ TEST_F(ExtractionOptions, NameListExtractsOnlyThoseEntries) {
   const char* names[] = {"bin\\zeros.bin", "docs/deep/deeper/NOTE.TXT"};
   TSZW_TARGETFILES files{names, 2};
   ASSERT_NE(Extract(&files, 0), 0) << GetLastArchiveError();
-  EXPECT_EQ(ListTree(Out()), (std::vector<std::string>{"bin", "bin/zeros.bin", "docs", "docs/deep",
-                                                       "docs/deep/deeper", "docs/deep/deeper/note.txt"}));
+  EXPECT_EQ(ListTree(Out()),
+            (std::vector<std::string>{"bin", "bin/zeros.bin", "docs", "docs/deep",
+                                      "docs/deep/deeper", "docs/deep/deeper/note.txt"}));
   EXPECT_EQ(ReadFile(Out() / "bin" / "zeros.bin"), std::string(200000, '\0'));
 }
 
@@ -64,10 +67,12 @@ TEST_F(ExtractionOptions, NameListExtractsOnlyThoseEntries) {
 // rest: damage near the folder's end does not touch it.
 TEST_F(ExtractionOptions, NameListDecodesSolidFolderOnlyUpToTheWantedFile) {
   const fs::path solid = scratch_.Path() / "solid.7z";
-  ASSERT_TRUE(RunSevenZip(scratch_.Path() / "input", "a -m0=LZMA2 -ms=on -mhc=off '" + PathText(solid) + "' *"));
+  ASSERT_TRUE(RunSevenZip(scratch_.Path() / "input",
+                          "a -m0=LZMA2 -ms=on -mhc=off '" + PathText(solid) + "' *"));
   TulArchiveEntry* entries = nullptr;
   int32_t count = 0;
-  const intptr_t handle = OpenListArchive(PathText(solid).c_str(), 0, nullptr, 0, 0, 0, nullptr, &entries, &count);
+  const intptr_t handle =
+      OpenListArchive(PathText(solid).c_str(), 0, nullptr, 0, 0, 0, nullptr, &entries, &count);
   ASSERT_NE(handle, 0);
   std::string first;
   for (int32_t i = 0; i < count && first.empty(); ++i) {
@@ -122,8 +127,8 @@ int32_t TUL_CALL AnswerOverwriteAll(int32_t, int32_t, int32_t, int32_t, int32_t,
                                     int32_t, int32_t, int32_t) {
   return TUL_DECISION_OVERWRITE_ALL;
 }
-int32_t TUL_CALL AnswerCancel(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                              int32_t, int32_t) {
+int32_t TUL_CALL AnswerCancel(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                              int32_t, int32_t, int32_t) {
   return TUL_DECISION_CANCEL;
 }
 
@@ -149,7 +154,9 @@ TEST_F(ExtractionOptions, DecisionCallbackRulesExistingFiles) {
   }
 }
 
-int32_t TUL_CALL CancelLargeFiles(const char*, uint64_t, uint64_t total) { return total < 100000 ? 1 : 0; }
+int32_t TUL_CALL CancelLargeFiles(const char*, uint64_t, uint64_t total) {
+  return total < 100000 ? 1 : 0;
+}
 
 TEST_F(ExtractionOptions, ProgressCallbackCancelsWithoutPartialFiles) {
   EXPECT_EQ(Extract(nullptr, 0, nullptr, CancelLargeFiles), 0);
@@ -171,14 +178,16 @@ TEST(PasswordCallback, IsAskedOnceWhenNoPasswordIsGiven) {
   ScratchFolder scratch;
   MakeSampleTree(scratch.Path() / "input");
   const fs::path archive = scratch.Path() / "secret.7z";
-  ASSERT_TRUE(RunSevenZip(scratch.Path() / "input", "a -ms=off -pSecret -mhe=on '" + PathText(archive) + "' *"));
+  ASSERT_TRUE(RunSevenZip(scratch.Path() / "input",
+                          "a -ms=off -pSecret -mhe=on '" + PathText(archive) + "' *"));
   passwordCalls = 0;
   ASSERT_NE(ExtractArchive(PathText(archive).c_str(), 1, PathText(scratch.Path() / "out").c_str(),
                            nullptr, 0, nullptr, GivePassword, nullptr, nullptr, nullptr),
             0)
       << GetLastArchiveError();
   EXPECT_EQ(passwordCalls, 1);
-  EXPECT_EQ(ReadFile(scratch.Path() / "out" / "readme.txt"), ReadFile(scratch.Path() / "input" / "readme.txt"));
+  EXPECT_EQ(ReadFile(scratch.Path() / "out" / "readme.txt"),
+            ReadFile(scratch.Path() / "input" / "readme.txt"));
 }
 
 }  // namespace

@@ -69,8 +69,8 @@ TEST_P(HostileArchive, IsRefusedAndNothingIsWritten) {
   WriteBytes(archive, MakeStoredArchive({{u"harmless.txt", "fine"}, {GetParam(), "payload"}}));
   const auto before = ListTree(scratch.Path());
 
-  EXPECT_EQ(ExtractArchive(PathText(archive).c_str(), 1, PathText(destination).c_str(), nullptr,
-                           0, nullptr, nullptr, nullptr, nullptr, nullptr),
+  EXPECT_EQ(ExtractArchive(PathText(archive).c_str(), 1, PathText(destination).c_str(), nullptr, 0,
+                           nullptr, nullptr, nullptr, nullptr, nullptr),
             0);
   EXPECT_EQ(GetLastArchiveError(), TUL_ERROR_UNSAFE_PATH);
   EXPECT_EQ(ListTree(scratch.Path()), before);

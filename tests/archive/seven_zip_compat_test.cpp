@@ -52,10 +52,11 @@ class SevenZipCompat : public ::testing::TestWithParam<Method> {
     MakeSampleTree(scratch_.Path() / "input");
     archive_ = scratch_.Path() / "test.7z";
     expected_ = scratch_.Path() / "expected";
-    ASSERT_TRUE(RunSevenZip(scratch_.Path() / "input",
-                            std::string("a ") + method.switches + " '" + PathText(archive_) + "' *"));
+    ASSERT_TRUE(RunSevenZip(scratch_.Path() / "input", std::string("a ") + method.switches + " '" +
+                                                           PathText(archive_) + "' *"));
     const std::string password = method.password ? std::string(" -p") + method.password : "";
-    ASSERT_TRUE(RunSevenZip(scratch_.Path(), "x" + password + " -oexpected '" + PathText(archive_) + "'"));
+    ASSERT_TRUE(
+        RunSevenZip(scratch_.Path(), "x" + password + " -oexpected '" + PathText(archive_) + "'"));
   }
   ScratchFolder scratch_;
   std::optional<fs::path> fixtures_;
@@ -101,7 +102,8 @@ TEST(LargeEntry, OverFourGibibytesExtractsWhole) {
   }
   WriteFile(scratch.Path() / "input" / "after.txt", "after the big one\n");
   const fs::path archive = scratch.Path() / "big.7z";
-  ASSERT_TRUE(RunSevenZip(scratch.Path() / "input", "a -m0=LZMA2 -mmt=2 '" + PathText(archive) + "' big.bin after.txt"));
+  ASSERT_TRUE(RunSevenZip(scratch.Path() / "input",
+                          "a -m0=LZMA2 -mmt=2 '" + PathText(archive) + "' big.bin after.txt"));
   const fs::path out = scratch.Path() / "out";
   ASSERT_NE(ExtractArchive(PathText(archive).c_str(), 1, PathText(out).c_str(), nullptr, 0, nullptr,
                            nullptr, nullptr, nullptr, nullptr),
