@@ -71,7 +71,7 @@ void Extractor::Run(const std::vector<bool>& selected) {
     if (!targets_[i]) continue;
     const Entry& entry = database_.entries[i];
     if (entry.isDirectory) {
-      CreateFolders(targets_[i]->path);
+      EnsureFolder(targets_[i]->path);
       folders_.push_back(i);
       Progress();
     } else if (!entry.hasStream) {
@@ -171,7 +171,7 @@ void Extractor::WriteEntry(size_t index, DecodeStream* stream) {
       return;
     }
   }
-  CreateFolders(target.path.parent_path());
+  EnsureFolder(target.path.parent_path());
   // Data goes to a temporary name first: a file that fails its CRC or is cut
   // short never stands under the real name, and an existing file is only
   // replaced by a complete one.
@@ -201,6 +201,12 @@ void Extractor::WriteEntry(size_t index, DecodeStream* stream) {
   guard.Release();
   if (entry.attributes) SetAttributes(target.path, *entry.attributes, false);
   Progress();
+}
+
+void Extractor::EnsureFolder(const std::filesystem::path& folder) {
+  if (madeFolders_.count(folder.native()) != 0) return;
+  CreateFolders(folder);
+  madeFolders_.insert(folder.native());
 }
 
 void Extractor::Progress() {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "aes_decoder.h"
@@ -46,6 +47,7 @@ class Extractor {
   Existing Decide(size_t index, const ExistingFile& existing);
   void Progress();
   std::filesystem::path TempNameFor(const std::filesystem::path& target) const;
+  void EnsureFolder(const std::filesystem::path& folder);
 
   const ByteSource& source_;
   const Database& database_;
@@ -55,6 +57,8 @@ class Extractor {
   std::vector<std::optional<Target>> targets_;  // per entry, set when selected
   std::vector<size_t> folders_;                 // selected folder entries, for times at the end
   std::vector<uint8_t> buffer_;
+  // Folders made so far: thousands of small files share few folders.
+  std::unordered_set<std::filesystem::path::string_type> madeFolders_;
   int32_t done_ = 0;
   int32_t total_ = 0;
   int standingAnswer_ = -1;  // set by "skip all" / "overwrite all"
