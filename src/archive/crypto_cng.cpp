@@ -1,5 +1,8 @@
-#include <bcrypt.h>
+// bcrypt.h needs the types windows.h defines first.
+// clang-format off
 #include <windows.h>
+#include <bcrypt.h>
+// clang-format on
 
 #include <vector>
 
