@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "machine_fixture.h"
+#include "platform/sandbox/locale_format.h"
 
 namespace qm::platform::sandbox {
 namespace {
@@ -180,6 +181,65 @@ TEST_F(SandboxMachineTest, ClockIsPinnedWhenTheProfileSaysSo) {
   uint32_t before = Machine().Time().TickCount();
   Machine().Time().Sleep(20);
   EXPECT_GE(static_cast<uint32_t>(Machine().Time().TickCount() - before), 20u);
+}
+
+TEST(LocaleFormatTest, PicturesOfTheRegionalSettings) {
+  LocalTime t;
+  t.year = 2026;
+  t.month = 3;
+  t.day = 5;
+  t.dayOfWeek = 4;
+  t.hour = 0;
+  t.minute = 7;
+  t.second = 9;
+  struct Case {
+    const char* picture;
+    const char* date;
+  } dates[] = {
+      {"M/d/yyyy", "3/5/2026"},
+      {"dd.MM.yyyy", "05.03.2026"},
+      {"dddd, MMMM d, yyyy", "Thursday, March 5, 2026"},
+      {"ddd MMM yy", "Thu Mar 26"},
+      {"d 'de' MMMM", "5 de March"},
+      {"'It''s' d", "It's 5"},
+      {"yyyy-MM-dd gg", "2026-03-05 "},
+      {"'unterminated", "unterminated"},
+      {"d/M/y", "5/3/6"},
+  };
+  for (const auto& c : dates) EXPECT_EQ(FormatDatePicture(c.picture, t), c.date) << c.picture;
+  struct TimeCase {
+    int hour;
+    const char* picture;
+    const char* time;
+  } times[] = {
+      {0, "h:mm:ss tt", "12:07:09 AM"}, {13, "h:mm:ss tt", "1:07:09 PM"},
+      {13, "HH:mm:ss", "13:07:09"},     {9, "H.m.s t", "9.7.9 A"},
+      {23, "hh 'Uhr' mm", "11 Uhr 07"},
+  };
+  for (const auto& c : times) {
+    t.hour = c.hour;
+    EXPECT_EQ(FormatTimePicture(c.picture, t, "AM", "PM"), c.time) << c.picture;
+  }
+}
+
+TEST_F(SandboxMachineTest, DateAndTimeFollowTheUsersRegionalSettings) {
+  LocalTime t;
+  t.year = 2026;
+  t.month = 12;
+  t.day = 24;
+  t.hour = 18;
+  t.minute = 30;
+  Clock& clock = Machine().Time();
+  EXPECT_EQ(clock.FormatShortDate(t), "12/24/2026");
+  EXPECT_EQ(clock.FormatLongTime(t), "6:30:00 PM");
+  Registry& reg = Machine().Reg();
+  const std::string intl = "Control Panel\\International";
+  reg.SetValue(RootKey::kCurrentUser, intl, "sShortDate", RegistryValue::String("dd.MM.yyyy"),
+               RegistryView::kDefault);
+  reg.SetValue(RootKey::kCurrentUser, intl, "sTimeFormat", RegistryValue::String("HH:mm:ss"),
+               RegistryView::kDefault);
+  EXPECT_EQ(clock.FormatShortDate(t), "24.12.2026");
+  EXPECT_EQ(clock.FormatLongTime(t), "18:30:00");
 }
 
 TEST_F(SandboxMachineTest, JournalLinesAreOneEventEach) {

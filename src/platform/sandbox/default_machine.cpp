@@ -284,6 +284,8 @@ void WriteUserKeys(Writer& w, const MachineProfile& p) {
     w.Sz(kHkcu, intl, "sShortDate", "M/d/yyyy");
     w.Sz(kHkcu, intl, "sLongDate", "dddd, MMMM d, yyyy");
     w.Sz(kHkcu, intl, "sTimeFormat", "h:mm:ss tt");
+    w.Sz(kHkcu, intl, "s1159", "AM");
+    w.Sz(kHkcu, intl, "s2359", "PM");
   }
   w.Dword(kHkcu, "Control Panel\\Desktop", "LogPixels", static_cast<uint32_t>(p.dpi));
 

@@ -77,6 +77,7 @@ SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::st
       ui_(answers_, journal_),
       process_(paths_, [this] { Flush(); }),
       libraries_(files_, process_) {
+  clock_.UseRegionalSettings(&registry_);
   // An incomplete machine is completed; what exists is never changed.
   bool fresh = freshProfile_ || freshRegistry_ || freshDrive_;
   if (fresh) {

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/sandbox/locale_format.h"
 #include "text/text.h"
 #include "text/win_path.h"
 
@@ -66,6 +67,22 @@ LocalTime SandboxClock::Now() {
   out.second = tm.tm_sec;
   out.millisecond = millisecond;
   return out;
+}
+
+std::string SandboxClock::International(const char* name, const char* fallback) {
+  if (!registry_) return fallback;
+  auto value = registry_->GetValue(RootKey::kCurrentUser, "Control Panel\\International", name,
+                                   RegistryView::kDefault);
+  return value && value->IsString() ? value->data : fallback;
+}
+
+std::string SandboxClock::FormatShortDate(const LocalTime& t) {
+  return FormatDatePicture(International("sShortDate", "M/d/yyyy"), t);
+}
+
+std::string SandboxClock::FormatLongTime(const LocalTime& t) {
+  return FormatTimePicture(International("sTimeFormat", "h:mm:ss tt"), t,
+                           International("s1159", "AM"), International("s2359", "PM"));
 }
 
 void SandboxClock::Sleep(uint32_t milliseconds) {

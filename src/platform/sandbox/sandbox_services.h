@@ -16,6 +16,7 @@
 #include "platform/file_system.h"
 #include "platform/library.h"
 #include "platform/process.h"
+#include "platform/registry.h"
 #include "platform/sandbox/machine_paths.h"
 #include "platform/sandbox/machine_profile.h"
 #include "platform/system_info.h"
@@ -46,10 +47,19 @@ class SandboxClock : public Clock {
   uint32_t TickCount() override;
   LocalTime Now() override;
   void Sleep(uint32_t milliseconds) override;
+  // With the pictures of HKEY_CURRENT_USER\Control Panel\International
+  // (sShortDate, sTimeFormat, s1159, s2359) once the registry is given, as
+  // the system reads them; English (United States) before or without them.
+  std::string FormatShortDate(const LocalTime& t) override;
+  std::string FormatLongTime(const LocalTime& t) override;
+  void UseRegionalSettings(Registry* registry) { registry_ = registry; }
 
  private:
+  std::string International(const char* name, const char* fallback);
+
   std::optional<LocalTime> pinned_;
   std::chrono::steady_clock::time_point started_;
+  Registry* registry_ = nullptr;
 };
 
 // The environment Windows would give the 32-bit engine on the profile's
