@@ -254,6 +254,18 @@ std::string AbsolutePath(std::string path, const std::string& current) {
   return out;
 }
 
+// The name the file system keeps for one entry of a folder, or "". A listing
+// matches a short name where the machine keeps short names; the entry's own
+// details name it where a listing matches long names only.
+std::string StoredName(platform::FileSystem& files, const std::string& folder,
+                       const std::string& part) {
+  if (part.find_first_of("*?") != std::string::npos) return std::string();
+  std::vector<platform::DirectoryEntry> listed = files.List(folder, part);
+  if (!listed.empty()) return listed.front().name;
+  auto entry = files.Stat(folder + part);
+  return entry ? entry->name : std::string();
+}
+
 // Each part after the root replaced by the name the file system keeps for
 // it; a part it cannot report stays as written.
 std::string LongPath(platform::FileSystem& files, std::string path) {
@@ -263,10 +275,9 @@ std::string LongPath(platform::FileSystem& files, std::string path) {
   std::string out = root;
   for (const std::string& part : Split(path.substr(root.size()), "\\")) {
     if (part.empty()) continue;
-    std::string folder = out.empty() || out.back() != '\\' ? out + '\\' : out;
-    std::vector<platform::DirectoryEntry> found;
-    if (part.find_first_of("*?") == std::string::npos) found = files.List(folder, part);
-    out = folder + (found.empty() ? part : found.front().name);
+    std::string folder = out + '\\';
+    std::string stored = StoredName(files, folder, part);
+    out = folder + (stored.empty() ? part : stored);
   }
   return out.size() == root.size() ? out + '\\' : out;
 }

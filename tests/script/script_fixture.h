@@ -1,0 +1,80 @@
+// An engine on a fresh sandbox machine with a script built line by line, for
+// tests of conditions, commands and the compilation check.
+#ifndef QUILLMARK_TESTS_SCRIPT_SCRIPT_FIXTURE_H
+#define QUILLMARK_TESTS_SCRIPT_SCRIPT_FIXTURE_H
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine.h"
+#include "platform/sandbox/sandbox_platform.h"
+#include "script/command_table.h"
+
+namespace qm {
+
+class ScriptTest : public ::testing::Test {
+ protected:
+  ScriptTest() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qm-script-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+    root_ = pattern;
+    machine_ = std::make_unique<platform::sandbox::SandboxPlatform>((root_ / "machine").string());
+    engine_ = std::make_unique<Engine>(*machine_);
+    engine_->program.AddParameterBlock(engine_->payload.parameters);
+  }
+  ~ScriptTest() override {
+    engine_.reset();
+    machine_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+
+  Engine& engine() { return *engine_; }
+
+  // Appends a line with its parameters; returns its index.
+  size_t Line(const std::string& command, const std::vector<std::string>& parameters = {},
+              bool commented = false) {
+    SetupPayload& p = engine_->payload;
+    size_t index = p.commands.Count();
+    std::string id = "{LINE-" + std::to_string(index) + "}";
+    p.commands.Add(command);
+    p.identifiers.Add(id);
+    p.commentFlags.Add(commented ? "C" : "");
+    p.sourceMap.Add("Main.src*" + std::to_string(index));
+    p.mediaFolders.Add("");
+    p.parameters.Add(id);
+    for (const std::string& parameter : parameters) p.parameters.Add(parameter);
+    return index;
+  }
+
+  // Runs one line through the dispatch table, as the interpreter would.
+  void Run(size_t line) {
+    ScriptLine scriptLine(*engine_, line);
+    CommandHandler handler = FindCommand(scriptLine.command);
+    ASSERT_NE(handler, nullptr) << scriptLine.command;
+    handler(scriptLine);
+  }
+  // A script of one line, run at once.
+  void RunLine(const std::string& command, const std::vector<std::string>& parameters) {
+    Run(Line(command, parameters));
+  }
+
+  void Set(const std::string& name, const std::string& value) {
+    engine_->variables.DefineVariable(name, value, "Test");
+  }
+  std::string Get(const std::string& name) const { return engine_->variables.GetVariable(name); }
+  bool Exists(const std::string& name) const { return engine_->variables.Exists(name); }
+
+  std::filesystem::path root_;
+  std::unique_ptr<platform::sandbox::SandboxPlatform> machine_;
+  std::unique_ptr<Engine> engine_;
+};
+
+}  // namespace qm
+
+#endif
