@@ -293,6 +293,9 @@ TEST_F(SandboxMachineTest, LoadsHostLibrariesThroughWindowsPaths) {
     EXPECT_EQ(libs.Symbol(lib, "no_such_symbol"), nullptr);
     libs.Free(lib);
     EXPECT_EQ(libs.Load("C:\\missing.dll"), nullptr);
+    EXPECT_NE(ReadHost(machine_ / "journal.log")
+                  .find("Library.NotLoaded path=\"C:\\\\missing.dll\" reason="),
+              std::string::npos);
     return;
   }
   GTEST_SKIP() << "no libm found";

@@ -300,8 +300,12 @@ Libraries::Handle SandboxLibraries::Load(const std::string& path) {
     windowsPath = ExtractFilePath(self_.ModulePath()) + path;
   }
   std::string host = files_.NativePath(windowsPath);
-  if (host.empty()) return nullptr;
-  return ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+  Handle library = host.empty() ? nullptr : ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* reason = host.empty() ? "no such path" : ::dlerror();
+    journal_.Record("Library.NotLoaded", {{"path", windowsPath}, {"reason", reason ? reason : ""}});
+  }
+  return library;
 }
 
 void* SandboxLibraries::Symbol(Handle library, const std::string& name) {

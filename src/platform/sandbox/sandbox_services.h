@@ -17,6 +17,7 @@
 #include "platform/library.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/sandbox/journal.h"
 #include "platform/sandbox/machine_paths.h"
 #include "platform/sandbox/machine_profile.h"
 #include "platform/system_info.h"
@@ -107,10 +108,12 @@ class SandboxProcess : public Process {
 std::string WindowsCommandLine(const std::string& program, const std::vector<std::string>& args);
 
 // Plug-ins of a package on the sandbox are ELF shared libraries; a Windows
-// path names the host file through the file system's mapping.
+// path names the host file through the file system's mapping. A library
+// that does not load is journaled with the loader's reason.
 class SandboxLibraries : public Libraries {
  public:
-  SandboxLibraries(FileSystem& files, Process& self) : files_(files), self_(self) {}
+  SandboxLibraries(FileSystem& files, Process& self, Journal& journal)
+      : files_(files), self_(self), journal_(journal) {}
   Handle Load(const std::string& path) override;
   void* Symbol(Handle library, const std::string& name) override;
   void Free(Handle library) override;
@@ -118,6 +121,7 @@ class SandboxLibraries : public Libraries {
  private:
   FileSystem& files_;
   Process& self_;
+  Journal& journal_;
 };
 
 }  // namespace qm::platform::sandbox
