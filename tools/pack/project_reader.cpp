@@ -186,7 +186,8 @@ struct ScriptLine {
 
 // "[//] [{identifier}] Command | parameter | ...".
 ScriptLine ParseScriptLine(const ProjectLine& line, const CodePage& cp) {
-  ScriptLine script{line};
+  ScriptLine script;
+  script.source = line;
   std::string_view rest = line.text;
   auto skipBlanks = [&] {
     while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
