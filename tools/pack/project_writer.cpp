@@ -87,6 +87,11 @@ class Explainer {
     return EncodeField(text, cp_, specials, lineStart);
   }
 
+  // "name = value", without a trailing blank when the value is empty.
+  static std::string Pair(const std::string& name, const std::string& value) {
+    return name + (value.empty() ? " =\n" : " = " + value + "\n");
+  }
+
   void AddFile(const std::string& name, const std::string& content) {
     if (!content.empty()) result_.files.push_back({name, content});
   }
@@ -229,7 +234,7 @@ class Explainer {
   void WriteSettings() {
     std::string text = "# Package settings, as read from the package.\n";
     auto setting = [&](const char* key, const std::string& value) {
-      text += std::string(key) + " = " + Field(value) + "\n";
+      text += Pair(std::string(key), Field(value));
     };
     setting("product-code", p_.productCode);
     setting("title", p_.productTitle);
@@ -254,7 +259,7 @@ class Explainer {
     std::string text;
     for (size_t i = 0; i < entries.size(); i += 2) {
       const std::string value = i + 1 < entries.size() ? entries[i + 1] : "";
-      text += Field(entries[i], "=", true) + " = " + Field(value) + "\n";
+      text += Pair(Field(entries[i], "=", true), Field(value));
     }
     if (entries.size() % 2 != 0)
       Note(std::string("the ") + what + " hold an odd number of entries");
@@ -292,7 +297,7 @@ class Explainer {
     std::string text;
     for (size_t i = 0; i < p_.mediaFolders.Count() && i < lineCount_; ++i) {
       if (p_.mediaFolders[i].empty()) continue;
-      text += Field(LineReference(i), "=", true) + " = " + Field(p_.mediaFolders[i]) + "\n";
+      text += Pair(Field(LineReference(i), "=", true), Field(p_.mediaFolders[i]));
     }
     AddFile(kMediaFoldersFile, text);
   }
@@ -321,7 +326,7 @@ class Explainer {
         Note("command header \"" + p_.commandHeaders[i] + "\" names no script line (\"" + index +
              "\")");
       }
-      text += Field(p_.commandHeaders[i], "=", true) + " = " + Field(reference) + "\n";
+      text += Pair(Field(p_.commandHeaders[i], "=", true), Field(reference));
     }
     AddFile(kCommandHeadersFile, text);
   }
@@ -340,7 +345,7 @@ class Explainer {
       for (; i < e.size() && !(i + 1 < e.size() && e[i + 1] == "NEWHEADER"); i += 2) {
         const std::string target = i + 1 < e.size() ? e[i + 1] : "";
         if (i + 1 >= e.size()) Note("the native file table ends with half a pair");
-        text += Field(e[i], "=", true) + " = " + Field(target) + "\n";
+        text += Pair(Field(e[i], "=", true), Field(target));
       }
     }
     AddFile(kNativeFilesFile, text);
