@@ -405,6 +405,12 @@ TEST_F(PackTest, OutputFolderAndInstallerFiles) {
   options.replace = true;
   BuildPackage(options);
   EXPECT_FALSE(fs::exists(root_ / "pkg" / "stale.txt"));
+  // Never into the project folder or a folder that holds it.
+  for (const fs::path& output : {project, root_}) {
+    options.output = output;
+    EXPECT_THROW(BuildPackage(options), PackError) << output;
+    EXPECT_TRUE(fs::exists(project / "project.ini")) << output;
+  }
 }
 
 // The resource archive as 7-Zip itself sees it.

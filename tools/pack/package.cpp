@@ -1,5 +1,6 @@
 #include "package.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "bootstrap/image_end.h"
@@ -16,7 +17,18 @@ namespace fs = std::filesystem;
 
 constexpr const char* kArchiveLibrary = "tul.lib";
 
-void PrepareOutputFolder(const fs::path& output, bool replace) {
+// Whether `inner` is `outer` or lies inside it.
+bool IsWithin(const fs::path& inner, const fs::path& outer) {
+  const fs::path a = fs::weakly_canonical(inner), b = fs::weakly_canonical(outer);
+  auto [stop, rest] = std::mismatch(b.begin(), b.end(), a.begin(), a.end());
+  return stop == b.end();
+}
+
+void PrepareOutputFolder(const fs::path& output, const fs::path& project, bool replace) {
+  // Emptying the output folder must never delete the sources.
+  if (IsWithin(project, output)) {
+    throw PackError("the output folder " + output.string() + " holds the project folder");
+  }
   std::error_code error;
   if (fs::exists(output, error)) {
     if (!fs::is_directory(output)) throw PackError(output.string() + " is not a folder");
@@ -74,7 +86,7 @@ fs::path BuildPackage(const BuildOptions& options) {
                                                 : std::vector<ArchiveEntry>{});
   }
 
-  PrepareOutputFolder(options.output, options.replace);
+  PrepareOutputFolder(options.output, options.project, options.replace);
   const fs::path executable = WriteExecutable(project, options);
   if (options.writeArchive) WriteFileBytes(options.output / (base + ".res"), archive);
   CopyFile(library, options.output / kArchiveLibrary);
