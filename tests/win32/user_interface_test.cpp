@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/platform.h"
 #include "platform/win32/windows_api.h"
 // After windows.h, which it builds on.
@@ -32,6 +35,52 @@ TEST(Win32UserInterfaceTest, StartupFormsShowProgress) {
   forms->Close();
   EXPECT_FALSE(IsWindow(form));
   EXPECT_EQ(forms->ProgressWindow(), 0u);
+}
+
+// A 3 x 2 pixel bitmap file, 24 bits per pixel, rows padded to 4 bytes.
+std::string TinyBitmap() {
+  auto le = [](uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+  };
+  const uint32_t pixels = 2 * 12;
+  std::string file = "BM" + le(54 + pixels, 4) + le(0, 4) + le(54, 4);
+  file += le(40, 4) + le(3, 4) + le(2, 4) + le(1, 2) + le(24, 2) + le(0, 4) + le(pixels, 4) +
+          le(2835, 4) + le(2835, 4) + le(0, 4) + le(0, 4);
+  file += std::string(pixels, '\x7F');
+  return file;
+}
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
+}
+
+TEST(Win32UserInterfaceTest, SplashTakesThePictureSize) {
+  auto platform = CreatePlatform();
+  auto forms = platform->Ui().CreateStartupForms("Quillmark Wizard", "Preparing.");
+  HWND form = reinterpret_cast<HWND>(forms->ProgressWindow());
+  if (!form) GTEST_SKIP() << "no display to open windows on";
+  std::string bitmap = platform->Files().TempFolder() + "qm_splash_" +
+                       std::to_string(GetCurrentProcessId()) + ".bmp";
+  ASSERT_TRUE(WriteWholeFile(platform->Files(), bitmap, TinyBitmap()));
+  forms->Show(bitmap);
+  platform->Files().DeleteFile(bitmap);
+
+  std::vector<HWND> windows;
+  EnumThreadWindows(GetCurrentThreadId(), CollectWindow, reinterpret_cast<LPARAM>(&windows));
+  HWND splash = nullptr;
+  for (HWND window : windows) {
+    if (window != form && IsWindowVisible(window)) splash = window;
+  }
+  ASSERT_NE(splash, nullptr) << "the splash window shows beside the progress form";
+  RECT client;
+  GetClientRect(splash, &client);
+  EXPECT_EQ(client.right - client.left, 3);
+  EXPECT_EQ(client.bottom - client.top, 2);
+  forms->Close();
+  EXPECT_FALSE(IsWindow(splash));
 }
 
 }  // namespace
