@@ -64,10 +64,9 @@ run_ctest() {
   if [[ $name == mingw64 ]]; then
     # Wine wants a display as soon as a test opens a window.
     export WINEPREFIX="$REPO/.deps/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    # The prefix's wineserver ends by itself a few seconds after the last test.
     xvfb-run -a -s "-screen 0 1024x768x24" ctest "${args[@]}"
-    local rc=$?
-    wineserver -k 2>/dev/null || true
-    return $rc
+    return
   fi
   ctest "${args[@]}"
 }
