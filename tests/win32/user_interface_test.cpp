@@ -30,6 +30,11 @@ TEST(Win32UserInterfaceTest, StartupFormsShowProgress) {
   forms->Advance();
   EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 5);
   EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 10);
+  // Waiting returns once a message arrives, and the pump drains the queue.
+  ASSERT_TRUE(PostMessageW(form, WM_APP, 0, 0));
+  ui.ProcessMessages(true);
+  MSG left;
+  EXPECT_FALSE(PeekMessageW(&left, nullptr, 0, 0, PM_NOREMOVE));
   ui.ProcessMessages(false);
 
   forms->Close();
