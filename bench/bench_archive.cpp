@@ -134,23 +134,29 @@ Measurement Best(const std::vector<Measurement>& runs) {
   return best;
 }
 
-void Compare(const std::string& label, const fs::path& archive, const fs::path& work, int rounds) {
+// Both extractors run as fresh programs, so neither inherits this
+// process's memory (the generator's buffers) into its peak RSS.
+Measurement RunProgram(const std::vector<std::string>& arguments) {
+  return InChild([&] {
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    return false;
+  });
+}
+
+void Compare(const std::string& self, const std::string& label, const fs::path& archive,
+             const fs::path& work, int rounds) {
   const fs::path out = work / "out";
   std::vector<Measurement> sevenZip;
   std::vector<Measurement> tul;
   for (int r = 0; r < rounds; ++r) {
     fs::remove_all(out);
-    sevenZip.push_back(InChild([&] {
-      const std::string command = "7zz x -mmt=1 -y -bso0 -bsp0 -o'" + out.string() + "' '" +
-                                  archive.string() + "' >/dev/null";
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      return false;
-    }));
+    sevenZip.push_back(RunProgram(
+        {"/usr/bin/7zz", "x", "-mmt=1", "-y", "-bso0", "-bsp0", "-o" + out.string(), archive.string()}));
     fs::remove_all(out);
-    tul.push_back(InChild([&] {
-      return ExtractArchive(archive.c_str(), 1, out.c_str(), nullptr, 0, nullptr, nullptr, nullptr,
-                            nullptr, nullptr) != 0;
-    }));
+    tul.push_back(RunProgram({self, "--extract", archive.string(), out.string()}));
   }
   fs::remove_all(out);
   const Measurement a = Best(sevenZip);
@@ -163,6 +169,12 @@ void Compare(const std::string& label, const fs::path& archive, const fs::path& 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--extract") {
+    return ExtractArchive(argv[2], 1, argv[3], nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                          nullptr) != 0
+               ? 0
+               : 1;
+  }
   const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::path(QM_BENCH_WORK_DIR);
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
   fs::create_directories(work);
@@ -186,7 +198,8 @@ int main(int argc, char** argv) {
     fs::remove_all(work / "small");
   }
   std::printf("best of %d runs each (wall time, peak RSS)\n", rounds);
-  Compare("solid mixed 200 MB", mixed, work, rounds);
-  Compare("20,000 small files", small, work, rounds);
+  const std::string self = fs::canonical("/proc/self/exe").string();
+  Compare(self, "solid mixed 200 MB", mixed, work, rounds);
+  Compare(self, "20,000 small files", small, work, rounds);
   return 0;
 }

@@ -45,34 +45,41 @@ Extractor::Extractor(const ByteSource& source, const Database& database, KeyProv
       buffer_(kWriteBufferSize) {}
 
 void Extractor::Plan(const std::vector<bool>& selected) {
-  targets_.assign(database_.entries.size(), std::nullopt);
+  wanted_.assign(database_.entries.size(), false);
   for (size_t i = 0; i < database_.entries.size(); ++i) {
     const Entry& entry = database_.entries[i];
     if (!selected[i] || entry.isAnti) continue;
-    auto components = SafeComponents(entry.name);
-    if (!components) Fail(TUL_ERROR_UNSAFE_PATH, "entry name leaves the destination");
-    if (options_.dropFolders) {
-      if (entry.isDirectory) continue;
-      components->erase(components->begin(), components->end() - 1);
-    }
-    Target target;
-    target.path = JoinComponents(destination_, *components);
-    target.reportedName = ToHostCodePage(entry.name);
-    std::replace(target.reportedName.begin(), target.reportedName.end(), '/', '\\');
-    targets_[i] = std::move(target);
+    if (!SafeComponents(entry.name))
+      Fail(TUL_ERROR_UNSAFE_PATH, "entry name leaves the destination");
+    if (options_.dropFolders && entry.isDirectory) continue;
+    wanted_[i] = true;
     ++total_;
   }
+}
+
+// Made again when needed rather than kept for every entry: an archive of
+// many small files would otherwise hold all its paths at once.
+Extractor::Target Extractor::TargetOf(size_t index) const {
+  const Entry& entry = database_.entries[index];
+  std::vector<std::u16string> components = *SafeComponents(entry.name);  // checked by Plan
+  if (options_.dropFolders) components.erase(components.begin(), components.end() - 1);
+  Target target;
+  target.path = JoinComponents(destination_, components);
+  target.reportedName = ToHostCodePage(entry.name);
+  std::replace(target.reportedName.begin(), target.reportedName.end(), '/', '\\');
+  return target;
 }
 
 void Extractor::Run(const std::vector<bool>& selected) {
   Plan(selected);  // before anything is written
   CreateFolders(destination_);
   for (size_t i = 0; i < database_.entries.size(); ++i) {
-    if (!targets_[i]) continue;
+    if (!wanted_[i]) continue;
     const Entry& entry = database_.entries[i];
     if (entry.isDirectory) {
-      EnsureFolder(targets_[i]->path);
-      folders_.push_back(i);
+      folders_.push_back(TargetOf(i).path);
+      EnsureFolder(folders_.back());
+      madeFolderEntries_.push_back(i);
       Progress();
     } else if (!entry.hasStream) {
       WriteEntry(i, nullptr);
@@ -81,13 +88,15 @@ void Extractor::Run(const std::vector<bool>& selected) {
   for (size_t f = 0; f < database_.folderEntries.size(); ++f) ExtractFolder(f);
   // Folder times and attributes last: writing into a folder changes its time,
   // and a read-only folder would refuse its files. Deepest first.
-  std::sort(folders_.begin(), folders_.end(), [&](size_t a, size_t b) {
-    return targets_[a]->path.native().size() > targets_[b]->path.native().size();
+  std::vector<size_t> order(folders_.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return folders_[a].native().size() > folders_[b].native().size();
   });
-  for (size_t i : folders_) {
-    const Entry& entry = database_.entries[i];
-    if (entry.modified) SetFolderModified(targets_[i]->path, *entry.modified);
-    if (entry.attributes) SetAttributes(targets_[i]->path, *entry.attributes, true);
+  for (size_t k : order) {
+    const Entry& entry = database_.entries[madeFolderEntries_[k]];
+    if (entry.modified) SetFolderModified(folders_[k], *entry.modified);
+    if (entry.attributes) SetAttributes(folders_[k], *entry.attributes, true);
   }
 }
 
@@ -95,7 +104,7 @@ void Extractor::ExtractFolder(size_t folder) {
   const std::vector<size_t>& entries = database_.folderEntries[folder];
   size_t last = entries.size();
   for (size_t k = 0; k < entries.size(); ++k) {
-    if (targets_[entries[k]]) last = k;
+    if (wanted_[entries[k]]) last = k;
   }
   if (last == entries.size()) return;  // nothing wanted here: not decoded at all
   const bool encrypted = FolderIsEncrypted(database_.streams.folders[folder]);
@@ -104,7 +113,7 @@ void Extractor::ExtractFolder(size_t folder) {
     auto stream = OpenFolder(input, folder);
     for (size_t k = 0; k <= last; ++k) {
       const size_t index = entries[k];
-      if (targets_[index]) {
+      if (wanted_[index]) {
         WriteEntry(index, stream.get());
       } else {
         Discard(*stream, database_.entries[index].size);
@@ -150,21 +159,23 @@ Extractor::Existing Extractor::Decide(size_t index, const ExistingFile& existing
   }
 }
 
-std::filesystem::path Extractor::TempNameFor(const std::filesystem::path& target) const {
-  std::filesystem::path name = target.filename();
-  for (unsigned n = 0;; ++n) {
+std::filesystem::path Extractor::CreateTemp(const std::filesystem::path& target,
+                                            OutputFile& file) const {
+  const std::filesystem::path::string_type name = target.filename().native();
+  for (unsigned n = 0; n < 1000; ++n) {
     std::filesystem::path temp = target;
-    temp.replace_filename(name.native() +
+    temp.replace_filename(name +
                           std::filesystem::path(".tul" + std::to_string(n) + ".part").native());
-    if (!StatPath(temp)) return temp;
-    if (n > 1000) Fail(TUL_ERROR_WRITE, "no free temporary name");
+    if (file.TryCreate(temp)) return temp;
   }
+  Fail(TUL_ERROR_WRITE, "no free temporary name");
 }
 
 void Extractor::WriteEntry(size_t index, DecodeStream* stream) {
   const Entry& entry = database_.entries[index];
-  const Target& target = *targets_[index];
-  if (auto existing = StatPath(target.path)) {
+  const Target target = TargetOf(index);
+  const auto existing = StatPath(target.path);
+  if (existing) {
     if (Decide(index, *existing) == Existing::kSkip) {
       if (stream != nullptr) Discard(*stream, entry.size);
       Progress();
@@ -172,12 +183,13 @@ void Extractor::WriteEntry(size_t index, DecodeStream* stream) {
     }
   }
   EnsureFolder(target.path.parent_path());
-  // Data goes to a temporary name first: a file that fails its CRC or is cut
-  // short never stands under the real name, and an existing file is only
-  // replaced by a complete one.
-  const std::filesystem::path temp = TempNameFor(target.path);
-  TempFileGuard guard(temp);
-  OutputFile file(temp);
+  // A new file is written in place; the guard removes it if it fails its
+  // CRC, is cut short or cancelled. An existing file is only replaced by a
+  // complete one: the data goes to a temporary name and is renamed over it.
+  OutputFile file;
+  const bool inPlace = !existing && file.TryCreate(target.path);
+  const std::filesystem::path written = inPlace ? target.path : CreateTemp(target.path, file);
+  TempFileGuard guard(written);
   uint64_t done = 0;
   uint32_t crc = 0;
   while (done < entry.size) {
@@ -196,10 +208,10 @@ void Extractor::WriteEntry(size_t index, DecodeStream* stream) {
     Fail(TUL_ERROR_CANCELLED, "extraction cancelled");
   if (entry.crc && *entry.crc != crc) Fail(TUL_ERROR_CRC, "file data does not match its CRC");
   if (entry.modified) file.SetModified(*entry.modified);
+  if (entry.attributes) file.SetAttributes(*entry.attributes);
   file.Close();
-  ReplaceWith(temp, target.path);
+  if (!inPlace) ReplaceWith(written, target.path);
   guard.Release();
-  if (entry.attributes) SetAttributes(target.path, *entry.attributes, false);
   Progress();
 }
 

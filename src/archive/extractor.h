@@ -41,12 +41,14 @@ class Extractor {
   enum class Existing { kWrite, kSkip };
 
   void Plan(const std::vector<bool>& selected);
+  Target TargetOf(size_t index) const;
   void ExtractFolder(size_t folder);
   void WriteEntry(size_t index, DecodeStream* stream);
   void Discard(DecodeStream& stream, uint64_t size);
   Existing Decide(size_t index, const ExistingFile& existing);
   void Progress();
-  std::filesystem::path TempNameFor(const std::filesystem::path& target) const;
+  // Opens file under a free temporary name beside target and returns it.
+  std::filesystem::path CreateTemp(const std::filesystem::path& target, OutputFile& file) const;
   void EnsureFolder(const std::filesystem::path& folder);
 
   const ByteSource& source_;
@@ -54,8 +56,9 @@ class Extractor {
   KeyProvider& keys_;
   std::filesystem::path destination_;
   ExtractOptions options_;
-  std::vector<std::optional<Target>> targets_;  // per entry, set when selected
-  std::vector<size_t> folders_;                 // selected folder entries, for times at the end
+  std::vector<bool> wanted_;                    // per entry
+  std::vector<std::filesystem::path> folders_;  // folder entries made, for times at the end
+  std::vector<size_t> madeFolderEntries_;       // their entry indices
   std::vector<uint8_t> buffer_;
   // Folders made so far: thousands of small files share few folders.
   std::unordered_set<std::filesystem::path::string_type> madeFolders_;

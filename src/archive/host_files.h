@@ -29,17 +29,20 @@ class HostFileSource : public ByteSource {
 
 class OutputFile {
  public:
-  // Creates path, which must not exist yet.
-  explicit OutputFile(const std::filesystem::path& path);
+  OutputFile() = default;
+  // Creates path; false when something of that name exists already.
+  bool TryCreate(const std::filesystem::path& path);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   void Write(std::span<const uint8_t> data);
   void SetModified(uint64_t fileTime);
+  // As SetAttributes below, through the open file (no second path look-up).
+  void SetAttributes(uint32_t attributes);
   void Close();
 
  private:
-  intptr_t handle_;
+  intptr_t handle_ = -1;
 };
 
 struct ExistingFile {

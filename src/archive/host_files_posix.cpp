@@ -24,6 +24,19 @@ timespec ToTimespec(uint64_t fileTime) {
   return t;
 }
 
+mode_t ModeFor(mode_t current, uint32_t attributes, bool isDirectory) {
+  mode_t mode = current & 0777;
+  const mode_t stored = static_cast<mode_t>(attributes >> 16);
+  // Archives made on POSIX carry the mode; only permission bits are taken
+  // (no set-id bits from outside data), and folders stay writable for us.
+  if ((attributes & kAttributeUnixExtension) != 0 && (stored & 0777) != 0) {
+    mode = stored & 0777;
+    if (isDirectory) mode |= 0700;
+  }
+  if ((attributes & kAttributeReadOnly) != 0 && !isDirectory) mode &= static_cast<mode_t>(~0222);
+  return mode;
+}
+
 uint64_t ToFileTime(const timespec& t) {
   return kFileTimeUnixEpoch + static_cast<uint64_t>(t.tv_sec) * 10000000u +
          static_cast<uint64_t>(t.tv_nsec) / 100u;
@@ -62,11 +75,13 @@ void HostFileSource::ReadAt(uint64_t offset, std::span<uint8_t> out) const {
   }
 }
 
-OutputFile::OutputFile(const std::filesystem::path& path) {
+bool OutputFile::TryCreate(const std::filesystem::path& path) {
   // O_EXCL with O_NOFOLLOW: never write through something already there.
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST) return false;
   if (fd < 0) Fail(TUL_ERROR_WRITE, "file cannot be created");
   handle_ = fd;
+  return true;
 }
 
 OutputFile::~OutputFile() {
@@ -118,19 +133,16 @@ void CreateFolders(const std::filesystem::path& path) {
     Fail(TUL_ERROR_WRITE, "folder cannot be created");
 }
 
+void OutputFile::SetAttributes(uint32_t attributes) {
+  struct stat info {};
+  if (fstat(static_cast<int>(handle_), &info) != 0) return;
+  fchmod(static_cast<int>(handle_), ModeFor(info.st_mode, attributes, false));
+}
+
 void SetAttributes(const std::filesystem::path& path, uint32_t attributes, bool isDirectory) {
   struct stat info {};
   if (lstat(path.c_str(), &info) != 0) return;
-  mode_t mode = info.st_mode & 0777;
-  const mode_t stored = static_cast<mode_t>(attributes >> 16);
-  // Archives made on POSIX carry the mode; only permission bits are taken
-  // (no set-id bits from outside data), and folders stay writable for us.
-  if ((attributes & kAttributeUnixExtension) != 0 && (stored & 0777) != 0) {
-    mode = stored & 0777;
-    if (isDirectory) mode |= 0700;
-  }
-  if ((attributes & kAttributeReadOnly) != 0 && !isDirectory) mode &= static_cast<mode_t>(~0222);
-  chmod(path.c_str(), mode);
+  chmod(path.c_str(), ModeFor(info.st_mode, attributes, isDirectory));
 }
 
 void SetFolderModified(const std::filesystem::path& path, uint64_t fileTime) {

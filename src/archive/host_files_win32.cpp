@@ -19,6 +19,15 @@ FILETIME ToFileTime(uint64_t value) {
   return time;
 }
 
+// Only the attributes a file may be given; the POSIX mode half is dropped.
+DWORD SettableAttributes(uint32_t attributes, bool isDirectory) {
+  DWORD settable =
+      attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  if (isDirectory) settable &= ~DWORD{FILE_ATTRIBUTE_READONLY};
+  return settable;
+}
+
 uint64_t FromFileTime(const FILETIME& time) {
   return uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime;
 }
@@ -64,15 +73,20 @@ void HostFileSource::ReadAt(uint64_t offset, std::span<uint8_t> out) const {
   }
 }
 
-OutputFile::OutputFile(const std::filesystem::path& path) {
+bool OutputFile::TryCreate(const std::filesystem::path& path) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) Fail(TUL_ERROR_WRITE, "file cannot be created");
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return false;
+    Fail(TUL_ERROR_WRITE, "file cannot be created");
+  }
   handle_ = reinterpret_cast<intptr_t>(file);
+  return true;
 }
 
 OutputFile::~OutputFile() {
-  if (handle_ != 0) CloseHandle(AsHandle(handle_));
+  if (handle_ != -1) CloseHandle(AsHandle(handle_));
 }
 
 void OutputFile::Write(std::span<const uint8_t> data) {
@@ -91,9 +105,16 @@ void OutputFile::SetModified(uint64_t fileTime) {
   SetFileTime(AsHandle(handle_), nullptr, nullptr, &time);
 }
 
+void OutputFile::SetAttributes(uint32_t attributes) {
+  FILE_BASIC_INFO info{};  // zero times are left as they are
+  info.FileAttributes = SettableAttributes(attributes, false);
+  if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  SetFileInformationByHandle(AsHandle(handle_), FileBasicInfo, &info, sizeof info);
+}
+
 void OutputFile::Close() {
   HANDLE file = AsHandle(handle_);
-  handle_ = 0;
+  handle_ = -1;
   if (!CloseHandle(file)) Fail(TUL_ERROR_WRITE, "file cannot be written");
 }
 

@@ -135,9 +135,10 @@ TUL_EXPORT void TUL_CALL CloseListArchive(intptr_t handle);
 // (TUL_ERROR_ENTRY_NOT_FOUND), an absolute one fails with
 // TUL_ERROR_ILLEGAL_PATH. When any selected entry would land outside the
 // destination (absolute, drive, "..", device names) nothing is written and
-// the call fails with TUL_ERROR_UNSAFE_PATH. Files are written under a
-// temporary name and renamed when complete and CRC-correct. Without a
-// decision callback existing files are overwritten. The password comes from
+// the call fails with TUL_ERROR_UNSAFE_PATH. A file that fails its CRC, is
+// cut short or cancelled is removed, never left in place; an existing file
+// is replaced only by a complete one. Without a decision callback existing
+// files are overwritten. The password comes from
 // password when not empty, else from passwordCallback, asked once.
 // Paths are host paths in 8-bit text: on POSIX valid UTF-8 is used as is and
 // anything else is read as Windows-1252; on Windows the ANSI code page.
