@@ -17,18 +17,23 @@ constexpr size_t kWriteBufferSize = 1 << 20;
 int32_t Low(uint64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 int32_t High(uint64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v >> 32)); }
 
-// Removes a half-written temporary file unless it was moved into place.
+// Removes a half-written file unless it was completed. The file is closed
+// first: Windows does not delete an open file.
 class TempFileGuard {
  public:
-  explicit TempFileGuard(std::filesystem::path path) : path_(std::move(path)) {}
+  TempFileGuard(OutputFile& file, std::filesystem::path path)
+      : file_(file), path_(std::move(path)) {}
   ~TempFileGuard() {
-    if (!released_) RemoveQuietly(path_);
+    if (released_) return;
+    file_.Abandon();
+    RemoveQuietly(path_);
   }
   TempFileGuard(const TempFileGuard&) = delete;
   TempFileGuard& operator=(const TempFileGuard&) = delete;
   void Release() { released_ = true; }
 
  private:
+  OutputFile& file_;
   std::filesystem::path path_;
   bool released_ = false;
 };
@@ -189,7 +194,7 @@ void Extractor::WriteEntry(size_t index, DecodeStream* stream) {
   OutputFile file;
   const bool inPlace = !existing && file.TryCreate(target.path);
   const std::filesystem::path written = inPlace ? target.path : CreateTemp(target.path, file);
-  TempFileGuard guard(written);
+  TempFileGuard guard(file, written);
   uint64_t done = 0;
   uint32_t crc = 0;
   while (done < entry.size) {

@@ -40,6 +40,8 @@ class OutputFile {
   // As SetAttributes below, through the open file (no second path look-up).
   void SetAttributes(uint32_t attributes);
   void Close();
+  // Closes without reporting errors, for a file about to be removed.
+  void Abandon() noexcept;
 
  private:
   intptr_t handle_ = -1;

@@ -109,6 +109,11 @@ void OutputFile::Close() {
   if (close(fd) != 0) Fail(TUL_ERROR_WRITE, "file cannot be written");
 }
 
+void OutputFile::Abandon() noexcept {
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+  handle_ = -1;
+}
+
 std::optional<ExistingFile> StatPath(const std::filesystem::path& path) {
   struct stat info {};
   if (lstat(path.c_str(), &info) != 0) return std::nullopt;

@@ -118,6 +118,11 @@ void OutputFile::Close() {
   if (!CloseHandle(file)) Fail(TUL_ERROR_WRITE, "file cannot be written");
 }
 
+void OutputFile::Abandon() noexcept {
+  if (handle_ != -1) CloseHandle(AsHandle(handle_));
+  handle_ = -1;
+}
+
 std::optional<ExistingFile> StatPath(const std::filesystem::path& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
