@@ -32,7 +32,7 @@ struct RunState {
   StringList persistedVariables;
 
   // When DATE and TIME were last formatted (a second-resolution stamp).
-  int lastClockStamp = 0;
+  int64_t lastClockStamp = 0;
   bool clockStampValid = false;
 
   // One entry per script line: "SKIP", or for install actions "FALSE" until

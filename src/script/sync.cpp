@@ -21,8 +21,8 @@ void PumpMessages(Engine& engine) {
 void RefreshDateAndTime(Engine& engine) {
   platform::Clock& clock = engine.Machine().Time();
   platform::LocalTime now = clock.Now();
-  int stamp = ((now.year * 13 + now.month) * 32 + now.day) * 86400 + now.hour * 3600 +
-              now.minute * 60 + now.second;
+  int64_t stamp = ((int64_t{now.year} * 13 + now.month) * 32 + now.day) * 86400 +
+                  now.hour * 3600 + now.minute * 60 + now.second;
   if (stamp == engine.run.lastClockStamp && engine.run.clockStampValid) return;
   engine.run.lastClockStamp = stamp;
   engine.run.clockStampValid = true;

@@ -171,7 +171,7 @@ TEST_F(BootstrapScenario, SilentRunTracesEveryTagAndRemovesTheSupportFolder) {
   Project(kExitScript);
   Pack();
   fs::create_directories(machine_ / "drive_c" / "Logs");
-  EXPECT_EQ(Start("/s /l=C:\\Logs\\Setup.LOG"), 7);
+  EXPECT_EQ(Start("/s " + Quote("/l=C:\\Logs\\Setup.LOG")), 7);  // quoted: the shell eats backslashes
   const std::string bytes = ReadFile(machine_ / "drive_c" / "Logs" / "setup.log");
   ASSERT_FALSE(bytes.empty());
   EXPECT_NE(bytes.substr(0, 2), "\xFF\xFE");  // no byte-order mark
