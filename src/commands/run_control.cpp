@@ -13,4 +13,11 @@ void TerminateWithExitCodeCommand(ScriptLine& line) {
   TerminateInstallCommand(line);
 }
 
+void Set64BitModeCommand(ScriptLine& line) {
+  static constexpr const char* kWords[] = {"Win32", "ia64", "x64"};
+  for (int n = 1; n <= 3; ++n) {
+    if (line.Raw(n) == "TRUE") line.engine.run.platformWord = kWords[n - 1];
+  }
+}
+
 }  // namespace qm

@@ -9,6 +9,9 @@ namespace qm {
 void TerminateInstallCommand(ScriptLine& line);
 // 1 exit code, expanded; a text that is not an integer gives 0.
 void TerminateWithExitCodeCommand(ScriptLine& line);
+// 1 "TRUE": "Win32"; 2 "TRUE": "ia64"; 3 "TRUE": "x64"; applied in that
+// order, so a later one wins; exact comparison.
+void Set64BitModeCommand(ScriptLine& line);
 
 }  // namespace qm
 

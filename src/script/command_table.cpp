@@ -14,6 +14,7 @@ namespace {
 constexpr CommandEntry kCommands[] = {
     {"Comment", DoNothing},
     {"Ignore", DoNothing},
+    {"Set 64 Bit Mode", Set64BitModeCommand},
     {"Set Variable", SetVariableCommand},
     {"Convert Path", ConvertPathCommand},
     {"Convert Case", ConvertCaseCommand},

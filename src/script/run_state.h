@@ -31,6 +31,9 @@ struct RunState {
 
   StringList persistedVariables;
 
+  // The 64-bit mode: "Win32", "x64" or "ia64" (see script/bitness.h).
+  std::string platformWord = "Win32";
+
   // When DATE and TIME were last formatted (a second-resolution stamp).
   int64_t lastClockStamp = 0;
   bool clockStampValid = false;

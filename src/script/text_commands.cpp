@@ -9,7 +9,7 @@
 
 #include "engine.h"
 #include "script/expression.h"
-#include "script/file_redirection.h"
+#include "script/bitness.h"
 #include "script/script_error.h"
 #include "text/text.h"
 #include "text/win_path.h"
