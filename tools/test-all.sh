@@ -30,7 +30,8 @@ configure_args() {
     asan) echo "-DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON" ;;
     # The shipped engine: its tests are the x86_64 build's, which can run.
     mingw32) echo "-DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF -DCMAKE_TOOLCHAIN_FILE=$REPO/cmake/mingw-i686.cmake" ;;
-    mingw64) echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE=$REPO/cmake/mingw-x86_64.cmake" ;;
+    # Its Wine scenarios pack their packages with the native build's quillmark-pack.
+    mingw64) echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE=$REPO/cmake/mingw-x86_64.cmake -DQM_HOST_PACK=$(build_dir native)/bin/quillmark-pack" ;;
   esac
 }
 
