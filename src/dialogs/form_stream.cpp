@@ -115,7 +115,11 @@ FormValue StreamReader::Value(int depth) {
       value.real = ExtendedToDouble(reinterpret_cast<const unsigned char*>(value.bytes.data()));
       break;
     case FormValueType::kSingle:
-      value.real = std::bit_cast<float>(static_cast<uint32_t>(Unsigned(4)));
+      value.bytes = std::string(Take(4));
+      value.real = std::bit_cast<float>(static_cast<uint32_t>(
+          static_cast<uint8_t>(value.bytes[0]) | static_cast<uint8_t>(value.bytes[1]) << 8 |
+          static_cast<uint8_t>(value.bytes[2]) << 16 |
+          static_cast<uint32_t>(static_cast<uint8_t>(value.bytes[3])) << 24));
       break;
     case FormValueType::kDate:
       value.real = std::bit_cast<double>(Unsigned(8));
@@ -259,7 +263,11 @@ void StreamWriter::Value(const FormValue& value) {
       }
       break;
     case FormValueType::kSingle:
-      Unsigned(std::bit_cast<uint32_t>(static_cast<float>(value.real)), 4);
+      if (value.bytes.size() == 4) {
+        out_.append(value.bytes);
+      } else {
+        Unsigned(std::bit_cast<uint32_t>(static_cast<float>(value.real)), 4);
+      }
       break;
     case FormValueType::kDate:
       Unsigned(std::bit_cast<uint64_t>(value.real), 8);
@@ -308,7 +316,27 @@ void StreamWriter::Object(const FormObject& object) {
 
 }  // namespace
 
-bool FormCollectionItem::operator==(const FormCollectionItem&) const = default;
+// Spelled out: the types refer to each other, which some compilers cannot
+// default.
+bool FormCollectionItem::operator==(const FormCollectionItem& o) const {
+  return hasOrder == o.hasOrder && order == o.order && properties == o.properties;
+}
+
+bool FormValue::operator==(const FormValue& o) const {
+  // Floats compare by their bits, so that an undefined value equals itself.
+  return type == o.type && integer == o.integer &&
+         std::bit_cast<uint64_t>(real) == std::bit_cast<uint64_t>(o.real) && bytes == o.bytes &&
+         wide == o.wide && names == o.names && items == o.items && collection == o.collection;
+}
+
+bool FormProperty::operator==(const FormProperty& o) const {
+  return name == o.name && value == o.value;
+}
+
+bool FormObject::operator==(const FormObject& o) const {
+  return flags == o.flags && childPos == o.childPos && className == o.className &&
+         name == o.name && properties == o.properties && children == o.children;
+}
 
 FormValue FormValue::Integer(int64_t value) {
   FormValue v;

@@ -59,15 +59,15 @@ struct FormCollectionItem {
   bool hasOrder = false;
   int64_t order = 0;
   std::vector<FormProperty> properties;
-  bool operator==(const FormCollectionItem&) const;  // defaulted where FormProperty is complete
+  bool operator==(const FormCollectionItem&) const;
 };
 
 struct FormValue {
   FormValueType type = FormValueType::kNil;
   int64_t integer = 0;  // integer types; currency in units of 1/10000
   double real = 0;      // extended (nearest double), single and date
-  // 8-bit and UTF-8 strings, identifiers, binary data; for an extended the
-  // ten bytes as read, so that it is written back unchanged.
+  // 8-bit and UTF-8 strings, identifiers, binary data; for an extended or a
+  // single the bytes as read, so that it is written back unchanged.
   std::string bytes;
   std::u16string wide;  // wide strings
   std::vector<std::string> names;  // set elements
@@ -83,13 +83,13 @@ struct FormValue {
 
   bool IsInteger() const;
   bool IsString() const;  // any of the four string types
-  bool operator==(const FormValue&) const = default;
+  bool operator==(const FormValue&) const;
 };
 
 struct FormProperty {
   std::string name;  // dotted path: "Font.Name", "Items.Strings"
   FormValue value;
-  bool operator==(const FormProperty&) const = default;
+  bool operator==(const FormProperty&) const;
 };
 
 // Filer flags in front of an object.
@@ -106,7 +106,7 @@ struct FormObject {
   std::string name;  // may be empty
   std::vector<FormProperty> properties;
   std::vector<FormObject> children;
-  bool operator==(const FormObject&) const = default;
+  bool operator==(const FormObject&) const;
 };
 
 // Nesting of objects, lists and collections beyond this is refused: no

@@ -1,5 +1,6 @@
 #include "dialogs/form_text.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -672,6 +673,8 @@ FormValue TextReader::Number() {
     } else if (last == 's') {
       value.type = FormValueType::kSingle;
       value.real = d;
+      const auto bits = std::bit_cast<uint32_t>(f);
+      for (int i = 0; i < 4; ++i) value.bytes.push_back(static_cast<char>(bits >> (8 * i)));
     } else if (last == 'd') {
       value.type = FormValueType::kDate;
       value.real = d;
