@@ -441,8 +441,9 @@ std::string WriteFormResource(const FormObject& form) {
   StreamWriter header;
   header.Byte(0xFF);
   header.Unsigned(kResourceTypeData, 2);
+  // The name ends at a zero byte, so a class name cannot bring one in.
   for (char c : form.className) {
-    header.Byte(static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 32 : c));
+    if (c != '\0') header.Byte(static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 32 : c));
   }
   header.Byte(0);
   header.Unsigned(kResourceFlags, 2);

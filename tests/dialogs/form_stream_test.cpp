@@ -270,6 +270,10 @@ TEST(FormStream, ResourceWrittenAndReadBack) {
   EXPECT_EQ(file.substr(3, 14), "TPOOLTEMPLATE"s + '\0');
   EXPECT_EQ(ReadFormResource(file), form);
   EXPECT_EQ(LoadFormDefinition(file, Cp()), form);
+  // The resource name ends at a zero byte: a class name holding one must not
+  // cut the header short.
+  form.className = std::string("T\0X", 3);
+  EXPECT_EQ(ReadFormResource(WriteFormResource(form)), form);
 }
 
 }  // namespace
