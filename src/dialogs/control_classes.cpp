@@ -744,7 +744,7 @@ std::vector<ControlClass> BuildClasses() {
       {"TPTShellTree", "TWinControl", Groups{tree, kShellLinkProperties}, true},
       {"TPTShellList", "TWinControl", Groups{kShellListProperties, kShellLinkProperties}, true},
       {"TPTShellCombo", "TWinControl", Groups{kShellComboProperties, kShellLinkProperties}, true},
-      {"TFlashFrame", "TWinControl", Groups{kFlashProperties}, true},
+      {"TFlashFrame", "TWinControl", Groups{caption, kFlashProperties}, true},
       {"TRzFormShape", "TGraphicControl", Groups{kFormShapeProperties}},
       {"TRzBmpButton", "TWinControl", Groups{caption, kBmpButtonProperties}, true},
       {"TVistaGlass", "TWinControl", Groups{kVistaGlassProperties}, true},

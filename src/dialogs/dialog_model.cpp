@@ -467,6 +467,10 @@ std::vector<std::string> Component::SetMembers(std::string_view property) const 
   return Current(Info(property)).names;
 }
 
+void Component::SetSetMembers(std::string_view property, std::vector<std::string> members) {
+  Store(Info(property), SetValue(std::move(members)));
+}
+
 StringList Component::Lines(std::string_view property) const {
   StringList lines;
   for (const FormValue& item : Current(Info(property)).items) lines.push_back(item.bytes);
@@ -636,7 +640,6 @@ DialogForm::DialogForm(const CodePage& cp)
 
 Component* DialogForm::FindComponent(std::string_view name) {
   if (name.empty()) return nullptr;
-  if (SameText(Name(), name)) return this;
   for (Component* component : components_) {
     if (SameText(component->Name(), name)) return component;
   }
@@ -650,6 +653,10 @@ Component& DialogForm::AddComponent(const ControlClass& cls, std::string name, C
   parent.children_.push_back(&added);
   components_.push_back(&added);
   return added;
+}
+
+bool IsFormDesignerComponent(const Component& component) {
+  return SameText(component.Name(), "cmpFormDesigner");
 }
 
 // ---- Loading a definition ---------------------------------------------------

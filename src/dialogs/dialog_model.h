@@ -60,8 +60,10 @@ struct ControlState {
   std::vector<size_t> selectedNode;
   // A rich edit's content when it came from a rich text file.
   std::string richText;
-  // The file an HTML viewer shows, or the movie a Flash frame plays.
+  // The file an HTML viewer shows, or the movie a Flash frame plays; the
+  // text an HTML viewer shows instead when there is no such file.
   std::string document;
+  std::string content;
   bool playing = false;  // Flash movie, animation
   std::string activeXLibrary;  // the Flash control's library
   bool listViewDoubleBuffer = false;
@@ -108,6 +110,7 @@ class Component {
   std::string Str(std::string_view property) const;
   void SetStr(std::string_view property, std::string_view value);
   std::vector<std::string> SetMembers(std::string_view property) const;
+  void SetSetMembers(std::string_view property, std::vector<std::string> members);
   StringList Lines(std::string_view property) const;
   void SetLines(std::string_view property, const StringList& lines);
   std::optional<Picture> GetPicture(std::string_view property) const;
@@ -188,7 +191,7 @@ class DialogForm : public Component {
   // Every component of the form in the order the definition creates them
   // (each before its children); the form itself is not among them.
   const std::vector<Component*>& Components() const { return components_; }
-  // By name, letter case ignored; the form itself answers to its own name.
+  // One of the components by name, letter case ignored.
   Component* FindComponent(std::string_view name);
   // A control made at run time (the glass separator), owned by the form.
   Component& AddComponent(const ControlClass& cls, std::string name, Component& parent);
@@ -201,6 +204,10 @@ class DialogForm : public Component {
   std::vector<std::unique_ptr<Component>> owned_;
   std::vector<Component*> components_;
 };
+
+// The component a definition may carry for the designer's own use; every
+// pass over a dialog's components passes it by.
+bool IsFormDesignerComponent(const Component& component);
 
 // Loads a definition into a new dialog form the way the designer does: the
 // form starts from its template, then takes the definition's properties and
