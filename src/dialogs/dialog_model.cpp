@@ -456,8 +456,11 @@ std::string Component::Str(std::string_view property) const {
 
 void Component::SetStr(std::string_view property, std::string_view value) {
   const PropertyInfo& info = Info(property);
-  if (info.kind == K::kEnum || info.kind == K::kComponent) {
-    Store(info, value.empty() && info.kind == K::kComponent ? Nil() : FormValue::Ident(std::string(value)));
+  const bool identifier = info.kind == K::kEnum || info.kind == K::kColor ||
+                          info.kind == K::kCursor || info.kind == K::kCharset ||
+                          info.kind == K::kComponent || info.kind == K::kEvent;
+  if (identifier) {
+    Store(info, value.empty() ? Nil() : FormValue::Ident(std::string(value)));
   } else {
     Store(info, FormValue::String(std::string(value)));
   }

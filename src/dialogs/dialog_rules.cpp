@@ -49,7 +49,7 @@ std::string ResolveRuleValue(DialogForm& form, const std::string& value) {
   return component->Get(std::string_view(value).substr(dot + 1)).value_or(value);
 }
 
-void ApplyDialogRules(Engine&, DialogForm& form) {
+void ApplyDialogRules(DialogForm& form) {
   for (const std::string& line : form.dialog.rulesText) {
     std::optional<DialogRule> rule = ParseDialogRule(line);
     if (!rule) continue;

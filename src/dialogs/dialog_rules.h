@@ -35,7 +35,7 @@ std::optional<DialogRule> ParseDialogRule(std::string_view line);
 std::string ResolveRuleValue(DialogForm& form, const std::string& value);
 
 // Every rule in file order, each seeing the effect of those before it.
-void ApplyDialogRules(Engine& engine, DialogForm& form);
+void ApplyDialogRules(DialogForm& form);
 
 }  // namespace qm
 

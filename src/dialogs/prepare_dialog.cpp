@@ -547,7 +547,7 @@ void PrepareDialog(Engine& engine, std::string_view key) {
   objects.push_back(form);
   for (Component* object : objects) PrepareObject(pass, *object);
   RefreshInfoLabels(engine, *form);
-  ApplyDialogRules(engine, *form);
+  ApplyDialogRules(*form);
   engine.dialogs.preparing = false;
   if (DialogEventSink* events = engine.dialogs.events) {
     for (Component* tree : pass.trees) events->TreeViewChange(*form, *tree);
@@ -578,13 +578,13 @@ void UnbindDialog(Engine& engine, std::string_view key) {
   d.hookedMemoName.clear();
   d.hookedRichEditName.clear();
   RefreshInfoLabels(engine, *form);
-  ApplyDialogRules(engine, *form);
+  ApplyDialogRules(*form);
   engine.dialogs.preparing = false;
 }
 
-void MarkReadToEnd(Engine& engine, DialogForm& form, Component& control) {
+void MarkReadToEnd(DialogForm& form, Component& control) {
   control.SetInt("MaxLength", kReadToEndMarker);
-  ApplyDialogRules(engine, form);
+  ApplyDialogRules(form);
 }
 
 }  // namespace qm

@@ -26,7 +26,7 @@ void UnbindDialog(Engine& engine, std::string_view key);
 
 // The watched memo or rich edit was scrolled to its end: the marker is set
 // and the rules run.
-void MarkReadToEnd(Engine& engine, DialogForm& form, Component& control);
+void MarkReadToEnd(DialogForm& form, Component& control);
 
 // TARGETDIR with doubled backslashes folded, cut back to the nearest folder
 // that exists (the root when none does).
