@@ -28,11 +28,15 @@ namespace qm {
 class FormTextError : public std::runtime_error {
  public:
   FormTextError(size_t line, const std::string& message)
-      : std::runtime_error("line " + std::to_string(line) + ": " + message), line_(line) {}
+      : std::runtime_error("line " + std::to_string(line) + ": " + message),
+        line_(line),
+        message_(message) {}
   size_t Line() const { return line_; }  // counted from 1
+  const std::string& Message() const { return message_; }
 
  private:
   size_t line_;
+  std::string message_;
 };
 
 // 8-bit strings of the tree are in `cp`. Throws FormStreamError for a value

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "dialog_fixture.h"
 #include "dialogs/info_labels.h"
 #include "dialogs/prepare_dialog.h"
@@ -317,6 +320,59 @@ TEST(GlassAdjustments, BySystem) {
     }
     test.TearDown();
   }
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+std::string ExampleFile(const std::string& name) {
+  std::ifstream in(std::filesystem::path(QM_SOURCE_DIR) / "examples" / "wizard" / name,
+                   std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The three pages of the wizard example, as the engine loads and prepares
+// them.
+TEST_F(DialogTest, WizardExample) {
+  for (const char* page : {"welcome", "licence", "folder"}) {
+    WriteDialog(page, ExampleFile(std::string("dialogs/") + page + ".dfm"),
+                ExampleFile(std::string("dialogs/") + page + ".dfm.tulf"));
+  }
+  WriteSupportFile("license.txt", ExampleFile("support/license.txt"));
+  platform::ForceDirectories(engine().Files(), "C:\\Program Files");
+  Set("TITLE", "Wizard Demo");
+  Set("TARGETDIR", "C:\\Program Files\\Acme\\Wizard Demo");
+  DialogForm& welcome = Preload("1", "welcome");
+  DialogForm& licence = Preload("2", "licence");
+  DialogForm& folder = Preload("3", "folder");
+
+  PrepareDialog(engine(), "1");
+  EXPECT_EQ(welcome.Str("Caption"), "Wizard Demo Setup - Quillmark Wizard");
+  EXPECT_EQ(welcome.FindComponent("Heading")->Str("Caption"), "Welcome to the Wizard Demo Setup Wizard");
+  ASSERT_TRUE(welcome.FindComponent("Banner")->GetPicture("Picture.Data"));
+  EXPECT_EQ(welcome.FindComponent("Banner")->GetPicture("Picture.Data")->graphicClass, "TPngImage");
+
+  UnbindDialog(engine(), "1");
+  PrepareDialog(engine(), "2");
+  Component& text = *licence.FindComponent("LicenseText");
+  Component& next = *licence.FindComponent("Next");
+  EXPECT_EQ(text.Lines("Lines.Strings").front(), "WIZARD DEMO LICENSE AGREEMENT");
+  EXPECT_FALSE(next.Flag("Enabled"));
+  MarkReadToEnd(licence, text);
+  EXPECT_TRUE(next.Flag("Enabled"));
+
+  UnbindDialog(engine(), "2");
+  PrepareDialog(engine(), "3");
+  EXPECT_EQ(folder.FindComponent("TargetEdit")->Str("Text"), "C:\\Program Files\\Acme\\Wizard Demo");
+  EXPECT_EQ(folder.FindComponent("Folders")->state.folder, "C:\\Program Files");
+  EXPECT_EQ(folder.FindComponent("Required")->Str("Caption"), "0 bytes");
+  EXPECT_EQ(folder.FindComponent("Prompt")->Str("Caption"),
+            "Setup will install Wizard Demo into this folder:");
 }
 
 }  // namespace
