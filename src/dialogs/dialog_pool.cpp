@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "dialogs/dialog_text.h"
 #include "dialogs/form_text.h"
 #include "engine.h"
 #include "text/text.h"
@@ -9,25 +10,6 @@
 
 namespace qm {
 namespace {
-
-// Lines of a text file split at CR LF, LF or CR; a last line without a line
-// end counts.
-StringList FileLines(const std::string& bytes) {
-  StringList lines;
-  std::string line;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(std::move(line));
-      line.clear();
-      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    } else {
-      line.push_back(c);
-    }
-  }
-  if (!line.empty()) lines.push_back(std::move(line));
-  return lines;
-}
 
 std::unique_ptr<DialogForm> LoadDialogForm(Engine& engine, const std::string& definitionPath) {
   auto bytes = platform::ReadWholeFile(engine.Files(), definitionPath);
@@ -38,7 +20,7 @@ std::unique_ptr<DialogForm> LoadDialogForm(Engine& engine, const std::string& de
   form->SetStr("Hint", ExtractFileName(definitionPath));
   // A missing rules file leaves the dialog without rules.
   if (auto rules = platform::ReadWholeFile(engine.Files(), definitionPath + ".tulf")) {
-    form->dialog.rulesText = FileLines(*rules);
+    form->dialog.rulesText = TextLines(*rules);
   }
   return form;
 }
