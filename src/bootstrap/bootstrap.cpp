@@ -165,11 +165,11 @@ void PreloadDialogs(Engine& engine, const std::unique_ptr<platform::StartupForms
     if (program.Command(i) == "Display Dialog" && !program.IsCommented(i)) ++count;
   }
   if (forms) forms->SetRange(0, count, 1);
-  engine.dialogs.Init(engine.startup.SupportFolder);
+  InitDialogPool(engine, engine.startup.SupportFolder);
   for (size_t i = 0; i < program.LineCount(); ++i) {
     if (program.Command(i) != "Display Dialog" || program.IsCommented(i)) continue;
     std::string name = program.GetParameter(program.Identifier(i), 1);
-    engine.dialogs.Preload(std::to_string(i), engine.startup.SupportFolder + name + ".dfm");
+    PreloadDialog(engine, std::to_string(i), engine.startup.SupportFolder + name + ".dfm");
     if (forms) forms->Advance();
   }
   engine.Trace("    </Dialogs>");

@@ -54,6 +54,21 @@ class StartupForms {
   virtual void Close() = 0;
 };
 
+// How the desktop draws windows: visual styles, desktop composition (the
+// glass of Windows Vista and later) and the screen's dots per inch.
+struct DisplayTraits {
+  bool visualStyles = true;
+  bool composition = false;
+  int dpi = 96;
+};
+
+// The measures of a font that layout needs: the average width of the
+// characters 0-9, A-Z and a-z, and the height of a line.
+struct FontMetrics {
+  int averageCharWidth = 0;
+  int lineHeight = 0;
+};
+
 class UserInterface {
  public:
   virtual ~UserInterface() = default;
@@ -66,6 +81,10 @@ class UserInterface {
                                                            const std::string& text) = 0;
   // Processes pending window messages; with `wait`, first waits for one.
   virtual void ProcessMessages(bool wait) = 0;
+  virtual DisplayTraits Display() = 0;
+  // A font by face name and height in pixels (negative: character height,
+  // as fonts are designed).
+  virtual FontMetrics MeasureFont(const std::string& face, int height, bool bold) = 0;
 };
 
 }  // namespace qm::platform

@@ -53,7 +53,7 @@ bool MainLoop(Engine& engine) {
 
 }  // namespace
 
-void RunTeardown(Engine& engine) { engine.dialogs.Free(); }
+void RunTeardown(Engine& engine) { FreeDialogPool(engine); }
 
 void RunScript(Engine& engine) {
   if (RunStart(engine) == RunStartResult::kEndRun) return;

@@ -36,9 +36,12 @@ std::string VariableNameOf(std::string_view parameter) {
 }
 
 std::string ExpandPath(Engine& engine, std::string_view text) {
-  std::string expanded = engine.variables.ExpandVariables(text);
-  bool network = StartsWith(expanded, "\\\\");
-  std::string folded = ReplaceAll(expanded, "\\\\", "\\", false);
+  return CollapseBackslashes(engine.variables.ExpandVariables(text));
+}
+
+std::string CollapseBackslashes(std::string_view text) {
+  bool network = StartsWith(text, "\\\\");
+  std::string folded = ReplaceAll(text, "\\\\", "\\", false);
   return network ? "\\" + folded : folded;
 }
 

@@ -42,6 +42,9 @@ std::string VariableNameOf(std::string_view parameter);
 // Variables expanded, then every pair of backslashes folded into one; a
 // leading pair (a network path) survives.
 std::string ExpandPath(Engine& engine, std::string_view text);
+// Only the folding: every pair of backslashes becomes one, a leading pair
+// survives.
+std::string CollapseBackslashes(std::string_view text);
 
 }  // namespace qm
 

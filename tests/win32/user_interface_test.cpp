@@ -11,6 +11,20 @@
 namespace qm::platform {
 namespace {
 
+// Dialog layout measures fonts and adapts to themes, glass and DPI.
+TEST(Win32UserInterfaceTest, DisplayTraitsAndFontMeasures) {
+  auto platform = CreatePlatform();
+  UserInterface& ui = platform->Ui();
+  const DisplayTraits display = ui.Display();
+  EXPECT_GT(display.dpi, 0);
+  const FontMetrics small = ui.MeasureFont("Tahoma", -11, false);
+  const FontMetrics large = ui.MeasureFont("Tahoma", -22, false);
+  EXPECT_GT(small.averageCharWidth, 0);
+  EXPECT_GE(small.lineHeight, 11);
+  EXPECT_GT(large.averageCharWidth, small.averageCharWidth);
+  EXPECT_GT(large.lineHeight, small.lineHeight);
+}
+
 TEST(Win32UserInterfaceTest, StartupFormsShowProgress) {
   auto platform = CreatePlatform();
   UserInterface& ui = platform->Ui();

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "bootstrap/payload.h"
+#include "dialog_sources.h"
 #include "pack_error.h"
 #include "package.h"
 #include "project_text.h"
+#include "project.h"
 #include "project_writer.h"
+#include "text/text.h"
 
 namespace {
 
@@ -29,8 +32,9 @@ constexpr const char* kUsage =
     "  --replace                empty OUTPUT first when it is not empty\n"
     "  --no-res                 leave the resource archive out (a broken package)\n"
     "  --no-payload             append no payload (a broken package)\n"
-    "--explain prints the payload of PACKAGE (the executable or its folder) as the\n"
-    "project files it stands for; --to writes them into FOLDER instead.\n";
+    "--explain prints the payload of PACKAGE (the executable or its folder) and the\n"
+    "dialogs of its resource archive as the project files they stand for; --to\n"
+    "writes them into FOLDER instead. --explain NAME.dfm prints one compiled dialog.\n";
 
 fs::path OwnFolder() {
   std::error_code error;
@@ -47,7 +51,18 @@ std::optional<int64_t> SourceDateEpoch() {
   return seconds;
 }
 
+// A single compiled dialog: its text notation.
+int ExplainDefinition(const fs::path& definition) {
+  std::cout << qm::pack::ExplainDialog(qm::pack::ReadFileBytes(definition),
+                                       qm::CodePage::Windows1252());
+  return 0;
+}
+
 int Explain(const fs::path& package, const std::optional<fs::path>& to) {
+  if (fs::is_regular_file(package) && qm::SameText(package.extension().string(), ".dfm")) {
+    if (to) throw PackError("--to needs a package, not a single dialog");
+    return ExplainDefinition(package);
+  }
   const fs::path executable = qm::pack::FindPackageExecutable(package);
   const std::string text = qm::pack::ReadAppendedPayload(executable);
   if (text.empty()) throw PackError(executable.string() + " carries no payload");
@@ -59,6 +74,12 @@ int Explain(const fs::path& package, const std::optional<fs::path>& to) {
     project.notes.insert(project.notes.begin(), "the payload ends in section " +
                                                     std::to_string(read.truncatedInSection) +
                                                     "; later sections are shown empty");
+  }
+  const fs::path archive = executable.parent_path() /
+                           (qm::pack::OutputBaseName(executable.filename().string()) + ".res");
+  for (qm::pack::ProjectFile& file : qm::pack::ExplainArchiveDialogs(
+           archive, qm::CodePage::ForNumber(static_cast<int>(payload.codePage)), project.notes)) {
+    project.files.push_back(std::move(file));
   }
   for (const std::string& note : project.notes) std::cerr << "note: " << note << "\n";
   if (to) {

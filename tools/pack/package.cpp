@@ -4,11 +4,13 @@
 #include <fstream>
 
 #include "bootstrap/image_end.h"
+#include "dialog_sources.h"
 #include "pack_error.h"
 #include "payload_writer.h"
 #include "project.h"
 #include "project_text.h"
 #include "seven_zip_writer.h"
+#include "text/text.h"
 
 namespace qm::pack {
 namespace {
@@ -51,6 +53,26 @@ void CopyFile(const fs::path& from, const fs::path& to) {
     throw PackError("cannot copy " + from.string() + " to " + to.string() + ": " + error.message());
 }
 
+// The support files beside the compiled dialogs, all in name order; a
+// support file may not stand in for a dialog of the project.
+void AddSupportFiles(std::vector<ArchiveEntry>& entries, const fs::path& support,
+                     std::optional<int64_t> latestTime) {
+  std::vector<ArchiveEntry> files = CollectArchiveEntries(support, latestTime);
+  for (const ArchiveEntry& file : files) {
+    for (const ArchiveEntry& dialog : entries) {
+      if (SameText(file.name, dialog.name)) {
+        throw PackError(std::string(kSupportFolder) + "/" + file.name + " and the dialog in " +
+                        kDialogsFolder + "/ would both be " + dialog.name + " in the archive");
+      }
+    }
+  }
+  entries.insert(entries.end(), std::make_move_iterator(files.begin()),
+                 std::make_move_iterator(files.end()));
+  std::stable_sort(entries.begin(), entries.end(), [](const ArchiveEntry& a, const ArchiveEntry& b) {
+    return a.name < b.name;
+  });
+}
+
 fs::path WriteExecutable(const Project& project, const BuildOptions& options) {
   std::string image = ReadFileBytes(options.engine);
   if (options.writePayload) image += WritePayload(project.payload);
@@ -78,13 +100,13 @@ fs::path BuildPackage(const BuildOptions& options) {
     throw PackError("no archive library at " + library.string() + " (--archive-library names it)");
   }
   const std::string base = OutputBaseName(project.outputName);
-  std::string archive;
   const fs::path support = options.project / kSupportFolder;
-  if (options.writeArchive) {
-    archive =
-        WriteSevenZip(fs::is_directory(support) ? CollectArchiveEntries(support, options.latestTime)
-                                                : std::vector<ArchiveEntry>{});
-  }
+  std::vector<ArchiveEntry> entries = CompileDialogs(
+      options.project / kDialogsFolder,
+      CodePage::ForNumber(static_cast<int>(project.payload.codePage)), options.latestTime);
+  if (fs::is_directory(support)) AddSupportFiles(entries, support, options.latestTime);
+  std::string archive;
+  if (options.writeArchive) archive = WriteSevenZip(entries);
 
   PrepareOutputFolder(options.output, options.project, options.replace);
   const fs::path executable = WriteExecutable(project, options);

@@ -244,6 +244,12 @@ std::vector<ArchiveEntry> CollectArchiveEntries(const fs::path& folder,
   return entries;
 }
 
+uint64_t EntryTimeOf(const fs::path& file, std::optional<int64_t> latestTime) {
+  struct stat info {};
+  if (stat(file.c_str(), &info) != 0) throw PackError("cannot read " + file.string());
+  return FileTimeOf(info, latestTime);
+}
+
 std::string WriteSevenZip(const std::vector<ArchiveEntry>& entries) {
   std::vector<const ArchiveEntry*> streams;
   std::string solid;

@@ -27,6 +27,10 @@ struct ArchiveEntry {
 std::vector<ArchiveEntry> CollectArchiveEntries(const std::filesystem::path& folder,
                                                 std::optional<int64_t> latestTime);
 
+// A file's modification time as an entry stores it, moved back to
+// `latestTime` (seconds since 1970) when later.
+uint64_t EntryTimeOf(const std::filesystem::path& file, std::optional<int64_t> latestTime);
+
 // The archive bytes. Files with data are compressed together in entry order;
 // empty files and folders carry no stream.
 std::string WriteSevenZip(const std::vector<ArchiveEntry>& entries);

@@ -358,6 +358,8 @@ MachineProfile LoadProfile(const IniFile& ini) {
   p.screenHeight = static_cast<int>(in.Number("Hardware", "ScreenHeight", 1080));
   p.colorDepth = static_cast<int>(in.Number("Hardware", "ColorDepth", 32));
   p.dpi = static_cast<int>(in.Number("Hardware", "Dpi", 96));
+  p.visualStyles = in.Flag("Hardware", "VisualStyles", p.version.AtLeast(5, 1));
+  p.composition = in.Flag("Hardware", "DesktopComposition", p.version.AtLeast(6, 0));
 
   if (auto start = ini.Get("Clock", "Start"); start && !start->empty()) {
     p.clockStart = ParseDateTime(*start);
@@ -446,6 +448,10 @@ std::string DefaultProfileText() {
   line("ScreenHeight=1080");
   line("ColorDepth=32");
   line("Dpi=96");
+  line("; Visual styles (themes) and desktop composition (glass). Default: on where the");
+  line("; release has them (styles from Windows XP, composition from Windows Vista).");
+  line("; VisualStyles=yes");
+  line("; DesktopComposition=yes");
   line("TabletPC=no");
   line("MediaCenter=no");
   line("; Empty for a physical machine, else VMware, VirtualBox, Hyper-V or QEMU");

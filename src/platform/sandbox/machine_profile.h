@@ -38,6 +38,8 @@ struct MachineProfile {
   int processors = 2;
   uint64_t memoryBytes = 0;
   int screenWidth = 0, screenHeight = 0, colorDepth = 0, dpi = 0;
+  bool visualStyles = true;  // themes on (Windows XP and later)
+  bool composition = true;   // desktop composition on (Windows Vista and later)
 
   std::optional<LocalTime> clockStart;  // [Clock] Start, when pinned
 

@@ -74,7 +74,8 @@ SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::st
       system_(profile_),
       environment_(profile_, cp_),
       answers_(LoadAnswers(answersFile, cp_, journal_)),
-      ui_(answers_, journal_),
+      ui_(answers_, journal_,
+          DisplayTraits{profile_.visualStyles, profile_.composition, profile_.dpi}),
       process_(paths_, [this] { Flush(); }),
       libraries_(files_, process_, journal_) {
   clock_.UseRegionalSettings(&registry_);

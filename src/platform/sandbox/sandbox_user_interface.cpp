@@ -112,6 +112,14 @@ std::optional<std::string> Answers::Take(std::string_view section,
   return std::nullopt;
 }
 
+// No fonts here: the measures follow the height as a proportional face of
+// the usual sizes gives them (MS Sans Serif of height -11: 6 and 13 pixels),
+// so that layout decisions are stable across machines.
+FontMetrics SandboxUserInterface::MeasureFont(const std::string&, int height, bool bold) {
+  const int size = height < 0 ? -height : height * 3 / 4;
+  return {(size * 5 + 5) / 10 + (bold ? 1 : 0), (size * 6 + 2) / 5};
+}
+
 int SandboxUserInterface::MessageBox(WindowHandle, const std::string& text,
                                      const std::string& caption, uint32_t style) {
   std::vector<int> buttons = ButtonsOf(style);

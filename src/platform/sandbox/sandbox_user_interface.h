@@ -43,7 +43,8 @@ class Answers {
 
 class SandboxUserInterface : public UserInterface {
  public:
-  SandboxUserInterface(Answers& answers, Journal& journal) : answers_(answers), journal_(journal) {}
+  SandboxUserInterface(Answers& answers, Journal& journal, DisplayTraits display)
+      : answers_(answers), journal_(journal), display_(display) {}
 
   int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
                  uint32_t style) override;
@@ -52,10 +53,13 @@ class SandboxUserInterface : public UserInterface {
   std::unique_ptr<StartupForms> CreateStartupForms(const std::string& caption,
                                                    const std::string& text) override;
   void ProcessMessages(bool) override {}
+  DisplayTraits Display() override { return display_; }
+  FontMetrics MeasureFont(const std::string& face, int height, bool bold) override;
 
  private:
   Answers& answers_;
   Journal& journal_;
+  DisplayTraits display_;
 };
 
 // The answer that stands for a cancelled folder picker.

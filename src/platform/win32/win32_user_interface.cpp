@@ -171,6 +171,55 @@ class Win32UserInterface : public UserInterface {
     return std::make_unique<Win32StartupForms>(instance_, caption, text);
   }
 
+  DisplayTraits Display() override {
+    DisplayTraits traits;
+    // Both libraries are bound at run time: older systems lack them.
+    using IsAppThemedFunction = BOOL(WINAPI*)();
+    using DwmIsCompositionEnabledFunction = HRESULT(WINAPI*)(BOOL*);
+    traits.visualStyles = false;
+    if (HMODULE uxtheme = LoadLibraryW(L"uxtheme.dll")) {
+      if (auto themed = reinterpret_cast<IsAppThemedFunction>(
+              reinterpret_cast<void*>(GetProcAddress(uxtheme, "IsAppThemed")))) {
+        traits.visualStyles = themed() != FALSE;
+      }
+      FreeLibrary(uxtheme);
+    }
+    if (HMODULE dwmapi = LoadLibraryW(L"dwmapi.dll")) {
+      if (auto enabled = reinterpret_cast<DwmIsCompositionEnabledFunction>(
+              reinterpret_cast<void*>(GetProcAddress(dwmapi, "DwmIsCompositionEnabled")))) {
+        BOOL on = FALSE;
+        traits.composition = SUCCEEDED(enabled(&on)) && on != FALSE;
+      }
+      FreeLibrary(dwmapi);
+    }
+    HDC screen = GetDC(nullptr);
+    traits.dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return traits;
+  }
+
+  FontMetrics MeasureFont(const std::string& face, int height, bool bold) override {
+    static constexpr wchar_t kSample[] =
+        L"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    constexpr int kSampleLength = 62;
+    FontMetrics metrics;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = CreateFontW(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, DEFAULT_PITCH, Widen(face).c_str());
+    HGDIOBJ previous = SelectObject(dc, font);
+    SIZE extent{};
+    if (GetTextExtentPoint32W(dc, kSample, kSampleLength, &extent)) {
+      metrics.averageCharWidth = (extent.cx + kSampleLength / 2) / kSampleLength;
+    }
+    TEXTMETRICW text{};
+    if (GetTextMetricsW(dc, &text)) metrics.lineHeight = text.tmHeight;
+    SelectObject(dc, previous);
+    DeleteObject(font);
+    DeleteDC(dc);
+    return metrics;
+  }
+
   void ProcessMessages(bool wait) override {
     MSG message;
     if (wait) WaitMessage();
