@@ -30,6 +30,15 @@ void Dispatch(Engine& engine, size_t line) {
   if (CommandHandler handler = FindCommand(context.command)) handler(context);
 }
 
+// ABORT shows the user's cancel to the script.
+void MirrorCancelState(Engine& engine) {
+  static constexpr std::string_view kNames[] = {"ZELK_IsCancelled", "ABORT"};
+  std::string values[2];
+  engine.variables.Table().GetValues(kNames, values);
+  const char* abort = BoolText(IsTrue(values[0]));
+  if (values[1] != abort) engine.variables.AssignVariable("ABORT", abort, "Cancel State");
+}
+
 // While a dialog shown without waiting is on the screen, the script's
 // progress reaches it whenever it changed, and the dialog gets a message.
 void RefreshModelessDialog(Engine& engine) {
@@ -57,8 +66,7 @@ Iteration RunIteration(Engine& engine, const LineCallback& callback) {
   if (run.position > program.LineCount()) return Iteration::kScriptEnded;
   const size_t line = run.position - 1;
   if (program.IsCommented(line)) return Iteration::kGoOn;
-  engine.variables.AssignVariable(
-      "ABORT", BoolText(IsTrue(engine.variables.GetVariable("ZELK_IsCancelled"))), "Cancel State");
+  MirrorCancelState(engine);
   RefreshModelessDialog(engine);
   if (callback && !callback(run.position)) return Iteration::kRefused;
   Dispatch(engine, line);

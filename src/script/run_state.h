@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "script/variable_store.h"
 #include "text/string_list.h"
 
 namespace qm {
@@ -15,6 +17,21 @@ class CancelWatchdogs;
 // The language a run starts with before any is chosen: it matches none, so
 // that the first real language always loads its tables.
 inline constexpr const char* kNoLanguageLoaded = "ZILCH";
+
+// What the per-line synchronisation keeps from one line to the next.
+struct SyncState {
+  std::vector<std::string> values;  // the variables it reads, reused buffers
+  TVariableManager::LookupCache lookup;
+  uint32_t clockTick = 0;
+  int64_t clockStamp = 0;
+  bool clockValid = false;
+  std::string date, time;
+  // What the cache folder was found for.
+  bool cacheKnown = false;
+  bool cacheAllUsers = false;
+  std::string cacheOverride, cacheProduct, cacheRevision, cacheTitle;
+  std::string uninstallLink, engineCache;
+};
 
 struct RunState {
   // Lines consumed; the current line is position - 1.
@@ -59,9 +76,7 @@ struct RunState {
   // The 64-bit mode: "Win32", "x64" or "ia64" (see script/bitness.h).
   std::string platformWord = "Win32";
 
-  // When DATE and TIME were last formatted (a second-resolution stamp).
-  int64_t lastClockStamp = 0;
-  bool clockStampValid = false;
+  SyncState sync;
 
   // One entry per script line: "SKIP", or for install actions "FALSE" until
   // the action runs in Windows Installer mode ("TRUE"). Built by the

@@ -20,7 +20,7 @@ class Scan {
   size_t Next(size_t line) { return Step(line, +1); }
   size_t Previous(size_t line) { return Step(line, -1); }
 
-  const std::string& Command(size_t line) const { return program_.Command(line); }
+  std::string_view Command(size_t line) const { return program_.Command(line); }
   bool Commented(size_t line) const { return program_.IsCommented(line); }
 
  private:
@@ -46,7 +46,7 @@ size_t CountingScan(Engine& engine, bool stopsAtElse) {
   int depth = 0;
   while (true) {
     line = scan.Next(line);
-    const std::string& c = scan.Command(line);
+    const std::string_view c = scan.Command(line);
     const bool commented = scan.Commented(line);
     bool nested = false;
     if (!commented && (c == "If" || c == "Wizard Loop")) {
@@ -86,7 +86,7 @@ size_t MatchingScan(Engine& engine, std::string_view target, bool forward) {
   while (true) {
     line = forward ? scan.Next(line) : scan.Previous(line);
     if (scan.Commented(line)) continue;
-    const std::string& c = scan.Command(line);
+    const std::string_view c = scan.Command(line);
     if (c == wanted.back()) {
       wanted.pop_back();
       if (wanted.empty()) return line;
@@ -133,7 +133,7 @@ bool WizardStep(Engine& engine) {
   while (true) {
     line = run.wizardDirection > 0 ? scan.Next(line) : scan.Previous(line);
     if (IsPassedOver(engine.program, line)) continue;
-    const std::string& c = scan.Command(line);
+    const std::string_view c = scan.Command(line);
     if (c == "Display Dialog") {
       run.position = line + 1;
       return true;

@@ -124,6 +124,41 @@ TEST(VariableStoreTest, WorkersMayWriteWhileTheMainThreadExpands) {
   EXPECT_EQ(v.GetVariable("P"), "19999");
 }
 
+// Names read again and again are found through the cache; a deletion or a
+// clear makes it look them up afresh, whatever was added in between.
+TEST(VariableStoreTest, RepeatedReadsFollowDeletionsAndGrowth) {
+  TVariableManager table;
+  table.SetValue("Alpha", "1");
+  table.SetValue("BETA", "2");
+  const std::string_view names[] = {"alpha", "beta", "gamma"};
+  std::string values[3];
+  TVariableManager::LookupCache cache;
+  table.GetValues(names, values, &cache);
+  EXPECT_EQ(values[0], "1");
+  EXPECT_EQ(values[1], "2");
+  EXPECT_EQ(values[2], "");
+
+  table.SetValue("ALPHA", "one");
+  for (int i = 0; i < 5000; ++i) table.SetValue("V" + std::to_string(i), "x");  // rehashes
+  table.SetValue("Gamma", "3");
+  table.GetValues(names, values, &cache);
+  EXPECT_EQ(values[0], "one");
+  EXPECT_EQ(values[2], "3");
+
+  table.Delete("beta");
+  table.GetValues(names, values, &cache);
+  EXPECT_EQ(values[1], "");
+  table.SetValue("beta", "again");
+  table.GetValues(names, values, &cache);
+  EXPECT_EQ(values[1], "again");
+
+  table.Clear();
+  table.SetValue("alpha", "fresh");
+  table.GetValues(names, values, &cache);
+  EXPECT_EQ(values[0], "fresh");
+  EXPECT_EQ(values[1], "");
+}
+
 TEST(VariableStoreTest, SmallHelpers) {
   EXPECT_EQ(StripDollars("$TARGETDIR$"), "TARGETDIR");
   EXPECT_EQ(StripDollars("TARGETDIR"), "");
