@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "bootstrap/bootstrap.h"
 #include "engine.h"
 #include "script/command_table.h"
 #include "script/progress.h"
@@ -87,11 +88,35 @@ void ReportRuntimeError(Engine& engine, size_t line, const std::string& message)
                      platform::kMbOk | platform::kMbIconError, 0);
 }
 
+// The package was started from a medium that is gone now: nothing of it
+// can be read any more, so the run finishes the process here.
+bool MediumRemoved(Engine& engine) {
+  if (engine.Files().DriveType(engine.startup.ExePath) == platform::kDriveFixed) return false;
+  const std::string folder = engine.variables.GetVariable("EXEDIR");
+  return !folder.empty() && !platform::DirectoryExists(engine.Files(), folder);
+}
+
+void FinishAfterMediumRemoval(Engine& engine) {
+  engine.Trace("  </RunScript>");
+  engine.Trace("  <Free>");
+  engine.program.ClearParameterBlocks();
+  engine.payload = SetupPayload();
+  engine.Trace("  </Free>");
+  engine.Trace("  <CachedSupportDir>");
+  RemoveSupportFolder(engine);
+  engine.Trace("  </CachedSupportDir>");
+  engine.Trace("  <RemovableMediaPrematureEject>");
+  engine.Trace("  </RemovableMediaPrematureEject>");
+  engine.Trace("</Quillmark>");
+  engine.Machine().Self().TerminateSelf(engine.startup.ExitCode);
+}
+
 void EndOfRun(Engine& engine) {
   engine.Trace("    </zelk>");
   engine.Trace("    <ExitScript>");
   RunTeardown(engine);
   engine.Trace("    </ExitScript>");
+  if (MediumRemoved(engine)) FinishAfterMediumRemoval(engine);
 }
 
 }  // namespace

@@ -234,4 +234,33 @@ TEST_F(ScriptScenario, AScriptErrorEndsTheRunWithTheExitCodeUnchanged) {
       << Journal();
 }
 
+// A package started from a removable disk whose folder is gone at the end of
+// the run finishes the process itself, with the exit code of the script.
+TEST_F(ScriptScenario, APackageWhoseRemovableMediumIsGoneFinishesAtOnce) {
+  Project(
+      "Set Variable | EXEDIR | $EXEDIR$gone\\\n"
+      "Terminate with Exit Code | 7\n");
+  Pack();
+  EXPECT_EQ(Start("/s"), 7);  // the machine's drives are complete now
+  fs::path medium = machine_ / "drive_e";
+  fs::create_directories(medium);
+  fs::copy(package_, medium / "package", fs::copy_options::recursive);
+  std::string ini = ReadFile(machine_ / "machine.ini");
+  size_t disks = ini.find("[Disks]");
+  ASSERT_NE(disks, std::string::npos);
+  ini.insert(ini.find('\n', disks) + 1, "E=removable, 1, 1\n");
+  WriteFile(machine_ / "machine.ini", ini);
+  std::string env = "QUILLMARK_MACHINE=" + Quote(machine_.string());
+  int status = std::system((env + " " + Quote((medium / "package" / "setup.exe").string()) +
+                            " /s " + Quote("/l=C:\\trace.log") + " > /dev/null 2>&1")
+                               .c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  std::vector<std::string> trace = Lines(NarrowUtf16(ReadFile(machine_ / "drive_c" / "trace.log")));
+  ASSERT_GE(trace.size(), 4u);
+  EXPECT_EQ(trace[trace.size() - 3], "  <RemovableMediaPrematureEject>");
+  EXPECT_EQ(trace.back(), "</Quillmark>");
+  EXPECT_FALSE(SupportFoldersLeft());
+}
+
 }  // namespace

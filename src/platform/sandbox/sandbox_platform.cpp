@@ -80,6 +80,7 @@ SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::st
       shell_(profile_),
       installer_(profile_, cp_) {
   clock_.UseRegionalSettings(&registry_);
+  files_.SetDriveTypes(profile_.drives);
   // An incomplete machine is completed; what exists is never changed.
   bool fresh = freshProfile_ || freshRegistry_ || freshDrive_;
   if (fresh) {
