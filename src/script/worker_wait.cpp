@@ -83,10 +83,11 @@ void WaitPass(Engine& engine, WorkerThread& worker) {
 }
 
 void AskToTerminate(Engine& engine, WorkerThread& worker, const WorkerWaitOptions& options) {
+  // Reserved variables go straight into the table: the command line has no
+  // say over them.
   VariableStore& v = engine.variables;
   if (options.copyDelegateTick) {
-    v.AssignVariable("ZELK_LastActiveTick", v.GetVariable("ZELK_LastDelegateTick"),
-                     options.cancelTag);
+    v.Table().SetValue("ZELK_LastActiveTick", v.GetVariable("ZELK_LastDelegateTick"));
   }
   worker.RequestTerminate();
   Watchdogs(engine).Enable(options.watchdog, worker);

@@ -11,6 +11,7 @@
 
 #include "engines/install_properties.h"
 #include "engines/installer_cache.h"
+#include "script/predefined_variables.h"
 #include "script/run_script.h"
 #include "script/script_error.h"
 #include "script_fixture.h"
@@ -113,6 +114,17 @@ TEST_F(RunStartTest, PredefinedVariablesOfAnElevatedAdministrator) {
   EXPECT_FALSE(Get("DATE").empty());
   EXPECT_FALSE(Get("TIME").empty());
   EXPECT_EQ(engine().run.loadedLanguage, kNoLanguageLoaded);
+}
+
+// The compilation check knows the same names that run start defines.
+TEST_F(RunStartTest, EveryPredefinedNameExistsWhenTheFirstLineRuns) {
+  ASSERT_EQ(Start(), RunStartResult::kReady);
+  StringList all;
+  engine().variables.Table().ListAll(all);
+  for (const PredefinedVariable& v : PredefinedVariables()) {
+    EXPECT_TRUE(Exists(std::string(v.name))) << v.name;
+  }
+  EXPECT_EQ(all.size() / 2, PredefinedVariables().size());
 }
 
 TEST_F(RunStartTest, AUserWithoutAdministratorRightsInstallsForHimself) {
