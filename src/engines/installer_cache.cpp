@@ -1,6 +1,7 @@
 #include "engines/installer_cache.h"
 
 #include "engine.h"
+#include "engines/native_log.h"
 #include "text/text.h"
 #include "text/win_path.h"
 
@@ -9,9 +10,6 @@ namespace {
 
 using platform::RegistryView;
 using platform::RootKey;
-
-constexpr const char* kNativeLogSuffixes[] = {".native.elements.log", ".native.data.log",
-                                              ".native.weight.log", ".native.bitness.log"};
 
 // The registered cache folder of the product, under HKEY_LOCAL_MACHINE and,
 // when that has none that exists, under HKEY_CURRENT_USER.
@@ -64,13 +62,6 @@ std::string CacheRoot(Engine& engine, bool allUsers) {
 
 std::string CacheFolder(Engine& engine, bool allUsers) {
   return CacheRoot(engine, allUsers) + engine.variables.GetVariable("REVISIONCODE") + "\\";
-}
-
-bool NativeLogsExist(Engine& engine, const std::string& basePath) {
-  for (const char* suffix : kNativeLogSuffixes) {
-    if (!platform::FileExists(engine.Files(), basePath + suffix)) return false;
-  }
-  return true;
 }
 
 MaintenanceState DetectMaintenance(Engine& engine, const std::string& cacheFolder) {

@@ -22,10 +22,6 @@ std::string CacheRoot(Engine& engine, bool allUsers);
 // CacheRoot + REVISIONCODE + "\".
 std::string CacheFolder(Engine& engine, bool allUsers);
 
-// The native engine's undo logs at a base path (folder + product code):
-// whether all four files exist.
-bool NativeLogsExist(Engine& engine, const std::string& basePath);
-
 struct MaintenanceState {
   bool installed = false;     // native logs, or Windows Installer says so
   bool needsUpgrade = false;  // installed under another package code

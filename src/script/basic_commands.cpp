@@ -1,6 +1,7 @@
 #include "script/basic_commands.h"
 
 #include "engine.h"
+#include "engines/native_log.h"
 #include "script/progress.h"
 #include "text/text.h"
 
@@ -29,7 +30,7 @@ void ApplySpecialName(Engine& engine, const std::string& name, const std::string
 
 void SetVariableCommand(ScriptLine& line) {
   Engine& engine = line.engine;
-  const std::string value = engine.variables.ExpandVariables(line.Translated(2, 1));
+  std::string value = engine.variables.ExpandVariables(line.Translated(2, 1));
   std::string name = line.Raw(1);
   bool persist = false;
   if (size_t marker = name.find(kPersistMarker); marker != std::string::npos) {
@@ -39,6 +40,9 @@ void SetVariableCommand(ScriptLine& line) {
   name = VariableNameOf(name);
   if (!engine.variables.Exists(name)) {
     engine.variables.DefineVariable(UpperCase(name, engine.Codes()), "", kSetVariableTag);
+  }
+  if (SameText(name, "NATIVE_LOGGING") && value != engine.variables.GetVariable(name)) {
+    value = AcceptNativeLogLocation(engine, value);
   }
   engine.variables.AssignVariable(name, value, kSetVariableTag);
   if (persist && IndexOfText(engine.run.persistedVariables, name, engine.Codes()) < 0) {

@@ -349,6 +349,29 @@ TEST_F(InterpreterTest, SetVariableOfSpecialNames) {
   EXPECT_EQ(Get("ZELK_thMax"), "100");
 }
 
+TEST_F(InterpreterTest, NativeLoggingTakesOnlyAUsableLogLocation) {
+  platform::FileSystem& files = engine().Files();
+  ASSERT_TRUE(platform::ForceDirectories(files, "C:\\Logs"));
+  platform::WriteWholeFile(files, "C:\\Logs\\half.native.elements.log", "");
+  RunScriptText(R"(Set Variable | A | $NATIVE_LOGGING$
+                   Set Variable | NATIVE_LOGGING | C:\Logs\new
+                   Set Variable | A | $NATIVE_LOGGING$
+                   Set Variable | NATIVE_LOGGING | C:\Logs\half
+                   Set Variable | B | $NATIVE_LOGGING$
+                   Set Variable | NATIVE_LOGGING | C:\Missing\x
+                   Set Variable | C | $NATIVE_LOGGING$
+                   Set Variable | NATIVE_LOGGING | FALSE)");
+  EXPECT_EQ(Get("A"), "C:\\Logs\\new");
+  for (const char* suffix : {".native.elements.log", ".native.data.log", ".native.weight.log",
+                             ".native.bitness.log"}) {
+    EXPECT_TRUE(platform::FileExists(files, std::string("C:\\Logs\\new") + suffix)) << suffix;
+  }
+  EXPECT_EQ(Get("B"), "");
+  EXPECT_EQ(Get("C"), "");
+  EXPECT_FALSE(platform::FileExists(files, "C:\\Missing\\x.native.data.log"));
+  EXPECT_EQ(Get("NATIVE_LOGGING"), "FALSE");
+}
+
 TEST_F(InterpreterTest, AnInvalidTimeoutFallsBackToTenSeconds) {
   RunScriptText("Set Variable | ZELK_TIMEOUT | soon");
   EXPECT_EQ(engine().run.downloadTimeout, 10);
