@@ -28,8 +28,7 @@ double Seconds(Clock::time_point since) {
 
 class Bench {
  public:
-  explicit Bench(const std::string& machineFolder)
-      : machine_(machineFolder), engine_(machine_) {
+  explicit Bench(const std::string& machineFolder) : machine_(machineFolder), engine_(machine_) {
     engine_.program.AddParameterBlock(engine_.payload.parameters);
     qm::StartupState& s = engine_.startup;
     s.ExePath = "C:\\Setup\\setup.exe";

@@ -32,8 +32,8 @@ std::string ApplicationDataRoot(Engine& engine, bool allUsers) {
   if (!engine.Machine().System().Version().IsNT()) {
     return ShellFolder(engine, platform::kCsidlProgramFilesCommon);
   }
-  std::string folder = ShellFolder(
-      engine, allUsers ? platform::kCsidlCommonAppData : platform::kCsidlLocalAppData);
+  std::string folder =
+      ShellFolder(engine, allUsers ? platform::kCsidlCommonAppData : platform::kCsidlLocalAppData);
   if (folder.empty()) folder = ShellFolder(engine, platform::kCsidlAppData);
   if (folder.empty()) {
     std::string desktop = ShellFolder(engine, platform::kCsidlDesktopDirectory);
@@ -52,9 +52,8 @@ std::string CacheRoot(Engine& engine, bool allUsers) {
   std::string override = engine.variables.GetVariable("OVERRIDECACHE");
   if (!override.empty()) return override;
   std::string registered = RegisteredCacheFolder(engine);
-  if (!registered.empty() &&
-      SameText(ExtractFileName(ExcludeTrailingBackslash(registered)),
-               engine.variables.GetVariable("REVISIONCODE"))) {
+  if (!registered.empty() && SameText(ExtractFileName(ExcludeTrailingBackslash(registered)),
+                                      engine.variables.GetVariable("REVISIONCODE"))) {
     return ParentFolder(registered);
   }
   return ApplicationDataRoot(engine, allUsers);

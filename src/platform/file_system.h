@@ -118,8 +118,8 @@ std::optional<std::string> ReadWholeFile(FileSystem& fs, const std::string& path
 bool WriteWholeFile(FileSystem& fs, const std::string& path, const std::string& bytes);
 bool AppendToFile(FileSystem& fs, const std::string& path, const std::string& bytes);
 // Reads `count` bytes at `offset`; shorter at the end of the file.
-std::optional<std::string> ReadFileRange(FileSystem& fs, const std::string& path,
-                                         uint64_t offset, uint64_t count);
+std::optional<std::string> ReadFileRange(FileSystem& fs, const std::string& path, uint64_t offset,
+                                         uint64_t count);
 
 }  // namespace qm::platform
 

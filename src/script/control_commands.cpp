@@ -15,9 +15,7 @@ constexpr std::string_view kWhile = "While";
 constexpr std::string_view kRepeat = "Repeat";
 constexpr std::string_view kForEach = "For Each";
 
-void PushLoop(Engine& engine, std::string_view kind) {
-  engine.run.loopStack.emplace_back(kind);
-}
+void PushLoop(Engine& engine, std::string_view kind) { engine.run.loopStack.emplace_back(kind); }
 
 // A loop line reached while no loop is open (a jump into the middle of a
 // loop can do that) cannot know which loop it belongs to.
@@ -34,8 +32,7 @@ void PopLoop(Engine& engine) {
 // The for-each state holds triples: variable name, remaining list, delimiter.
 constexpr size_t kTriple = 3;
 
-std::optional<size_t> FindTriple(const RunState& run, std::string_view name,
-                                 const CodePage& cp) {
+std::optional<size_t> FindTriple(const RunState& run, std::string_view name, const CodePage& cp) {
   for (size_t i = 0; i + kTriple <= run.forEachState.size(); i += kTriple) {
     if (SameText(run.forEachState[i], name, cp)) return i;
   }
@@ -134,9 +131,7 @@ void ForEachCommand(ScriptLine& line) {
   engine.variables.AssignVariable(name, item, "For Each Action");
 }
 
-void NextCommand(ScriptLine& line) {
-  JumpBackTo(line.engine, FindBackward(line.engine, kForEach));
-}
+void NextCommand(ScriptLine& line) { JumpBackTo(line.engine, FindBackward(line.engine, kForEach)); }
 
 void BreakCommand(ScriptLine& line) {
   Engine& engine = line.engine;

@@ -6,8 +6,8 @@
 #include "engine.h"
 #include "script/command_table.h"
 #include "script/progress.h"
-#include "script/script_error.h"
 #include "script/run_start.h"
+#include "script/script_error.h"
 #include "script/stepping.h"
 #include "script/sync.h"
 #include "script/worker_wait.h"
@@ -122,8 +122,8 @@ void EndOfRun(Engine& engine) {
 }  // namespace
 
 std::string RuntimeErrorText(Engine& engine, size_t line, const std::string& message) {
-  return engine.messages.Get(kMsgRuntimeErrorInScript) + "\r\r" + "Source File: " +
-         engine.program.SourceFile(line) + "\r" +
+  return engine.messages.Get(kMsgRuntimeErrorInScript) + "\r\r" +
+         "Source File: " + engine.program.SourceFile(line) + "\r" +
          "Line Number: " + std::to_string(engine.program.SourceLine(line) + 1) + "\r\r" + message;
 }
 

@@ -1,5 +1,7 @@
 #include "script/run_start.h"
 
+#include <algorithm>
+
 #include "engine.h"
 #include "engines/install_properties.h"
 #include "engines/installer_cache.h"

@@ -48,8 +48,8 @@ struct RunState {
   // Set once the first script line is about to run: engine message boxes
   // then carry the script's title instead of the wizard caption.
   bool started = false;
-  bool ended = false;  // "Terminate Install" and its kin
-  std::string title;   // TITLE as last synchronised
+  bool ended = false;    // "Terminate Install" and its kin
+  std::string title;     // TITLE as last synchronised
   bool logoOff = false;  // ZELKLOGO is "TRUE"
 
   // The language of the script's texts ("" for none) and the one whose

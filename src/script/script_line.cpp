@@ -11,9 +11,7 @@ ScriptLine::ScriptLine(Engine& e, size_t i)
 
 std::string ScriptLine::Raw(int n) const { return engine.program.GetParameter(identifier, n); }
 
-std::string ScriptLine::Expanded(int n) const {
-  return engine.variables.ExpandVariables(Raw(n));
-}
+std::string ScriptLine::Expanded(int n) const { return engine.variables.ExpandVariables(Raw(n)); }
 
 std::string ScriptLine::Path(int n) const { return ExpandPath(engine, Raw(n)); }
 

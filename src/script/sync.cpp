@@ -41,12 +41,24 @@ void ApplyCacheOverride(Engine& engine) {
 
 // The values the synchronisation reads, fetched under one lock.
 enum SyncValue {
-  kLogged, kSilent, kTitle, kLogo, kOverrideCache, kLanguage, kDate, kTime, kAllUsers,
-  kUninstallLink, kEngineCache, kProductCode, kRevisionCode, kSyncValues
+  kLogged,
+  kSilent,
+  kTitle,
+  kLogo,
+  kOverrideCache,
+  kLanguage,
+  kDate,
+  kTime,
+  kAllUsers,
+  kUninstallLink,
+  kEngineCache,
+  kProductCode,
+  kRevisionCode,
+  kSyncValues
 };
 constexpr std::string_view kSyncNames[kSyncValues] = {
-    "LOGGED",    "SILENT", "TITLE",    "ZELKLOGO",      "OVERRIDECACHE", "LANGUAGE",    "DATE",
-    "TIME",      "ALLUSERS", "UNINSTALLLINK", "ENGINECACHE", "PRODUCTCODE", "REVISIONCODE"};
+    "LOGGED", "SILENT",   "TITLE",         "ZELKLOGO",    "OVERRIDECACHE", "LANGUAGE",    "DATE",
+    "TIME",   "ALLUSERS", "UNINSTALLLINK", "ENGINECACHE", "PRODUCTCODE",   "REVISIONCODE"};
 
 // Writes a variable the synchronisation owns, unless it holds the value
 // already (writing the same value would change nothing).
@@ -92,8 +104,7 @@ void FollowLanguage(Engine& engine, const std::string& language) {
 }
 
 // Build mode 3 takes both from the product's uninstall registration.
-std::string UninstallLinkFromRegistration(Engine& engine, bool allUsers,
-                                          const std::string& title) {
+std::string UninstallLinkFromRegistration(Engine& engine, bool allUsers, const std::string& title) {
   auto value = engine.Machine().Reg().GetValue(
       allUsers ? platform::RootKey::kLocalMachine : platform::RootKey::kCurrentUser,
       "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + title, "UninstallString",

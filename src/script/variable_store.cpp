@@ -157,8 +157,8 @@ std::string TVariableManager::ExpandWith(std::string_view text, bool quoted) con
     for (auto& region : active) {
       // A reference may straddle the end of a value it began in; that region
       // then takes in the whole new value, so regions stay nested.
-      region.end = region.end > close ? region.end - referenceSize + value.size()
-                                      : a + value.size();
+      region.end =
+          region.end > close ? region.end - referenceSize + value.size() : a + value.size();
     }
     if (++substitutions > kMaxSubstitutions) break;
     active.push_back({a + value.size(), std::move(key)});

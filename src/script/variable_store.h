@@ -3,13 +3,13 @@
 #ifndef QUILLMARK_SCRIPT_VARIABLE_STORE_H
 #define QUILLMARK_SCRIPT_VARIABLE_STORE_H
 
+#include <cstdint>
 #include <mutex>
 #include <span>
-#include <cstdint>
-#include <vector>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "text/code_page.h"
 #include "text/string_list.h"
@@ -99,8 +99,7 @@ struct OverrideSource {
 // The operations the rest of the engine sets and reads variables with.
 class VariableStore {
  public:
-  explicit VariableStore(const CodePage& cp = CodePage::Windows1252())
-      : table_(cp), cp_(&cp) {}
+  explicit VariableStore(const CodePage& cp = CodePage::Windows1252()) : table_(cp), cp_(&cp) {}
 
   void SetOverrideSource(OverrideSource source) { overrides_ = source; }
 

@@ -64,9 +64,7 @@ std::exception_ptr WorkerThread::Failure() const {
 
 namespace {
 
-bool Cancelled(Engine& engine) {
-  return IsTrue(engine.variables.GetVariable("ZELK_IsCancelled"));
-}
+bool Cancelled(Engine& engine) { return IsTrue(engine.variables.GetVariable("ZELK_IsCancelled")); }
 
 CancelWatchdogs& Watchdogs(Engine& engine) {
   static CancelWatchdogs none;  // stateless: watches nothing

@@ -151,7 +151,8 @@ TEST_F(SandboxFileSystemTest, DriveTypesComeFromTheProfile) {
   EXPECT_EQ(Machine().Files().DriveType("Z:\\tmp\\x"), kDriveFixed);
   EXPECT_EQ(Machine().Files().DriveType("Q:\\x"), kDriveNoRoot);
 
-  WriteHost(machine_ / "machine.ini", "[Disks]\nC=fixed, 1, 1\ne=removable, 1, 1\nF=network, 0, 0\n");
+  WriteHost(machine_ / "machine.ini",
+            "[Disks]\nC=fixed, 1, 1\ne=removable, 1, 1\nF=network, 0, 0\n");
   FileSystem& files = Reopen().Files();
   EXPECT_EQ(files.DriveType("E:\\package\\setup.exe"), kDriveRemovable);
   EXPECT_EQ(files.DriveType("F:\\"), kDriveRemote);

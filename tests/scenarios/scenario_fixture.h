@@ -86,10 +86,11 @@ class PackageScenario : public ::testing::Test {
   }
 
   void Pack(const std::string& options = "") {
-    ASSERT_EQ(Run(Quote(QM_PACK) + " --engine " + Quote(QM_ENGINE) + " --archive-library " +
-                  Quote(QM_ARCHIVE_LIBRARY) + " " + options + " " + Quote((root_ / "project").string()) +
-                  " " + Quote(package_.string()) + " > /dev/null"),
-              0);
+    ASSERT_EQ(
+        Run(Quote(QM_PACK) + " --engine " + Quote(QM_ENGINE) + " --archive-library " +
+            Quote(QM_ARCHIVE_LIBRARY) + " " + options + " " + Quote((root_ / "project").string()) +
+            " " + Quote(package_.string()) + " > /dev/null"),
+        0);
   }
 
   // Runs the package's engine copy on the scenario's machine.
@@ -105,12 +106,15 @@ class PackageScenario : public ::testing::Test {
 
   std::string Journal() { return ReadFile(machine_ / "journal.log"); }
 
-  fs::path TempFolder() { return machine_ / "drive_c" / "Users" / "User" / "AppData" / "Local" / "Temp"; }
+  fs::path TempFolder() {
+    return machine_ / "drive_c" / "Users" / "User" / "AppData" / "Local" / "Temp";
+  }
 
   bool SupportFoldersLeft() {
     if (!fs::exists(TempFolder())) return false;
     for (const auto& entry : fs::directory_iterator(TempFolder())) {
-      if (entry.path().filename().string().rfind("tul", 0) == 0 && entry.is_directory()) return true;
+      if (entry.path().filename().string().rfind("tul", 0) == 0 && entry.is_directory())
+        return true;
     }
     return false;
   }

@@ -29,7 +29,8 @@ const Case kCompilationCases[] = {
     {"labels Retry and RETRY, one of them commented",
      "Label | Retry\n// Label | RETRY\nTerminate with Exit Code | 5\n", kRejected},
     {"a variable tested before any line creates it",
-     "If | FOO | 0 | x | FALSE\nEnd\nSet Variable | FOO | 1\nTerminate with Exit Code | 5\n", kRejected},
+     "If | FOO | 0 | x | FALSE\nEnd\nSet Variable | FOO | 1\nTerminate with Exit Code | 5\n",
+     kRejected},
     {"the same test after the Set Variable",
      "Set Variable | FOO | 1\nIf | FOO | 0 | x | FALSE\nEnd\nTerminate with Exit Code | 5\n", 5},
     {"an is-defined test before it",
@@ -41,7 +42,8 @@ const Case kCompilationCases[] = {
     {"For Each over a variable set before", "Set Variable | V | 1\nFor Each | V | , | a\nNext\n",
      kRejected},
     {"Set Variable between dialogs of a wizard loop",
-     "Wizard Loop\nDisplay Dialog | One\nSet Variable | X | 1\nDisplay Dialog | Two\nEnd\n", kRejected},
+     "Wizard Loop\nDisplay Dialog | One\nSet Variable | X | 1\nDisplay Dialog | Two\nEnd\n",
+     kRejected},
     {"Break outside every loop", "Break\nTerminate with Exit Code | 5\n", kRejected},
     {"GoTo a label that does not exist", "GoTo Label | NOWHERE\n", kRejected},
     {"Evaluate Expression of a malformed expression",
@@ -154,7 +156,8 @@ TEST_F(ScriptScenario, StaleResumeEntriesAreRemovedAtStart) {
   EXPECT_EQ(Start("/s"), 7);  // completes the machine
   const fs::path hive = machine_ / "registry" / "HKEY_CURRENT_USER.reg";
   std::string text = ReadFile(hive);
-  const std::string key = "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce]";
+  const std::string key =
+      "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce]";
   size_t at = text.find(key);
   ASSERT_NE(at, std::string::npos);
   text.insert(at + key.size(), "\n\"6B29FC40\"=\"resume\"\n\"Other\"=\"stays\"");

@@ -308,8 +308,7 @@ const Case kControlFlow[] = {
         Terminate with Exit Code | 90)",
      -1},
     {"Terminate with Exit Code of a text that is no number gives 0",
-     R"(Terminate with Exit Code | seven)",
-     0},
+     R"(Terminate with Exit Code | seven)", 0},
     {"Set Variable of $NAME$ sets NAME; a persisted variable is usable from the first line",
      R"(If | KEPT | 0 | | FALSE
           Set Variable | $TARGETDIR$ | C:\Acme
@@ -362,8 +361,8 @@ TEST_F(InterpreterTest, NativeLoggingTakesOnlyAUsableLogLocation) {
                    Set Variable | C | $NATIVE_LOGGING$
                    Set Variable | NATIVE_LOGGING | FALSE)");
   EXPECT_EQ(Get("A"), "C:\\Logs\\new");
-  for (const char* suffix : {".native.elements.log", ".native.data.log", ".native.weight.log",
-                             ".native.bitness.log"}) {
+  for (const char* suffix :
+       {".native.elements.log", ".native.data.log", ".native.weight.log", ".native.bitness.log"}) {
     EXPECT_TRUE(platform::FileExists(files, std::string("C:\\Logs\\new") + suffix)) << suffix;
   }
   EXPECT_EQ(Get("B"), "");
@@ -470,14 +469,14 @@ TEST_F(InterpreterTest, AMatchingScanPassesOverNestedLoopsAndCommentedLines) {
 // Wizard stepping: only "Display Dialog" lines are chosen; Back on the
 // first dialog and Cancel leave the loop at its "End".
 TEST_F(InterpreterTest, WizardSteppingVisitsTheDialogsInTheUsersOrder) {
-  Line("Wizard Loop");                      // 0
-  Line("Display Dialog", {"One"});          // 1
-  Line("Comment", {"between"});             // 2
-  Line("Display Dialog", {"Two"});          // 3
-  Line("Display Dialog", {"Gone"}, true);   // 4: commented
-  Line("Display Dialog", {"Three"});        // 5
-  Line("End");                              // 6
-  Line("Set Variable", {"AFTER", "1"});     // 7
+  Line("Wizard Loop");                     // 0
+  Line("Display Dialog", {"One"});         // 1
+  Line("Comment", {"between"});            // 2
+  Line("Display Dialog", {"Two"});         // 3
+  Line("Display Dialog", {"Gone"}, true);  // 4: commented
+  Line("Display Dialog", {"Three"});       // 5
+  Line("End");                             // 6
+  Line("Set Variable", {"AFTER", "1"});    // 7
   RunState& run = engine().run;
 
   auto visit = [&](std::vector<int> directions) {

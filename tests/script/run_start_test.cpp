@@ -210,8 +210,8 @@ TEST_F(RunStartTest, TheRegisteredCacheFolderOfTheProduct) {
 
   const std::string old = "D:\\Old\\{99999999-0000-0000-0000-000000000000}\\";
   registerFolder(old);
-  for (const char* suffix : {".native.elements.log", ".native.data.log", ".native.weight.log",
-                             ".native.bitness.log"}) {
+  for (const char* suffix :
+       {".native.elements.log", ".native.data.log", ".native.weight.log", ".native.bitness.log"}) {
     platform::WriteWholeFile(engine().Files(), old + kProduct + suffix, "");
   }
   ASSERT_EQ(RunStart(engine()), RunStartResult::kReady);
@@ -227,8 +227,8 @@ TEST_F(RunStartTest, NativeLogsInTheCacheFolderMakeAMaintenanceRun) {
   Prepare();
   const std::string cache = std::string("C:\\ProgramData\\") + kRevision + "\\";
   ASSERT_TRUE(platform::ForceDirectories(engine().Files(), cache));
-  for (const char* suffix : {".native.elements.log", ".native.data.log", ".native.weight.log",
-                             ".native.bitness.log"}) {
+  for (const char* suffix :
+       {".native.elements.log", ".native.data.log", ".native.weight.log", ".native.bitness.log"}) {
     platform::WriteWholeFile(engine().Files(), cache + kProduct + suffix, "");
   }
   platform::WriteWholeFile(engine().Files(), cache + "setup.par", "A1F\r\nTRUE\r\n");

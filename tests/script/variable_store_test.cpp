@@ -42,7 +42,7 @@ TEST(VariableStoreTest, CommandLineWinsInSilentRuns) {
       {true, {"X", "1"}, "Set Variable Action", "1"},
       {false, {"X", "1"}, "Set Variable Action", "2"},
       {true, {"X", "1"}, "Inject Override Command Line", "2"},
-      {true, {"Y", "X"}, "Set Variable Action", "2"},         // X only as a value
+      {true, {"Y", "X"}, "Set Variable Action", "2"},            // X only as a value
       {true, {"Y", "X", "X", "3"}, "Set Variable Action", "1"},  // and later as a name
   };
   for (const auto& c : cases) {
@@ -63,9 +63,9 @@ TEST(VariableStoreTest, ExpandFollowsTheReferenceRules) {
     const char* text;
     const char* expanded;
   } cases[] = {
-      {"$A$", "x"},      {"$B$", "xy"},       {"$C$", "$C$"}, {"$C$A$", "$Cx"},
-      {"5$", "5$"},      {"$$A$", "$x"},      {"$a$", "x"},   {"Cost: 5$", "Cost: 5$"},
-      {"no refs", "no refs"},                 {"$", "$"},     {"$$", "$$"},
+      {"$A$", "x"},           {"$B$", "xy"},  {"$C$", "$C$"}, {"$C$A$", "$Cx"},
+      {"5$", "5$"},           {"$$A$", "$x"}, {"$a$", "x"},   {"Cost: 5$", "Cost: 5$"},
+      {"no refs", "no refs"}, {"$", "$"},     {"$$", "$$"},
   };
   for (const auto& c : cases) EXPECT_EQ(v.ExpandVariables(c.text), c.expanded) << c.text;
   EXPECT_EQ(v.ExpandVariablesQuoted("[$B$]"), "[\"\"x\"y\"]");

@@ -109,7 +109,8 @@ TEST_F(WorkerWaitTest, AFinishedWorkerCompletesSilentlyAndInteractively) {
     EXPECT_FALSE(engine().run.ended);
   }
   EXPECT_FALSE(CancelMessageShown());
-  EXPECT_TRUE(watchdogs_.events == std::vector<std::string>({"disable tfafTimer", "disable tfafTimer"}));
+  EXPECT_TRUE(watchdogs_.events ==
+              std::vector<std::string>({"disable tfafTimer", "disable tfafTimer"}));
 }
 
 TEST_F(WorkerWaitTest, ACancelEndsTheRunOrMarksAbortedOnError) {
@@ -151,8 +152,8 @@ TEST_F(WorkerWaitTest, ACancelEndsTheRunOrMarksAbortedOnError) {
       Set("ZELK_IsCancelled", "TRUE");
       worker->release = true;
     }
-    const std::string label = std::string(c.silent ? "silent " : "interactive ") +
-                              c.abortOnError + "/" + c.abortedBefore;
+    const std::string label =
+        std::string(c.silent ? "silent " : "interactive ") + c.abortOnError + "/" + c.abortedBefore;
     EXPECT_EQ(WaitForWorker(engine(), *worker, options), c.outcome) << label;
     EXPECT_EQ(CancelMessageShown(), c.message) << label;
     EXPECT_EQ(Get("ABORTEDONERROR"), c.abortedAfter) << label;

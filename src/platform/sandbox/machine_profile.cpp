@@ -1,7 +1,6 @@
 #include "platform/sandbox/machine_profile.h"
 
 #include <cctype>
-
 #include <cstdio>
 
 #include "platform/file_system.h"

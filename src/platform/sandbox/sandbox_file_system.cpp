@@ -1,11 +1,10 @@
 #include "platform/sandbox/sandbox_file_system.h"
 
-#include <cctype>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>

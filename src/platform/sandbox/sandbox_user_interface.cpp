@@ -166,7 +166,8 @@ std::unique_ptr<StartupForms> SandboxUserInterface::CreateStartupForms(const std
 void SandboxUserInterface::ProcessMessages(bool wait) {
   std::unique_lock lock(wakeMutex_);
   if (wait) {
-    wakeSignal_.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs), [this] { return wakePending_; });
+    wakeSignal_.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs),
+                         [this] { return wakePending_; });
   }
   wakePending_ = false;
 }

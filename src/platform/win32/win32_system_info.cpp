@@ -68,7 +68,8 @@ class Win32SystemInfo : public SystemInfo {
   bool DesktopComposition() override {
     if (!Version().AtLeast(6, 0)) return false;
     using Function = HRESULT(WINAPI*)(BOOL*);
-    auto enabled = reinterpret_cast<Function>(SystemFunction(L"dwmapi.dll", "DwmIsCompositionEnabled"));
+    auto enabled =
+        reinterpret_cast<Function>(SystemFunction(L"dwmapi.dll", "DwmIsCompositionEnabled"));
     BOOL on = FALSE;
     return enabled && SUCCEEDED(enabled(&on)) && on;
   }
