@@ -100,11 +100,12 @@ const Case kControlFlow[] = {
         End
         Terminate with Exit Code | 7)",
      7},
+    // Evaluating the Else If would be an error: "x" is no version part.
     {"after a true If branch the Else If is not evaluated and its branch is skipped",
      R"(Set Variable | X | 1
         If | X | 0 | 1 | FALSE
           Set Variable | Y | if
-        Else If | X | 0 | 1 | FALSE
+        Else If | X | 6 | x.1 | FALSE
           Terminate with Exit Code | 90
         Else
           Terminate with Exit Code | 91
@@ -417,6 +418,31 @@ TEST_F(InterpreterTest, ALoopLineWithoutAnOpenLoopIsARuntimeError) {
                    Wend
                    Terminate with Exit Code | 90)");
   EXPECT_EQ(engine().startup.ExitCode, -1);
+}
+
+// A plug-in's command is the plug-in's, even when a built-in has its name.
+TEST_F(InterpreterTest, PluginCommandNamesComeFirst) {
+  engine().payload.pluginCommands = {"set variable"};
+  RunScriptText(R"(Set Variable | X | 1
+                   Terminate with Exit Code | 5)");
+  EXPECT_EQ(engine().startup.ExitCode, 5);
+  EXPECT_FALSE(Exists("X"));
+}
+
+// While a dialog shown without waiting is up, the script's progress goes to
+// it before each line; a PROGRESS that is no number is an error. (Parse
+// String sets the variables, so that Set Variable's own progress update
+// plays no part.)
+TEST_F(InterpreterTest, ADialogShownWithoutWaitingFollowsTheScriptsProgress) {
+  Script(R"(Parse String | Copying;x | ; | PROGRESSTEXT | R | 0
+            Set Variable | A | $ZELK_thProgressText$
+            Parse String | half;x | ; | PROGRESS | R | 0
+            Set Variable | B | 1)");
+  ASSERT_EQ(RunStart(engine()), RunStartResult::kReady);
+  engine().run.modelessWindow = 1;
+  EXPECT_FALSE(RunLines(engine()));
+  EXPECT_EQ(Get("A"), "Copying");
+  EXPECT_FALSE(Exists("B"));
 }
 
 TEST_F(InterpreterTest, ACallbackThatRefusesStopsTheRun) {
