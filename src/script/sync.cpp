@@ -35,7 +35,8 @@ void ApplyCacheOverride(Engine& engine) {
     InstanceBootstrap(engine);
   } else {
     v.AssignVariable("OVERRIDECACHE", "", "Failed Cache Override");
-    engine.run.appliedCacheOverride.clear();
+    // A value the command line fixes stays; it is not tried again.
+    engine.run.appliedCacheOverride = v.GetVariable("OVERRIDECACHE");
   }
 }
 

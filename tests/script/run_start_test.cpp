@@ -249,6 +249,16 @@ TEST_F(RunStartTest, AChangedOverrideCacheMovesTheEngineCache) {
   EXPECT_TRUE(platform::DirectoryExists(engine().Files(), "D:\\Cache"));
 }
 
+TEST_F(RunStartTest, AnOverrideCacheThatCannotBeMadeIsEmptied) {
+  Line("Set Variable", {"OVERRIDECACHE", "C:\\bad|name\\"});
+  Line("Set Variable", {"SEEN", "[$OVERRIDECACHE$]"});
+  Line("Set Variable", {"LINK", "$ENGINECACHE$"});
+  Prepare();
+  RunScript(engine());
+  EXPECT_EQ(Get("SEEN"), "[]");
+  EXPECT_EQ(Get("LINK"), std::string("C:\\ProgramData\\") + kRevision + "\\");
+}
+
 TEST_F(RunStartTest, EveryLineWithAHeaderStartsWithItsActionPropertyFalse) {
   Line("Comment");
   Line("Install Files", {"a", "b", "C:\\x"});
