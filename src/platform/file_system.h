@@ -23,6 +23,17 @@ enum FileAttribute : uint32_t {
   kAttrCompressed = 0x800,
 };
 
+// The kinds of drive, with the values Windows uses.
+enum DriveType : uint32_t {
+  kDriveUnknown = 0,
+  kDriveNoRoot = 1,  // no such drive
+  kDriveRemovable = 2,
+  kDriveFixed = 3,
+  kDriveRemote = 4,
+  kDriveCdRom = 5,
+  kDriveRamDisk = 6,
+};
+
 // 100-nanosecond intervals since 1601-01-01 UTC, as Windows keeps file times.
 using FileTime = uint64_t;
 
@@ -89,6 +100,10 @@ class FileSystem {
   // library): the same text on Windows, a host path on the sandbox machine.
   virtual std::string NativePath(const std::string& path) = 0;
 
+  // The kind of drive the path lies on ("C:\...", "\\server\share\...");
+  // a machine that cannot tell has fixed disks only.
+  virtual uint32_t DriveType(const std::string& /*path*/) { return kDriveFixed; }
+
   // Switches the system's 32-bit file-system redirection off or on for this
   // thread; returns the previous state. A machine without it ignores this.
   virtual bool SetRedirection(bool enabled) = 0;
@@ -103,8 +118,8 @@ std::optional<std::string> ReadWholeFile(FileSystem& fs, const std::string& path
 bool WriteWholeFile(FileSystem& fs, const std::string& path, const std::string& bytes);
 bool AppendToFile(FileSystem& fs, const std::string& path, const std::string& bytes);
 // Reads `count` bytes at `offset`; shorter at the end of the file.
-std::optional<std::string> ReadFileRange(FileSystem& fs, const std::string& path,
-                                         uint64_t offset, uint64_t count);
+std::optional<std::string> ReadFileRange(FileSystem& fs, const std::string& path, uint64_t offset,
+                                         uint64_t count);
 
 }  // namespace qm::platform
 

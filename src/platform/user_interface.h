@@ -85,6 +85,10 @@ class UserInterface {
   // A font by face name and height in pixels (negative: character height,
   // as fonts are designed).
   virtual FontMetrics MeasureFont(const std::string& face, int height, bool bold) = 0;
+  // Ends a wait for a message of the thread that created this interface (the
+  // main thread): a worker thread calls it when it ends. Safe from any
+  // thread; a wake-up that comes before the wait ends that wait at once.
+  virtual void WakeUp() = 0;
 };
 
 }  // namespace qm::platform

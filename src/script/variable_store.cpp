@@ -7,46 +7,93 @@
 
 namespace qm {
 
-std::string TVariableManager::Key(std::string_view name) const { return UpperCase(name, *cp_); }
+size_t TVariableManager::FoldedHash::operator()(std::string_view name) const {
+  // FNV-1a over the folded bytes.
+  size_t hash = static_cast<size_t>(14695981039346656037ull);
+  for (char c : name) {
+    hash ^= cp->Upper(static_cast<unsigned char>(c));
+    hash *= static_cast<size_t>(1099511628211ull);
+  }
+  return hash;
+}
+
+bool TVariableManager::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (cp->Upper(static_cast<unsigned char>(a[i])) != cp->Upper(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
 
 void TVariableManager::SetValue(std::string_view name, std::string_view value) {
   if (name.empty()) return;
   std::lock_guard guard(lock_);
-  auto [it, inserted] = table_.try_emplace(Key(name));
-  if (inserted) it->second.name = std::string(name);
-  it->second.value = std::string(value);
+  auto found = table_.find(name);
+  if (found == table_.end()) {
+    table_.emplace(std::string(name), std::string(value));
+  } else {
+    found->second.assign(value);
+  }
 }
 
 std::string TVariableManager::GetValue(std::string_view name) const {
   std::lock_guard guard(lock_);
-  auto found = table_.find(Key(name));
-  return found == table_.end() ? std::string() : found->second.value;
+  auto found = table_.find(name);
+  return found == table_.end() ? std::string() : found->second;
+}
+
+void TVariableManager::GetValues(std::span<const std::string_view> names,
+                                 std::span<std::string> values, LookupCache* cache) const {
+  std::lock_guard guard(lock_);
+  if (cache && (cache->generation != removals_ || cache->found.size() != names.size())) {
+    cache->found.assign(names.size(), nullptr);
+    cache->generation = removals_;
+  }
+  for (size_t i = 0; i < names.size() && i < values.size(); ++i) {
+    // Elements of the table keep their place when others are added.
+    const std::string* value = cache ? cache->found[i] : nullptr;
+    if (!value) {
+      auto found = table_.find(names[i]);
+      if (found != table_.end()) value = &found->second;
+      if (cache) cache->found[i] = value;
+    }
+    if (value) {
+      values[i].assign(*value);
+    } else {
+      values[i].clear();
+    }
+  }
 }
 
 bool TVariableManager::Exists(std::string_view name) const {
   if (name.empty()) return false;
   std::lock_guard guard(lock_);
-  return table_.count(Key(name)) != 0;
+  return table_.find(name) != table_.end();
 }
 
 void TVariableManager::Delete(std::string_view name) {
   if (name.empty()) return;
   std::lock_guard guard(lock_);
-  table_.erase(Key(name));
+  auto found = table_.find(name);
+  if (found == table_.end()) return;
+  table_.erase(found);
+  ++removals_;
 }
 
 void TVariableManager::Clear() {
   std::lock_guard guard(lock_);
   table_.clear();
+  ++removals_;
 }
 
 size_t TVariableManager::ListAll(StringList& list) const {
   std::lock_guard guard(lock_);
   list.clear();
   list.reserve(table_.size() * 2);
-  for (const auto& [key, entry] : table_) {
-    list.push_back(entry.name);
-    list.push_back(entry.value);
+  for (const auto& [name, value] : table_) {
+    list.push_back(name);
+    list.push_back(value);
   }
   return list.size();
 }
@@ -73,7 +120,7 @@ std::string TVariableManager::ExpandWith(std::string_view text, bool quoted) con
   // again, which is what ends self-referencing cycles.
   struct Active {
     size_t end;
-    std::string key;
+    std::string key;  // the name in upper case
   };
   std::vector<Active> active;
   size_t substitutions = 0;
@@ -87,15 +134,15 @@ std::string TVariableManager::ExpandWith(std::string_view text, bool quoted) con
     std::string_view name(result.data() + a + 1, close - a - 1);
     bool found = false;
     std::string value;
-    std::string key = Key(name);
+    std::string key = UpperCase(name, *cp_);
     bool cyclic = false;
     for (const auto& region : active) cyclic = cyclic || region.key == key;
     if (!name.empty() && !cyclic) {
       std::lock_guard guard(lock_);
-      auto it = table_.find(key);
+      auto it = table_.find(name);
       if (it != table_.end()) {
         found = true;
-        value = it->second.value;
+        value = it->second;
       }
     }
     size_t referenceSize = close - a + 1;
@@ -110,8 +157,8 @@ std::string TVariableManager::ExpandWith(std::string_view text, bool quoted) con
     for (auto& region : active) {
       // A reference may straddle the end of a value it began in; that region
       // then takes in the whole new value, so regions stay nested.
-      region.end = region.end > close ? region.end - referenceSize + value.size()
-                                      : a + value.size();
+      region.end =
+          region.end > close ? region.end - referenceSize + value.size() : a + value.size();
     }
     if (++substitutions > kMaxSubstitutions) break;
     active.push_back({a + value.size(), std::move(key)});

@@ -3,10 +3,13 @@
 #ifndef QUILLMARK_SCRIPT_VARIABLE_STORE_H
 #define QUILLMARK_SCRIPT_VARIABLE_STORE_H
 
+#include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "text/code_page.h"
 #include "text/string_list.h"
@@ -18,7 +21,8 @@ namespace qm {
 // change a variable between two look-ups of one expansion.
 class TVariableManager {
  public:
-  explicit TVariableManager(const CodePage& cp = CodePage::Windows1252()) : cp_(&cp) {}
+  explicit TVariableManager(const CodePage& cp = CodePage::Windows1252())
+      : cp_(&cp), table_(0, FoldedHash{&cp}, FoldedEqual{&cp}) {}
   TVariableManager(const TVariableManager&) = delete;
   TVariableManager& operator=(const TVariableManager&) = delete;
 
@@ -46,17 +50,42 @@ class TVariableManager {
   // snapshot); re-entrant, so store operations may be called while held.
   std::recursive_mutex& Lock() const { return lock_; }
 
- private:
-  struct Entry {
-    std::string name;  // as first written
-    std::string value;
+  // Where a caller that reads the same names again and again found them
+  // last: a found value stays where it is until a variable is deleted or
+  // the table cleared, which `generation` tells.
+  struct LookupCache {
+    std::vector<const std::string*> found;  // nullptr: not there last time
+    uint64_t generation = UINT64_MAX;
   };
-  std::string Key(std::string_view name) const;
+
+  // Several values under one lock: `values[i]` := the value of `names[i]`
+  // ("" when missing). With a cache, names found before are not looked up
+  // again.
+  void GetValues(std::span<const std::string_view> names, std::span<std::string> values,
+                 LookupCache* cache = nullptr) const;
+
+ private:
+  // Names are found without regard to case and without making a folded
+  // copy: hash and comparison fold each byte with the code page.
+  struct FoldedHash {
+    using is_transparent = void;
+    const CodePage* cp;
+    size_t operator()(std::string_view name) const;
+  };
+  struct FoldedEqual {
+    using is_transparent = void;
+    const CodePage* cp;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  // Name as first written -> value.
+  using Table = std::unordered_map<std::string, std::string, FoldedHash, FoldedEqual>;
+
   std::string ExpandWith(std::string_view text, bool quoted) const;
 
   const CodePage* cp_;
   mutable std::recursive_mutex lock_;
-  std::unordered_map<std::string, Entry> table_;
+  Table table_;
+  uint64_t removals_ = 0;  // counts deletions and clears
 };
 
 // Who may override a script's assignment: command-line NAME=VALUE pairs win
@@ -70,8 +99,7 @@ struct OverrideSource {
 // The operations the rest of the engine sets and reads variables with.
 class VariableStore {
  public:
-  explicit VariableStore(const CodePage& cp = CodePage::Windows1252())
-      : table_(cp), cp_(&cp) {}
+  explicit VariableStore(const CodePage& cp = CodePage::Windows1252()) : table_(cp), cp_(&cp) {}
 
   void SetOverrideSource(OverrideSource source) { overrides_ = source; }
 

@@ -144,6 +144,21 @@ TEST_F(SandboxFileSystemTest, ListsWithWildcardsInWindowsOrder) {
   EXPECT_EQ(all[4].attributes, kAttrDirectory);
 }
 
+TEST_F(SandboxFileSystemTest, DriveTypesComeFromTheProfile) {
+  EXPECT_EQ(Machine().Files().DriveType("C:\\Program Files\\"), kDriveFixed);
+  EXPECT_EQ(Machine().Files().DriveType("d:\\setup.exe"), kDriveCdRom);
+  EXPECT_EQ(Machine().Files().DriveType("\\\\server\\share\\x"), kDriveRemote);
+  EXPECT_EQ(Machine().Files().DriveType("Z:\\tmp\\x"), kDriveFixed);
+  EXPECT_EQ(Machine().Files().DriveType("Q:\\x"), kDriveNoRoot);
+
+  WriteHost(machine_ / "machine.ini",
+            "[Disks]\nC=fixed, 1, 1\ne=removable, 1, 1\nF=network, 0, 0\n");
+  FileSystem& files = Reopen().Files();
+  EXPECT_EQ(files.DriveType("E:\\package\\setup.exe"), kDriveRemovable);
+  EXPECT_EQ(files.DriveType("F:\\"), kDriveRemote);
+  EXPECT_EQ(files.DriveType("C:\\"), kDriveFixed);
+}
+
 TEST_F(SandboxFileSystemTest, RedirectionIsPerThreadAndOffOnRequest) {
   FileSystem& fs = Fs();
   ASSERT_TRUE(WriteWholeFile(fs, "C:\\Windows\\System32\\thirty-two.dll", "32"));

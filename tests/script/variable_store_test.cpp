@@ -42,7 +42,7 @@ TEST(VariableStoreTest, CommandLineWinsInSilentRuns) {
       {true, {"X", "1"}, "Set Variable Action", "1"},
       {false, {"X", "1"}, "Set Variable Action", "2"},
       {true, {"X", "1"}, "Inject Override Command Line", "2"},
-      {true, {"Y", "X"}, "Set Variable Action", "2"},         // X only as a value
+      {true, {"Y", "X"}, "Set Variable Action", "2"},            // X only as a value
       {true, {"Y", "X", "X", "3"}, "Set Variable Action", "1"},  // and later as a name
   };
   for (const auto& c : cases) {
@@ -63,9 +63,9 @@ TEST(VariableStoreTest, ExpandFollowsTheReferenceRules) {
     const char* text;
     const char* expanded;
   } cases[] = {
-      {"$A$", "x"},      {"$B$", "xy"},       {"$C$", "$C$"}, {"$C$A$", "$Cx"},
-      {"5$", "5$"},      {"$$A$", "$x"},      {"$a$", "x"},   {"Cost: 5$", "Cost: 5$"},
-      {"no refs", "no refs"},                 {"$", "$"},     {"$$", "$$"},
+      {"$A$", "x"},           {"$B$", "xy"},  {"$C$", "$C$"}, {"$C$A$", "$Cx"},
+      {"5$", "5$"},           {"$$A$", "$x"}, {"$a$", "x"},   {"Cost: 5$", "Cost: 5$"},
+      {"no refs", "no refs"}, {"$", "$"},     {"$$", "$$"},
   };
   for (const auto& c : cases) EXPECT_EQ(v.ExpandVariables(c.text), c.expanded) << c.text;
   EXPECT_EQ(v.ExpandVariablesQuoted("[$B$]"), "[\"\"x\"y\"]");
@@ -122,6 +122,41 @@ TEST(VariableStoreTest, WorkersMayWriteWhileTheMainThreadExpands) {
   }
   worker.join();
   EXPECT_EQ(v.GetVariable("P"), "19999");
+}
+
+// Names read again and again are found through the cache; a deletion or a
+// clear makes it look them up afresh, whatever was added in between.
+TEST(VariableStoreTest, RepeatedReadsFollowDeletionsAndGrowth) {
+  TVariableManager table;
+  table.SetValue("Alpha", "1");
+  table.SetValue("BETA", "2");
+  const std::string_view names[] = {"alpha", "beta", "gamma"};
+  std::string values[3];
+  TVariableManager::LookupCache cache;
+  table.GetValues(names, values, &cache);
+  EXPECT_EQ(values[0], "1");
+  EXPECT_EQ(values[1], "2");
+  EXPECT_EQ(values[2], "");
+
+  table.SetValue("ALPHA", "one");
+  for (int i = 0; i < 5000; ++i) table.SetValue("V" + std::to_string(i), "x");  // rehashes
+  table.SetValue("Gamma", "3");
+  table.GetValues(names, values, &cache);
+  EXPECT_EQ(values[0], "one");
+  EXPECT_EQ(values[2], "3");
+
+  table.Delete("beta");
+  table.GetValues(names, values, &cache);
+  EXPECT_EQ(values[1], "");
+  table.SetValue("beta", "again");
+  table.GetValues(names, values, &cache);
+  EXPECT_EQ(values[1], "again");
+
+  table.Clear();
+  table.SetValue("alpha", "fresh");
+  table.GetValues(names, values, &cache);
+  EXPECT_EQ(values[0], "fresh");
+  EXPECT_EQ(values[1], "");
 }
 
 TEST(VariableStoreTest, SmallHelpers) {

@@ -13,6 +13,27 @@ class Win32SystemTest : public ::testing::Test {
   std::unique_ptr<Platform> platform_ = CreatePlatform();
 };
 
+TEST_F(Win32SystemTest, ShellFoldersComeWithoutTrailingBackslash) {
+  ShellFolders& shell = platform_->Shell();
+  for (int csidl : {kCsidlProgramFiles, kCsidlWindows, kCsidlCommonAppData, kCsidlPersonal}) {
+    std::string folder = shell.FolderPath(csidl);
+    ASSERT_FALSE(folder.empty()) << csidl;
+    EXPECT_NE(folder.back(), '\\') << folder;
+  }
+  EXPECT_EQ(shell.FolderPath(0x7FFF), "");
+}
+
+TEST_F(Win32SystemTest, AnUnknownProductIsUnknownToWindowsInstaller) {
+  WindowsInstaller& installer = platform_->Installer();
+  const std::string product = "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}";
+  EXPECT_EQ(installer.ProductState(product), kProductUnknown);
+  EXPECT_FALSE(installer.ProductInfo(product, "PackageCode"));
+}
+
+TEST_F(Win32SystemTest, TheSystemDriveIsAFixedDisk) {
+  EXPECT_EQ(platform_->Files().DriveType("C:\\Windows\\"), kDriveFixed);
+}
+
 TEST_F(Win32SystemTest, VersionAndBitnessDescribeThisMachine) {
   SystemInfo& system = platform_->System();
   WindowsVersion version = system.Version();

@@ -1,7 +1,9 @@
 #include "platform/sandbox/machine_profile.h"
 
+#include <cctype>
 #include <cstdio>
 
+#include "platform/file_system.h"
 #include "text/code_page.h"
 #include "text/text.h"
 
@@ -110,6 +112,27 @@ std::optional<LocalTime> ParseDateTime(const std::string& text) {
     return std::nullopt;
   }
   return t;
+}
+
+// [Disks] lines "LETTER=type, total bytes, free bytes"; without the section,
+// a fixed C: and a CD-ROM drive D:.
+std::vector<std::pair<char, uint32_t>> ReadDrives(const IniFile& ini) {
+  const IniSection* section = ini.Section("Disks");
+  if (!section) return {{'C', kDriveFixed}, {'D', kDriveCdRom}};
+  std::vector<std::pair<char, uint32_t>> drives;
+  for (const IniEntry& entry : section->entries) {
+    if (entry.key.size() != 1 || !std::isalpha(static_cast<unsigned char>(entry.key[0]))) continue;
+    std::string type = Trim(entry.value.substr(0, entry.value.find(',')));
+    uint32_t kind = SameAscii(type, "fixed")       ? kDriveFixed
+                    : SameAscii(type, "removable") ? kDriveRemovable
+                    : SameAscii(type, "cdrom")     ? kDriveCdRom
+                    : SameAscii(type, "network")   ? kDriveRemote
+                    : SameAscii(type, "ramdisk")   ? kDriveRamDisk
+                                                   : kDriveUnknown;
+    drives.emplace_back(static_cast<char>(std::toupper(static_cast<unsigned char>(entry.key[0]))),
+                        kind);
+  }
+  return drives;
 }
 
 // The shell folders of a release's standard installation.
@@ -365,6 +388,7 @@ MachineProfile LoadProfile(const IniFile& ini) {
     p.clockStart = ParseDateTime(*start);
   }
 
+  p.drives = ReadDrives(ini);
   p.folders = DefaultFolders(r, p.userName, p.is64Bit);
   if (const IniSection* s = ini.Section("Folders")) {
     for (const auto& e : s->entries) {

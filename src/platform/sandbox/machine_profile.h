@@ -45,6 +45,8 @@ struct MachineProfile {
 
   // Texts below are 8-bit in the machine's code page.
   FolderList folders;
+  // [Disks]: drive letter (upper case) and its kind (DriveType values).
+  std::vector<std::pair<char, uint32_t>> drives;
   std::vector<std::pair<std::string, std::string>> environment;  // [Environment]
 
   IniFile ini;  // the whole file, for the sections read elsewhere

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -358,6 +359,19 @@ std::vector<DirectoryEntry> SandboxFileSystem::List(const std::string& folder,
     }
   }
   return out;
+}
+
+uint32_t SandboxFileSystem::DriveType(const std::string& path) {
+  std::string root = ExtractRoot(path);
+  if (root.empty()) root = ExtractRoot(CurrentDirectory());
+  if (root.size() < 2 || root[1] != ':') return root.empty() ? kDriveNoRoot : kDriveRemote;
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(root[0])));
+  for (const auto& [drive, type] : drives_) {
+    if (drive == letter) return type;
+  }
+  // Z: is the host's own file system.
+  if (letter == 'Z') return kDriveFixed;
+  return DirectoryExists(*this, root) ? kDriveFixed : kDriveNoRoot;
 }
 
 std::string SandboxFileSystem::TempFolder() { return IncludeTrailingBackslash(temp_); }

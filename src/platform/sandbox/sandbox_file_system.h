@@ -18,6 +18,9 @@ class SandboxFileSystem : public FileSystem {
  public:
   // `tempFolder` is the profile's Windows temp folder.
   SandboxFileSystem(const MachinePaths& paths, std::string tempFolder);
+  // The drive letters of the profile's [Disks] and their kinds; other
+  // letters are fixed when their folder exists, else missing.
+  void SetDriveTypes(std::vector<std::pair<char, uint32_t>> drives) { drives_ = std::move(drives); }
 
   std::optional<uint32_t> GetAttributes(const std::string& path) override;
   bool SetAttributes(const std::string& path, uint32_t attributes) override;
@@ -41,6 +44,7 @@ class SandboxFileSystem : public FileSystem {
   std::string ShortPath(const std::string& path) override;
   std::string NativePath(const std::string& path) override;
   bool SetRedirection(bool enabled) override;
+  uint32_t DriveType(const std::string& path) override;
 
  private:
   bool RedirectionOn();
@@ -57,6 +61,7 @@ class SandboxFileSystem : public FileSystem {
   // Redirection is a per-thread switch on Windows; threads not listed have
   // it on.
   std::unordered_map<std::thread::id, bool> redirection_;
+  std::vector<std::pair<char, uint32_t>> drives_;
 };
 
 // Unix time (seconds, nanoseconds) to a Windows file time and back.

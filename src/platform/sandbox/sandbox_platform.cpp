@@ -77,8 +77,11 @@ SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::st
       ui_(answers_, journal_,
           DisplayTraits{profile_.visualStyles, profile_.composition, profile_.dpi}),
       process_(paths_, [this] { Flush(); }),
-      libraries_(files_, process_, journal_) {
+      libraries_(files_, process_, journal_),
+      shell_(profile_),
+      installer_(profile_, cp_) {
   clock_.UseRegionalSettings(&registry_);
+  files_.SetDriveTypes(profile_.drives);
   // An incomplete machine is completed; what exists is never changed.
   bool fresh = freshProfile_ || freshRegistry_ || freshDrive_;
   if (fresh) {

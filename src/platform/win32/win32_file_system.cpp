@@ -258,6 +258,11 @@ class Win32FileSystem : public FileSystem {
 
   std::string CurrentDirectory() override { return startFolder_; }
 
+  uint32_t DriveType(const std::string& path) override {
+    std::string root = ExtractRoot(path);
+    return GetDriveTypeW(root.empty() ? nullptr : Widen(root).c_str());
+  }
+
   std::string ShortPath(const std::string& path) override {
     std::wstring wide = Widen(path);
     std::wstring shortPath = CallWithBuffer([&wide](wchar_t* buffer, DWORD size) {

@@ -1,0 +1,33 @@
+#include "engines/native_log.h"
+
+#include "engine.h"
+
+namespace qm {
+
+bool NativeLogsExist(Engine& engine, const std::string& prefix) {
+  for (const char* suffix : kNativeLogSuffixes) {
+    if (!platform::FileExists(engine.Files(), prefix + suffix)) return false;
+  }
+  return true;
+}
+
+std::string AcceptNativeLogLocation(Engine& engine, const std::string& value) {
+  if (value.empty() || value == "FALSE") return value;
+  platform::FileSystem& files = engine.Files();
+  int existing = 0;
+  for (const char* suffix : kNativeLogSuffixes) {
+    if (platform::FileExists(files, value + suffix)) ++existing;
+  }
+  if (existing == 4) return value;
+  if (existing != 0) return std::string();
+  for (const char* suffix : kNativeLogSuffixes) {
+    if (!platform::WriteWholeFile(files, value + suffix, "")) {
+      // Nothing half made stays behind.
+      for (const char* made : kNativeLogSuffixes) files.DeleteFile(value + made);
+      return std::string();
+    }
+  }
+  return value;
+}
+
+}  // namespace qm
