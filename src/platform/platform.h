@@ -11,6 +11,7 @@
 #include "platform/file_system.h"
 #include "platform/library.h"
 #include "platform/process.h"
+#include "platform/programs.h"
 #include "platform/registry.h"
 #include "platform/system_info.h"
 #include "platform/user_interface.h"
@@ -28,6 +29,8 @@ class Platform {
   virtual UserInterface& Ui() = 0;
   virtual Process& Self() = 0;
   virtual Libraries& Libs() = 0;
+  // The other programs on the machine.
+  virtual Programs& Apps() = 0;
 };
 
 // The machine of this build: the sandbox machine on POSIX, Windows itself on

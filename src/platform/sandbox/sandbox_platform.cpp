@@ -74,9 +74,10 @@ SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::st
       system_(profile_),
       environment_(profile_, cp_),
       answers_(LoadAnswers(answersFile, cp_, journal_)),
-      ui_(answers_, journal_),
+      ui_(answers_, journal_, clock_, profile_.version.IsNT() && profile_.version.AtLeast(6, 1)),
       process_(paths_, [this] { Flush(); }),
-      libraries_(files_, process_, journal_) {
+      libraries_(files_, process_, journal_),
+      programs_(folder_ + "/machine.ini", profile_.ini, cp_, journal_) {
   clock_.UseRegionalSettings(&registry_);
   // An incomplete machine is completed; what exists is never changed.
   bool fresh = freshProfile_ || freshRegistry_ || freshDrive_;

@@ -10,6 +10,7 @@
 #include "platform/sandbox/machine_paths.h"
 #include "platform/sandbox/machine_profile.h"
 #include "platform/sandbox/sandbox_file_system.h"
+#include "platform/sandbox/sandbox_programs.h"
 #include "platform/sandbox/sandbox_registry.h"
 #include "platform/sandbox/sandbox_services.h"
 #include "platform/sandbox/sandbox_user_interface.h"
@@ -35,6 +36,7 @@ class SandboxPlatform : public Platform {
   UserInterface& Ui() override { return ui_; }
   Process& Self() override { return process_; }
   Libraries& Libs() override { return libraries_; }
+  Programs& Apps() override { return programs_; }
 
   // For the other parts of the sandbox backend.
   Journal& MachineJournal() { return journal_; }
@@ -64,6 +66,7 @@ class SandboxPlatform : public Platform {
   SandboxUserInterface ui_;
   SandboxProcess process_;
   SandboxLibraries libraries_;
+  SandboxPrograms programs_;
 };
 
 // The machine folder CreatePlatform() opens: $QUILLMARK_MACHINE, else

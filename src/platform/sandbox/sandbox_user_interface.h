@@ -4,6 +4,7 @@
 #ifndef QUILLMARK_PLATFORM_SANDBOX_SANDBOX_USER_INTERFACE_H
 #define QUILLMARK_PLATFORM_SANDBOX_SANDBOX_USER_INTERFACE_H
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -43,7 +44,9 @@ class Answers {
 
 class SandboxUserInterface : public UserInterface {
  public:
-  SandboxUserInterface(Answers& answers, Journal& journal) : answers_(answers), journal_(journal) {}
+  // `taskbar`: the profile's Windows has taskbar progress (7 and later).
+  SandboxUserInterface(Answers& answers, Journal& journal, Clock& clock, bool taskbar)
+      : answers_(answers), journal_(journal), clock_(clock), taskbar_(taskbar) {}
 
   int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
                  uint32_t style) override;
@@ -51,11 +54,39 @@ class SandboxUserInterface : public UserInterface {
                                              const std::string& initialFolder) override;
   std::unique_ptr<StartupForms> CreateStartupForms(const std::string& caption,
                                                    const std::string& text) override;
-  void ProcessMessages(bool) override {}
+  // Runs the timers that are due; nothing else ever arrives.
+  void ProcessMessages(bool) override;
+
+  std::optional<size_t> ChooseLanguage(const LanguageDialog& dialog) override;
+
+  void ShowTrayIcon(const std::string& tooltip, std::function<void()> onClick) override;
+  void HideTrayIcon() override;
+  void ShowBalloon(const Balloon& balloon) override;
+
+  bool TaskbarAvailable() override { return taskbar_; }
+  void SetTaskbarState(WindowHandle window, TaskbarState state) override;
+  void SetTaskbarOverlay(WindowHandle window, bool on, const std::string& description) override;
+
+  void HideWindow(WindowHandle window) override;
+  void RestoreWindow(WindowHandle window) override;
+
+  TimerId StartTimer(uint32_t milliseconds, std::function<void()> onTick) override;
+  void StopTimer(TimerId timer) override;
 
  private:
+  struct Timer {
+    TimerId id;
+    uint32_t interval;
+    uint32_t due;  // tick count
+    std::function<void()> onTick;
+  };
+
   Answers& answers_;
   Journal& journal_;
+  Clock& clock_;
+  bool taskbar_;
+  std::vector<Timer> timers_;
+  TimerId nextTimer_ = 1;
 };
 
 // The answer that stands for a cancelled folder picker.

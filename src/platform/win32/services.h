@@ -19,6 +19,7 @@ std::unique_ptr<Clock> MakeClock();
 std::unique_ptr<UserInterface> MakeUserInterface();
 std::unique_ptr<Process> MakeProcess();
 std::unique_ptr<Libraries> MakeLibraries();
+std::unique_ptr<Programs> MakePrograms();
 
 }  // namespace qm::platform::win32
 

@@ -13,7 +13,8 @@ class Win32Platform : public Platform {
         clock_(win32::MakeClock()),
         ui_(win32::MakeUserInterface()),
         process_(win32::MakeProcess()),
-        libraries_(win32::MakeLibraries()) {}
+        libraries_(win32::MakeLibraries()),
+        programs_(win32::MakePrograms()) {}
 
   FileSystem& Files() override { return *files_; }
   Registry& Reg() override { return *registry_; }
@@ -23,6 +24,7 @@ class Win32Platform : public Platform {
   UserInterface& Ui() override { return *ui_; }
   Process& Self() override { return *process_; }
   Libraries& Libs() override { return *libraries_; }
+  Programs& Apps() override { return *programs_; }
 
  private:
   std::unique_ptr<FileSystem> files_;
@@ -33,6 +35,7 @@ class Win32Platform : public Platform {
   std::unique_ptr<UserInterface> ui_;
   std::unique_ptr<Process> process_;
   std::unique_ptr<Libraries> libraries_;
+  std::unique_ptr<Programs> programs_;
 };
 
 }  // namespace
