@@ -1,6 +1,8 @@
 #include "script/script_line.h"
 
 #include "engine.h"
+#include "localization/translatable_parameters.h"
+#include "script/script_error.h"
 #include "text/text.h"
 
 namespace qm {
@@ -16,6 +18,17 @@ std::string ScriptLine::Expanded(int n) const {
 
 std::string ScriptLine::Path(int n) const { return ExpandPath(engine, Raw(n)); }
 
+std::string ScriptLine::Localized(int n) const {
+  std::string raw = Raw(n);
+  if (!engine.language.Active()) return raw;
+  const int slot = TranslationSlot(command, n);
+  return slot == 0 ? raw : TranslateParameter(engine, raw, identifier, slot);
+}
+
+std::string ScriptLine::Translated(int n) const {
+  return engine.variables.ExpandVariables(Localized(n));
+}
+
 void ScriptLine::SetResult(int n, std::string_view value) const {
   std::string name = VariableNameOf(Raw(n));
   if (name.empty()) return;
@@ -28,6 +41,12 @@ void ScriptLine::EnsureResult(int n) const {
   if (!name.empty() && !engine.variables.Exists(name)) {
     engine.variables.DefineVariable(name, "", ActionTag());
   }
+}
+
+int32_t IntegerOf(const std::string& text) {
+  auto value = ParseInt32(text);
+  if (!value) throw ScriptError("'" + text + "' is not a valid integer value");
+  return *value;
 }
 
 std::string VariableNameOf(std::string_view parameter) {

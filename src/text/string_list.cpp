@@ -4,6 +4,20 @@
 
 namespace qm {
 
+StringList TextLines(std::string_view bytes) {
+  StringList lines;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t end = bytes.find('\n', pos);
+    if (end == std::string_view::npos) end = bytes.size();
+    size_t stop = end;
+    if (stop > pos && bytes[stop - 1] == '\r') --stop;
+    lines.emplace_back(bytes.substr(pos, stop - pos));
+    pos = end + 1;
+  }
+  return lines;
+}
+
 int IndexOfText(const StringList& list, std::string_view text, const CodePage& cp) {
   for (size_t i = 0; i < list.size(); ++i) {
     if (SameText(list[i], text, cp)) return static_cast<int>(i);

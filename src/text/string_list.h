@@ -14,6 +14,10 @@ namespace qm {
 
 using StringList = std::vector<std::string>;
 
+// The lines of a text file as the engine's text files are read: a line ends
+// at LF or CR LF, and a last line without line end counts.
+StringList TextLines(std::string_view bytes);
+
 // Index of the first line equal to `text` ignoring case, or -1.
 int IndexOfText(const StringList& list, std::string_view text,
                 const CodePage& cp = CodePage::Windows1252());
