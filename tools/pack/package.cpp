@@ -9,6 +9,7 @@
 #include "project.h"
 #include "project_text.h"
 #include "seven_zip_writer.h"
+#include "text/text.h"
 
 namespace qm::pack {
 namespace {
@@ -51,6 +52,30 @@ void CopyFile(const fs::path& from, const fs::path& to) {
     throw PackError("cannot copy " + from.string() + " to " + to.string() + ": " + error.message());
 }
 
+// The translation tables go to the archive's root beside support/'s files,
+// which must not hold tables of their own.
+void AddGeneratedFiles(std::vector<ArchiveEntry>& entries, const Project& project,
+                       const BuildOptions& options) {
+  if (project.supportFiles.empty()) return;
+  for (const ArchiveEntry& entry : entries) {
+    for (const GeneratedFile& file : project.supportFiles) {
+      if (SameText(entry.name, file.name)) {
+        throw PackError(std::string(kSupportFolder) + "/" + entry.name + " would be replaced by the table " +
+                        "made from " + kTranslationsFile);
+      }
+    }
+  }
+  const uint64_t time = ArchiveTimeOf(options.project / kTranslationsFile, options.latestTime);
+  for (const GeneratedFile& file : project.supportFiles) {
+    ArchiveEntry entry;
+    entry.name = file.name;
+    entry.data = file.bytes;
+    entry.modified = time;
+    entry.attributes = kArchiveAttribute;
+    entries.push_back(std::move(entry));
+  }
+}
+
 fs::path WriteExecutable(const Project& project, const BuildOptions& options) {
   std::string image = ReadFileBytes(options.engine);
   if (options.writePayload) image += WritePayload(project.payload);
@@ -81,15 +106,22 @@ fs::path BuildPackage(const BuildOptions& options) {
   std::string archive;
   const fs::path support = options.project / kSupportFolder;
   if (options.writeArchive) {
-    archive =
-        WriteSevenZip(fs::is_directory(support) ? CollectArchiveEntries(support, options.latestTime)
-                                                : std::vector<ArchiveEntry>{});
+    std::vector<ArchiveEntry> entries = fs::is_directory(support)
+                                            ? CollectArchiveEntries(support, options.latestTime)
+                                            : std::vector<ArchiveEntry>{};
+    AddGeneratedFiles(entries, project, options);
+    archive = WriteSevenZip(entries);
   }
 
   PrepareOutputFolder(options.output, options.project, options.replace);
   const fs::path executable = WriteExecutable(project, options);
   if (options.writeArchive) WriteFileBytes(options.output / (base + ".res"), archive);
   CopyFile(library, options.output / kArchiveLibrary);
+  if (!project.engineMessages.empty()) {
+    // The engine reads its messages from the bytes after the library's image.
+    WriteFileBytes(options.output / kArchiveLibrary,
+                   ReadFileBytes(options.output / kArchiveLibrary) + project.engineMessages);
+  }
   const fs::path data = options.project / kDataFolder;
   if (fs::is_directory(data)) {
     fs::copy(data, options.output / kDataFolder, fs::copy_options::recursive);

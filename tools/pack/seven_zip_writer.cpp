@@ -213,6 +213,12 @@ uint64_t FileTimeOf(const struct stat& info, std::optional<int64_t> latestTime) 
 
 }  // namespace
 
+uint64_t ArchiveTimeOf(const fs::path& path, std::optional<int64_t> latestTime) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) throw PackError("cannot read " + path.string());
+  return FileTimeOf(info, latestTime);
+}
+
 std::vector<ArchiveEntry> CollectArchiveEntries(const fs::path& folder,
                                                 std::optional<int64_t> latestTime) {
   std::vector<ArchiveEntry> entries;
