@@ -13,7 +13,7 @@ constexpr std::string_view kPersistMarker = "$ZELK$ZELK$";
 
 void SetVariableCommand(ScriptLine& line) {
   Engine& engine = line.engine;
-  std::string value = line.Expanded(2);
+  std::string value = line.Translated(2);
   std::string name = line.Raw(1);
   bool persist = false;
   if (size_t marker = name.find(kPersistMarker); marker != std::string::npos) {

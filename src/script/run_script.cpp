@@ -38,7 +38,12 @@ bool MainLoop(Engine& engine) {
   const Program& program = engine.program;
   run.started = true;
   while (!run.ended && run.position < program.LineCount()) {
-    SynchroniseBeforeLine(engine);
+    try {
+      SynchroniseBeforeLine(engine);
+    } catch (const std::exception& e) {
+      ReportRuntimeError(engine, run.position, e.what());
+      return false;
+    }
     size_t line = run.position++;
     if (program.IsCommented(line) || program.Command(line) == "Ignore") continue;
     try {

@@ -1,6 +1,8 @@
 #include "script/run_start.h"
 
 #include "engine.h"
+#include "localization/localization.h"
+#include "script/run_script.h"
 #include "text/text.h"
 #include "text/win_path.h"
 
@@ -143,6 +145,10 @@ RunStartResult RunStart(Engine& engine) {
   engine.Trace("    <zelk>");
   engine.run.position = 0;
   DefineInitializationVariables(engine);
+  if (ChooseSetupLanguage(engine) == LanguageChoice::kCancelled) {
+    RunTeardown(engine);
+    return RunStartResult::kEndRun;
+  }
   InjectCommandLine(engine);
   engine.run.lastPumpTick = engine.Machine().Time().TickCount();
   return RunStartResult::kReady;

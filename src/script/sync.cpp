@@ -1,6 +1,7 @@
 #include "script/sync.h"
 
 #include "engine.h"
+#include "localization/localization.h"
 #include "text/text.h"
 
 namespace qm {
@@ -40,6 +41,7 @@ void SynchroniseBeforeLine(Engine& engine) {
   engine.run.title = v.GetVariable("TITLE");
   engine.run.logoOff = SameText(v.GetVariable("ZELKLOGO"), "TRUE");
   RefreshDateAndTime(engine);
+  ReloadTranslations(engine);
 }
 
 }  // namespace qm

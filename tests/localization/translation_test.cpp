@@ -3,6 +3,7 @@
 #include <map>
 
 #include "localization/localization.h"
+#include "script/conditions.h"
 #include "script/script_error.h"
 #include "script/script_fixture.h"
 
@@ -184,6 +185,28 @@ TEST_F(TranslationTest, CommandsTranslateTheirParametersBySlot) {
   Language("");
   Run(variable);
   EXPECT_EQ(Get("GREET"), "Hi !");
+}
+
+TEST_F(TranslationTest, SetVariableValuesAndConditionsAreTranslated) {
+  const size_t set = Line("Set Variable", {"GREETING", "Hello $USER$"});
+  const size_t changed = Line("Set Variable", {"FAREWELL", "Goodbye, see you"});
+  const size_t condition = Line("If", {"GREETING", "0", "Hello Ann", "FALSE"});
+  Tables({{"", engine().program.Identifier(set), "Hello $USER$", {{"German", "Hallo $USER$"}}},
+          // Exported when the text was still "Goodbye".
+          {"", engine().program.Identifier(changed), "Goodbye", {{"German", "Auf Wiedersehen"}}},
+          {"", engine().program.Identifier(condition), "GREETING", {{"German", "GREETING"}}},
+          {"", "", "Hello Ann", {{"German", "Hallo Ann"}}}});
+  Set("USER", "Ann");
+  Language("German");
+  Run(set);
+  Run(changed);
+  EXPECT_EQ(Get("GREETING"), "Hallo Ann");
+  EXPECT_EQ(Get("FAREWELL"), "Goodbye, see you");
+  EXPECT_TRUE(EvaluateCondition(engine(), condition));
+  Language("English");
+  Run(set);
+  EXPECT_EQ(Get("GREETING"), "Hello Ann");
+  EXPECT_TRUE(EvaluateCondition(engine(), condition));
 }
 
 TEST_F(TranslationTest, ATranslatedComponentKeepsItsSize) {
