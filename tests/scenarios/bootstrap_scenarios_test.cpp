@@ -1,34 +1,13 @@
 // The bootstrap seen from outside: packages run as processes on a sandbox
 // machine, judged by exit code, trace log, journal and what is left behind.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "scenario_fixture.h"
+
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using namespace qm::scenario;
 
 // UTF-16LE bytes back to 8-bit text (the trace log holds ASCII tags).
 std::string NarrowUtf16(const std::string& bytes) {
@@ -49,19 +28,8 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-class BootstrapScenario : public ::testing::Test {
+class BootstrapScenario : public Scenario {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("qm-scenario-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "project" / "support");
-    machine_ = root_ / "machine";
-    package_ = root_ / "package";
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   void Project(const std::string& script) {
     WriteFile(root_ / "project" / "project.ini",
               "product-code = {6B29FC40-CA47-1067-B31D-00DD010662DA}\n"
@@ -74,33 +42,6 @@ class BootstrapScenario : public ::testing::Test {
     WriteFile(root_ / "project" / "support" / "readme.txt", "hello\n");
   }
 
-  int Run(const std::string& command) {
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  void Pack(const std::string& options = "") {
-    ASSERT_EQ(Run(Quote(QM_PACK) + " --engine " + Quote(QM_ENGINE) + " --archive-library " +
-                  Quote(QM_ARCHIVE_LIBRARY) + " " + options + " " + Quote((root_ / "project").string()) +
-                  " " + Quote(package_.string()) + " > /dev/null"),
-              0);
-  }
-
-  // Runs the package's engine copy on the scenario's machine.
-  int Start(const std::string& arguments, const std::string& answers = "") {
-    std::string env = "QUILLMARK_MACHINE=" + Quote(machine_.string());
-    if (!answers.empty()) {
-      WriteFile(root_ / "answers.ini", answers);
-      env += " QUILLMARK_ANSWERS=" + Quote((root_ / "answers.ini").string());
-    }
-    return Run(env + " " + Quote((package_ / "setup.exe").string()) + " " + arguments +
-               " > /dev/null 2>&1");
-  }
-
-  std::string Journal() { return ReadFile(machine_ / "journal.log"); }
-
-  fs::path TempFolder() { return machine_ / "drive_c" / "Users" / "User" / "AppData" / "Local" / "Temp"; }
-
   bool SupportFoldersLeft() {
     if (!fs::exists(TempFolder())) return false;
     for (const auto& entry : fs::directory_iterator(TempFolder())) {
@@ -108,8 +49,6 @@ class BootstrapScenario : public ::testing::Test {
     }
     return false;
   }
-
-  fs::path root_, machine_, package_;
 };
 
 constexpr const char* kExitScript =

@@ -269,13 +269,16 @@ void SandboxUserInterface::ShowBalloon(const Balloon& balloon) {
                                    {"via", balloon.legacy ? "legacy" : "tray"}});
 }
 
+// Without a window there is no taskbar button, as on Windows.
 void SandboxUserInterface::SetTaskbarState(WindowHandle window, TaskbarState state) {
+  if (window == 0) return;
   journal_.Record("Taskbar.State",
                   {{"window", std::to_string(window)}, {"state", TaskbarStateName(state)}});
 }
 
 void SandboxUserInterface::SetTaskbarOverlay(WindowHandle window, bool on,
                                              const std::string& description) {
+  if (window == 0) return;
   journal_.Record("Taskbar.Overlay", {{"window", std::to_string(window)},
                                       {"overlay", on ? "on" : "off"},
                                       {"description", description}});
