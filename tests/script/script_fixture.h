@@ -16,6 +16,7 @@
 #include "engine.h"
 #include "platform/sandbox/sandbox_platform.h"
 #include "script/command_table.h"
+#include "script_lines.h"
 
 namespace qm {
 
@@ -72,17 +73,7 @@ class ScriptTest : public ::testing::Test {
   // Appends a line with its parameters; returns its index.
   size_t Line(const std::string& command, const std::vector<std::string>& parameters = {},
               bool commented = false) {
-    SetupPayload& p = engine_->payload;
-    size_t index = p.commands.Count();
-    std::string id = "{LINE-" + std::to_string(index) + "}";
-    p.commands.Add(command);
-    p.identifiers.Add(id);
-    p.commentFlags.Add(commented ? "C" : "");
-    p.sourceMap.Add("Main.src*" + std::to_string(index));
-    p.mediaFolders.Add("");
-    p.parameters.Add(id);
-    for (const std::string& parameter : parameters) p.parameters.Add(parameter);
-    return index;
+    return AddScriptLine(engine_->payload, command, parameters, commented);
   }
 
   // Runs one line through the dispatch table, as the interpreter would.
