@@ -7,12 +7,10 @@
 namespace qm {
 namespace {
 
-constexpr std::string_view kSeparator = "$";
+using namespace selections;
+
 constexpr std::string_view kLoadTag = "LoadComponents";
-constexpr const char* kBitnessMarker = "ZELK64WOW";
-constexpr const char* kFolderVariables[] = {"TARGETDIR", "ALLUSERS", "STARTMENU"};
-constexpr const char* kMarkerVariables[] = {"OVERRIDECACHE", "NATIVE_ENGINE"};
-constexpr int kListSections = 6;
+constexpr size_t kKeptTailLines = 4;  // the folders and the data-folder line
 
 // A value on one line: line breaks become the marker that expansion turns
 // back into CR LF, so that no value can shift the sections of the file.
@@ -49,87 +47,39 @@ void WritePersistedAndMarkers(Engine& engine, LineWriter& out) {
   }
 }
 
-void WriteFile(Engine& engine, const std::string& path, const std::string& bytes) {
-  if (!platform::WriteWholeFile(engine.Files(), path, bytes)) {
-    throw ScriptError("Cannot create file \"" + path + "\"");
-  }
-}
-
-// The file's lines, or nothing when it does not exist.
-std::optional<StringList> ReadLines(Engine& engine, const std::string& path) {
+// The file's bytes, or nothing when it does not exist.
+std::optional<std::string> ReadBytes(Engine& engine, const std::string& path) {
   if (!platform::FileExists(engine.Files(), path)) return std::nullopt;
   auto bytes = platform::ReadWholeFile(engine.Files(), path);
   if (!bytes) throw ScriptError("Cannot open file \"" + path + "\"");
-  return TextLines(*bytes);
-}
-
-struct SavedSections {
-  StringList lists[kListSections];  // names, states, deleted, hidden, locked, sizes
-  size_t tail = 0;                  // index of the first tail line
-};
-
-SavedSections SplitSections(const StringList& lines) {
-  SavedSections saved;
-  size_t section = 0;
-  size_t i = 0;
-  for (; i < lines.size() && section < kListSections; ++i) {
-    if (lines[i] == kSeparator) {
-      ++section;
-    } else {
-      saved.lists[section].push_back(lines[i]);
-    }
-  }
-  saved.tail = i;
-  return saved;
-}
-
-void ReadTail(Engine& engine, const StringList& lines, size_t at) {
-  VariableStore& v = engine.variables;
-  auto next = [&](std::string& line) {
-    if (at >= lines.size()) return false;
-    line = lines[at++];
-    return true;
-  };
-  std::string line;
-  for (const char* name : kFolderVariables) {
-    if (!next(line)) return;
-    v.DefineVariable(name, line, kLoadTag);
-  }
-  if (!next(line)) return;  // the data-folder line is the installer cache's
-  std::string name, value;
-  while (next(name)) {
-    value.clear();
-    next(value);
-    if (name != kBitnessMarker) {
-      engine.run.persistedVariables.push_back(name);
-      v.DefineVariable(name, value, kLoadTag);
-      continue;
-    }
-    engine.run.platformWord = value;
-    // The marker variables follow; they are set but not persisted.
-    for (int pair = 0; pair < 2 && next(name); ++pair) {
-      value.clear();
-      next(value);
-      v.DefineVariable(name, value, kLoadTag);
-    }
-  }
+  return bytes;
 }
 
 void Append(StringList& to, const StringList& from) { to.insert(to.end(), from.begin(), from.end()); }
 
-void Merge(ComponentTable& table, const SavedSections& saved) {
-  const StringList& names = saved.lists[0];
-  const StringList& states = saved.lists[1];
-  for (size_t i = 0; i < names.size() && i < states.size(); ++i) {
+void Merge(ComponentTable& table, const SavedSelections& saved) {
+  for (size_t i = 0; i < saved.names.size() && i < saved.states.size(); ++i) {
     for (size_t j = 0; j < table.names.size(); ++j) {
-      if (!SameText(table.names[j], names[i])) continue;
+      if (!SameText(table.names[j], saved.names[i])) continue;
       if (table.states.size() <= j) table.states.resize(j + 1);
-      table.states[j] = states[i];
+      table.states[j] = saved.states[i];
     }
   }
-  table.deleted = saved.lists[2];
-  table.hidden = saved.lists[3];
-  table.locked = saved.lists[4];
+  table.deleted = saved.deleted;
+  table.hidden = saved.hidden;
+  table.locked = saved.locked;
+}
+
+void ApplyVariables(Engine& engine, const SavedSelections& saved) {
+  VariableStore& v = engine.variables;
+  for (size_t i = 0; i < saved.folders.size(); ++i) {
+    v.DefineVariable(kFolderVariables[i], saved.folders[i], kLoadTag);
+  }
+  for (const SavedSelections::Variable& variable : saved.variables) {
+    if (variable.persisted) engine.run.persistedVariables.push_back(variable.name);
+    v.DefineVariable(variable.name, variable.value, kLoadTag);
+  }
+  if (saved.platformWord) engine.run.platformWord = *saved.platformWord;
 }
 
 }  // namespace
@@ -150,24 +100,27 @@ void WriteSelectionsFile(Engine& engine, const std::string& path,
   for (const char* name : kFolderVariables) out.Line(OneLine(engine.variables.GetVariable(name)));
   out.Line(dataFolderLine);
   WritePersistedAndMarkers(engine, out);
-  WriteFile(engine, path, out.Bytes());
+  if (!platform::WriteWholeFile(engine.Files(), path, out.Bytes())) {
+    throw ScriptError("Cannot create file \"" + path + "\"");
+  }
 }
 
 bool RewriteSelectionVariables(Engine& engine, const std::string& path) {
-  std::optional<StringList> lines;
+  std::optional<std::string> bytes;
   try {
-    lines = ReadLines(engine, path);
+    bytes = ReadBytes(engine, path);
   } catch (const ScriptError&) {
     return false;
   }
-  if (!lines) return false;
+  if (!bytes) return false;
+  const StringList lines = TextLines(*bytes);
   LineWriter out;
   size_t separators = 0, i = 0;
-  for (; i < lines->size() && separators < kListSections; ++i) {
-    out.Line((*lines)[i]);
-    if ((*lines)[i] == kSeparator) ++separators;
+  for (; i < lines.size() && separators < kListSections; ++i) {
+    out.Line(lines[i]);
+    if (lines[i] == kSeparator) ++separators;
   }
-  for (int kept = 0; kept < 4 && i < lines->size(); ++kept, ++i) out.Line((*lines)[i]);
+  for (size_t kept = 0; kept < kKeptTailLines && i < lines.size(); ++kept, ++i) out.Line(lines[i]);
   WritePersistedAndMarkers(engine, out);
   // Written beside the old file first, so a failure leaves the old one whole.
   platform::FileSystem& fs = engine.Files();
@@ -183,19 +136,19 @@ bool RewriteSelectionVariables(Engine& engine, const std::string& path) {
 
 bool ReadSelectionsFile(Engine& engine, const std::string& path, SelectionsReadMode mode,
                         bool discardSizes) {
-  std::optional<StringList> lines = ReadLines(engine, path);
-  if (!lines) return false;
-  const SavedSections saved = SplitSections(*lines);
+  std::optional<std::string> bytes = ReadBytes(engine, path);
+  if (!bytes) return false;
+  const SavedSelections saved = ParseSelections(*bytes);
   ComponentTable& table = engine.components;
   if (mode == SelectionsReadMode::kReplace) {
-    StringList* own[] = {&table.names, &table.states, &table.deleted, &table.hidden, &table.locked,
-                         &table.sizes};
-    for (int section = 0; section < kListSections; ++section) {
-      if (section == 5 && discardSizes) continue;
-      Append(*own[section], saved.lists[section]);
-    }
+    Append(table.names, saved.names);
+    Append(table.states, saved.states);
+    Append(table.deleted, saved.deleted);
+    Append(table.hidden, saved.hidden);
+    Append(table.locked, saved.locked);
+    if (!discardSizes) Append(table.sizes, saved.sizes);
   }
-  ReadTail(engine, *lines, saved.tail);
+  ApplyVariables(engine, saved);
   if (mode == SelectionsReadMode::kMerge) Merge(table, saved);
   return true;
 }

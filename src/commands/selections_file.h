@@ -1,13 +1,11 @@
-// The selections file: the component table, the three folder choices and the
-// persisted variables of a run, as 8-bit lines each ended by CR LF. A line
-// holding only "$" ends each of the first six sections (names, states,
-// deleted, hidden, locked, sizes); the tail holds TARGETDIR, ALLUSERS,
-// STARTMENU, the data-folder line, the persisted variables as name and value
-// lines, and the pairs ZELK64WOW, OVERRIDECACHE and NATIVE_ENGINE.
+// Writing and reading the selections file (its layout: selections_parser.h)
+// against the run's component table and variables.
 #ifndef QUILLMARK_COMMANDS_SELECTIONS_FILE_H
 #define QUILLMARK_COMMANDS_SELECTIONS_FILE_H
 
 #include <string>
+
+#include "commands/selections_parser.h"
 
 namespace qm {
 
