@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/run_control.h"
+#include "script/bitness.h"
 #include "script/script_fixture.h"
 
 namespace qm {
@@ -135,6 +136,30 @@ TEST_F(RunControlTest, TheResumeCommandPrefersTheSelfExtractorAndQuotesBlanks) {
   EXPECT_EQ(ResumeEntryName("{6B29FC40-CA47}"), "6B29FC40");
   EXPECT_EQ(ResumeEntryName("{12}"), "12}");
   EXPECT_EQ(ResumeEntryName(""), "");
+}
+
+TEST_F(RunControlTest, SixtyFourBitModeIsTheLastParameterThatIsExactlyTrue) {
+  struct Case {
+    std::vector<std::string> parameters;
+    const char* mode;
+  } cases[] = {
+      {{"TRUE", "FALSE", "TRUE"}, "x64"},
+      {{"FALSE", "TRUE", "FALSE"}, "ia64"},
+      {{"FALSE", "FALSE", "true"}, "ia64"},  // unchanged: the comparison is exact
+      {{"TRUE", "", ""}, "Win32"},
+      {{"", "", ""}, "Win32"},
+  };
+  for (const auto& c : cases) {
+    RunLine("Set 64 Bit Mode", c.parameters);
+    EXPECT_EQ(engine().run.platformWord, c.mode);
+  }
+  RunLine("Set 64 Bit Mode", {"FALSE", "FALSE", "TRUE"});
+  EXPECT_EQ(CommandRegistryView(engine()), RegistryView::k64);
+  UseMachine("[Windows]\nRelease=Windows XP\n");
+  RunLine("Set 64 Bit Mode", {"FALSE", "FALSE", "TRUE"});
+  // A 32-bit Windows has one view only.
+  EXPECT_EQ(CommandRegistryView(engine()), RegistryView::kDefault);
+  EXPECT_FALSE(SixtyFourBitModeActive(engine()));
 }
 
 TEST_F(RunControlTest, RebootComputerOnlyAsksForTheRestart) {

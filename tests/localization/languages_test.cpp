@@ -69,6 +69,29 @@ std::string MessageBlock(const std::string& marker) {
   return block;
 }
 
+TEST_F(UserLanguageTest, MessageBoxCaptionsFollowTheTitle) {
+  Engine& e = engine();
+  e.messages.Set(kMsgWizardCaption, "Assistent");
+  EXPECT_EQ(e.WindowTitle(), "Assistent");  // before the first line
+  struct Case {
+    const char* title;
+    bool logoOff;
+    const char* caption;
+  } cases[] = {
+      {"Sample", false, "Sample - Quillmark Wizard"},
+      {"", false, "Quillmark Wizard"},
+      {"Sample", true, "Sample"},
+      {"", true, ""},
+  };
+  e.run.started = true;
+  for (const auto& c : cases) {
+    e.run.title = c.title;
+    e.run.logoOff = c.logoOff;
+    EXPECT_EQ(e.WindowTitle(), c.caption);
+  }
+  EXPECT_EQ(Engine::CaptionSuffix(), " - Quillmark Wizard");
+}
+
 TEST_F(UserLanguageTest, MessageFilesGiveTheBlockOfTheUsersLanguage) {
   const std::string file = "C:\\lang.loc";
   const std::string bytes = MessageBlock("default") + "French\r\n" + MessageBlock("french") +
