@@ -8,7 +8,9 @@
 #include "engine.h"
 #include "localization/localization.h"
 #include "platform/win32/wide_text.h"
+#include "project.h"
 #include "script/command_table.h"
+#include "script/run_script.h"
 #include "script/script_lines.h"
 #include "window_helper.h"
 
@@ -112,6 +114,50 @@ TEST_F(Win32LocalizationTest, TextsFollowTheChosenLanguage) {
   ReloadTranslations(engine_);
   RunLine(greet);
   EXPECT_EQ(engine_.variables.GetVariable("GREETING"), "Welcome");
+}
+
+// The example package's script and translations, run by the interpreter on
+// Windows with its tables in the support folder, as the bootstrap leaves
+// them; a helper answers the language dialog and the message boxes.
+TEST_F(Win32LocalizationTest, TheMultilingualExampleRunsInGerman) {
+  pack::Project project = pack::ReadProject(QM_EXAMPLES "/multilingual");
+  ASSERT_FALSE(project.supportFiles.empty());
+  for (const pack::GeneratedFile& file : project.supportFiles) Write(file.name, file.bytes);
+  engine_.program.ClearParameterBlocks();
+  engine_.payload = project.payload;
+  engine_.program.AddParameterBlock(engine_.payload.parameters);
+  engine_.startup.TempFolder = support_;
+
+  std::vector<std::wstring> shown;
+  bool dialog = false;
+  {
+    platform::DialogAnswerer answerer([&](HWND window) {
+      wchar_t caption[128] = {};
+      GetWindowTextW(window, caption, 128);
+      if (std::wstring(caption) == L"Select Setup Language") {
+        dialog = true;
+        HWND combo = FindWindowExW(window, nullptr, L"ComboBox", nullptr);
+        LRESULT german = SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                      reinterpret_cast<LPARAM>(L"German"));
+        SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(german), 0);
+      } else {
+        shown.push_back(std::wstring(caption) + L": " + platform::ChildTexts(window));
+      }
+      platform::Press(window, IDOK);
+    });
+    RunScript(engine_);
+  }
+  if (!dialog) GTEST_SKIP() << "no display to open windows on";
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].rfind(L"Installation: ", 0), 0u) << shown[0];
+  EXPECT_NE(shown[0].find(L"Willkommen bei Beispielwerkzeuge"), std::wstring::npos) << shown[0];
+  EXPECT_NE(shown[1].find(L"Press OK to finish the setup."), std::wstring::npos) << shown[1];
+  EXPECT_EQ(shown[2].rfind(L"Setup: ", 0), 0u) << shown[2];
+  EXPECT_NE(shown[2].find(L"Goodbye from Sample Tools"), std::wstring::npos) << shown[2];
+  auto saved = platform::ReadWholeFile(machine_->Files(), support_ + "sample-selections.dat");
+  ASSERT_TRUE(saved);
+  EXPECT_NE(saved->find("\r\nGREETING\r\nWillkommen bei Beispielwerkzeuge\r\n"),
+            std::string::npos);
 }
 
 }  // namespace

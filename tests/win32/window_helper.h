@@ -4,6 +4,7 @@
 #ifndef QUILLMARK_TESTS_WIN32_WINDOW_HELPER_H
 #define QUILLMARK_TESTS_WIN32_WINDOW_HELPER_H
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -56,6 +57,50 @@ class WindowAnswerer {
 
  private:
   bool found_ = false;
+  std::thread thread_;
+};
+
+// Answers every dialog window of this process, one after the other, until
+// it is destroyed: `answer` gets each once it is visible and must close it.
+class DialogAnswerer {
+ public:
+  explicit DialogAnswerer(std::function<void(HWND)> answer)
+      : thread_([answer = std::move(answer), this] {
+          HWND last = nullptr;
+          while (!stop_) {
+            HWND window = OwnDialog();
+            if (window && window != last && IsWindowVisible(window)) {
+              answer(window);
+              last = window;
+            }
+            Sleep(20);
+          }
+        }) {}
+  ~DialogAnswerer() {
+    stop_ = true;
+    thread_.join();
+  }
+  DialogAnswerer(const DialogAnswerer&) = delete;
+  DialogAnswerer& operator=(const DialogAnswerer&) = delete;
+
+ private:
+  static HWND OwnDialog() {
+    HWND found = nullptr;
+    EnumWindows(
+        [](HWND window, LPARAM result) -> BOOL {
+          DWORD process = 0;
+          GetWindowThreadProcessId(window, &process);
+          wchar_t className[16] = {};
+          GetClassNameW(window, className, 16);
+          if (process != GetCurrentProcessId() || std::wstring(className) != L"#32770") return TRUE;
+          *reinterpret_cast<HWND*>(result) = window;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+  }
+
+  std::atomic<bool> stop_{false};
   std::thread thread_;
 };
 
