@@ -27,7 +27,8 @@ void RebootAndLoginCommand(ScriptLine& line);
 
 // The keys that hold resume entries, under HKEY_LOCAL_MACHINE when the
 // setup is for all users, else under HKEY_CURRENT_USER.
-inline constexpr std::string_view kRunOnceKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce\\";
+inline constexpr std::string_view kRunOnceKey =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce\\";
 inline constexpr std::string_view kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\";
 
 // The name of a package's resume entry: characters 2 to 9 of its product

@@ -55,7 +55,9 @@ std::optional<std::string> ReadBytes(Engine& engine, const std::string& path) {
   return bytes;
 }
 
-void Append(StringList& to, const StringList& from) { to.insert(to.end(), from.begin(), from.end()); }
+void Append(StringList& to, const StringList& from) {
+  to.insert(to.end(), from.begin(), from.end());
+}
 
 void Merge(ComponentTable& table, const SavedSelections& saved) {
   for (size_t i = 0; i < saved.names.size() && i < saved.states.size(); ++i) {

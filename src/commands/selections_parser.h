@@ -28,14 +28,14 @@ inline constexpr const char* kMarkerVariables[] = {"OVERRIDECACHE", "NATIVE_ENGI
 // A selections file as read, before anything of it is applied.
 struct SavedSelections {
   StringList names, states, deleted, hidden, locked;
-  StringList sizes;  // name, bytes, ...
+  StringList sizes;    // name, bytes, ...
   StringList folders;  // TARGETDIR, ALLUSERS, STARTMENU: as many as the file has
   struct Variable {
     std::string name;
     std::string value;
     bool persisted = true;  // false for the marker pairs after ZELK64WOW
   };
-  std::vector<Variable> variables;  // in file order
+  std::vector<Variable> variables;          // in file order
   std::optional<std::string> platformWord;  // the value of ZELK64WOW
 };
 

@@ -135,8 +135,8 @@ void ReloadTranslations(Engine& engine) {
   engine.variables.DefineVariable("LANGUAGE", language.current, kInitialization);
 }
 
-std::string TranslateParameter(const Engine& engine, std::string_view text,
-                               std::string_view lineId, int slot) {
+std::string TranslateParameter(const Engine& engine, std::string_view text, std::string_view lineId,
+                               int slot) {
   const std::string mode = LocalizationMode(engine);
   const bool variableKey = lineId.find("CODEGEAR$") != std::string_view::npos &&
                            lineId.find("$CODEGEAR") != std::string_view::npos;
@@ -176,7 +176,8 @@ void LocalizationVariableCommand(ScriptLine& line) {
   Engine& engine = line.engine;
   std::string value = line.Raw(2);
   if (engine.language.Active()) {
-    value = TranslateParameter(engine, value, LocalizationVariableKey(VariableNameOf(line.Raw(1))), 1);
+    value =
+        TranslateParameter(engine, value, LocalizationVariableKey(VariableNameOf(line.Raw(1))), 1);
   }
   line.SetResult(1, engine.variables.ExpandVariables(value));
 }

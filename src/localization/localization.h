@@ -50,8 +50,8 @@ void ReloadTranslations(Engine& engine);
 // was translated (localization mode NEWONLY, the default), or when only
 // "Localization Variable" values are translated (VARSONLY). Callers ask only
 // while a language is active.
-std::string TranslateParameter(const Engine& engine, std::string_view text,
-                               std::string_view lineId, int slot);
+std::string TranslateParameter(const Engine& engine, std::string_view text, std::string_view lineId,
+                               int slot);
 
 // A dialog control's text in the current language, when the tables have it.
 std::optional<std::string> LookupTranslation(const Engine& engine, std::string_view dialogFile,

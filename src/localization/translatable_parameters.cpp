@@ -6,7 +6,7 @@ namespace qm {
 namespace {
 
 struct TranslatedCommand {
-  std::string_view command;  // compared exactly, as the dispatch does
+  std::string_view command;       // compared exactly, as the dispatch does
   std::array<int, 5> parameters;  // 0 ends the list
 };
 

@@ -36,8 +36,8 @@ class TranslationTables {
   // Reads the four tables of `language`; false, with the tables unchanged
   // and `missing` naming the first file that could not be read, when one
   // is missing.
-  bool Load(platform::FileSystem& fs, const std::string& supportFolder,
-            const std::string& title, const std::string& language, std::string& missing);
+  bool Load(platform::FileSystem& fs, const std::string& supportFolder, const std::string& title,
+            const std::string& language, std::string& missing);
 
   // Slot `slot` (from 1) of the rows keyed `key` (letter case ignored): the
   // row `slot - 1` below the first row carrying the key. Nothing when no row

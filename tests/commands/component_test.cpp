@@ -193,9 +193,11 @@ TEST_F(ComponentTest, TheCheckListHoldsVisibleTopLevelComponents) {
 
 TEST_F(ComponentTest, CheckMarksReachEveryComponentThatBeginsWithTheItem) {
   ComponentTable& table = Table();
-  for (const char* name : {"Doc", "Docs", "Main", "Main\\Help", "Tools"}) table.Define(name, "", true);
+  for (const char* name : {"Doc", "Docs", "Main", "Main\\Help", "Tools"})
+    table.Define(name, "", true);
   table.locked = {"Main"};
-  ComponentCheckList list = {{"doc", false}, {"Main", false}, {"Tools", false}, {"Main\\Help", true}};
+  ComponentCheckList list = {
+      {"doc", false}, {"Main", false}, {"Tools", false}, {"Main\\Help", true}};
   ApplyComponentChecks(table, list);
   EXPECT_EQ(table.states, (StringList{"FALSE", "FALSE", "TRUE", "TRUE", "FALSE"}));
   // Locked: the state stays and pulls the check mark back.

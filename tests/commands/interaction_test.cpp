@@ -3,9 +3,9 @@
 #include <sstream>
 
 #include "dialogs/tray.h"
-#include "text/text.h"
 #include "script/script_error.h"
 #include "script/script_fixture.h"
+#include "text/text.h"
 
 namespace qm {
 namespace {
@@ -25,7 +25,8 @@ class InteractionTest : public ScriptTest {
     std::istringstream lines(Journal());
     for (std::string line; std::getline(lines, line);) {
       size_t at = line.find(" " + event + " ");
-      if (at == std::string::npos && EndsWith(line, " " + event)) at = line.size() - event.size() - 1;
+      if (at == std::string::npos && EndsWith(line, " " + event))
+        at = line.size() - event.size() - 1;
       if (at != std::string::npos) found += line.substr(at + 1) + "\n";
     }
     return found;
@@ -68,12 +69,9 @@ TEST_F(InteractionTest, MessageBoxIconsAndTheTaskbarStateWhileShown) {
     const char* journaledIcon;  // nullptr: no icon
     const char* state;
   } cases[] = {
-      {"0", "1", "information", "paused"},
-      {"1", "4", "question", "paused"},
-      {"2", "1", "warning", "paused"},
-      {"3", "1", "error", "error"},  // an error with OK alone
-      {"3", "4", "error", "paused"},
-      {"4", "1", nullptr, "paused"},
+      {"0", "1", "information", "paused"}, {"1", "4", "question", "paused"},
+      {"2", "1", "warning", "paused"},     {"3", "1", "error", "error"},  // an error with OK alone
+      {"3", "4", "error", "paused"},       {"4", "1", nullptr, "paused"},
   };
   for (const auto& c : cases) {
     UseMachine("");
@@ -82,7 +80,8 @@ TEST_F(InteractionTest, MessageBoxIconsAndTheTaskbarStateWhileShown) {
     RunLine("MessageBox", {"T", "M", c.icon, c.buttons, ""});
     const std::string box = Events("MessageBox");
     if (c.journaledIcon) {
-      EXPECT_NE(box.find(std::string("icon=\"") + c.journaledIcon + "\""), std::string::npos) << box;
+      EXPECT_NE(box.find(std::string("icon=\"") + c.journaledIcon + "\""), std::string::npos)
+          << box;
     } else {
       EXPECT_EQ(box.find("icon="), std::string::npos) << box;
     }
@@ -142,8 +141,9 @@ TEST_F(InteractionTest, BalloonsShowAtTheTrayIconForTenToThirtySeconds) {
     Interactive();
     RunLine("MessageBalloon", {"Done", "Finished", c.icon, c.seconds});
     EXPECT_EQ(Events("Tray.Show"), "Tray.Show tooltip=\"Sample\"\n");
-    EXPECT_EQ(Events("Tray.Balloon"), std::string("Tray.Balloon title=\"Done\" text=\"Finished\" ") +
-                                          c.journaled + " via=\"tray\"\n");
+    EXPECT_EQ(Events("Tray.Balloon"),
+              std::string("Tray.Balloon title=\"Done\" text=\"Finished\" ") + c.journaled +
+                  " via=\"tray\"\n");
   }
   // Paused while the balloon shows; its end restores the state before.
   EXPECT_EQ(Get("PROGRESSMODE"), "PAUSE");
@@ -204,7 +204,8 @@ TEST_F(InteractionTest, TheSystemTrayCommandActsInParameterOrder) {
     std::istringstream lines(Journal());
     for (std::string line; std::getline(lines, line);) {
       for (const char* event : {" Tray.", " Taskbar.", " Window."}) {
-        if (size_t at = line.find(event); at != std::string::npos) journal += line.substr(at + 1) + "\n";
+        if (size_t at = line.find(event); at != std::string::npos)
+          journal += line.substr(at + 1) + "\n";
       }
     }
     EXPECT_EQ(journal, c.journal) << c.parameters[0] << c.parameters[1] << c.silent;

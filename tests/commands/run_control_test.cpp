@@ -1,6 +1,7 @@
+#include "commands/run_control.h"
+
 #include <gtest/gtest.h>
 
-#include "commands/run_control.h"
 #include "script/bitness.h"
 #include "script/script_fixture.h"
 
@@ -75,7 +76,9 @@ TEST_F(RunControlTest, TerminateProgramClosesMatchingWindows) {
       {"", "", {"Program Manager", "readme.txt - Notepad", "notes.txt - Notepad", "Guard"}},
       {"notes", "", {"Program Manager", "readme.txt - Notepad", "Guard"}},
       {"", "Notepad", {"Program Manager", "Guard"}},  // ten passes: both close
-      {"Notepad", "Progman", {"Program Manager", "readme.txt - Notepad", "notes.txt - Notepad", "Guard"}},
+      {"Notepad",
+       "Progman",
+       {"Program Manager", "readme.txt - Notepad", "notes.txt - Notepad", "Guard"}},
       {"notepad", "", {"Program Manager", "readme.txt - Notepad", "notes.txt - Notepad", "Guard"}},
       {"$WHICH$", "", {"Program Manager", "notes.txt - Notepad", "Guard"}},
   };
@@ -89,7 +92,8 @@ TEST_F(RunControlTest, TerminateProgramClosesMatchingWindows) {
   }
   // A program whose last window closed has ended.
   EXPECT_TRUE(Journaled("Window.Close name=\"notepad.exe\" title=\"readme.txt - Notepad\""));
-  EXPECT_EQ(ProcessNames(), (std::vector<std::string>{"explorer.exe", "notepad.exe", "agent.exe", "guard.exe"}));
+  EXPECT_EQ(ProcessNames(),
+            (std::vector<std::string>{"explorer.exe", "notepad.exe", "agent.exe", "guard.exe"}));
 }
 
 TEST_F(RunControlTest, ResumeEntriesRunTheSetupAgainAfterTheRestart) {
@@ -143,11 +147,9 @@ TEST_F(RunControlTest, SixtyFourBitModeIsTheLastParameterThatIsExactlyTrue) {
     std::vector<std::string> parameters;
     const char* mode;
   } cases[] = {
-      {{"TRUE", "FALSE", "TRUE"}, "x64"},
-      {{"FALSE", "TRUE", "FALSE"}, "ia64"},
+      {{"TRUE", "FALSE", "TRUE"}, "x64"},   {{"FALSE", "TRUE", "FALSE"}, "ia64"},
       {{"FALSE", "FALSE", "true"}, "ia64"},  // unchanged: the comparison is exact
-      {{"TRUE", "", ""}, "Win32"},
-      {{"", "", ""}, "Win32"},
+      {{"TRUE", "", ""}, "Win32"},          {{"", "", ""}, "Win32"},
   };
   for (const auto& c : cases) {
     RunLine("Set 64 Bit Mode", c.parameters);

@@ -1,6 +1,7 @@
+#include "commands/selections_file.h"
+
 #include <gtest/gtest.h>
 
-#include "commands/selections_file.h"
 #include "script/script_error.h"
 #include "script/script_fixture.h"
 
@@ -156,8 +157,9 @@ TEST_F(SelectionsFileTest, TheVariablesRewriteKeepsTheComponentsAndFolders) {
   ASSERT_TRUE(RewriteSelectionVariables(engine(), "C:\\cache.dat"));
   const std::string kept = before.substr(0, before.find("SERIAL"));
   EXPECT_EQ(File("C:\\cache.dat"),
-            kept + "SERIAL\r\n5678\r\nNOTES\r\nfirst$NEWLINE$second\r\nEXTRA\r\nnew\r\n"
-                   "ZELK64WOW\r\nx64\r\nOVERRIDECACHE\r\n\r\nNATIVE_ENGINE\r\nTRUE\r\n");
+            kept +
+                "SERIAL\r\n5678\r\nNOTES\r\nfirst$NEWLINE$second\r\nEXTRA\r\nnew\r\n"
+                "ZELK64WOW\r\nx64\r\nOVERRIDECACHE\r\n\r\nNATIVE_ENGINE\r\nTRUE\r\n");
   EXPECT_FALSE(platform::FileExists(engine().Files(), "C:\\cache.dat.dat"));
 
   EXPECT_FALSE(RewriteSelectionVariables(engine(), "C:\\none.dat"));

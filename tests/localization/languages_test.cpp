@@ -1,6 +1,7 @@
+#include "localization/languages.h"
+
 #include <gtest/gtest.h>
 
-#include "localization/languages.h"
 #include "localization/localization.h"
 #include "script/script_fixture.h"
 
@@ -27,9 +28,7 @@ TEST(LanguageTableTest, NamesGiveTheirIdentifiers) {
 
 class UserLanguageTest : public ScriptTest {
  protected:
-  void Locale(int localeId) {
-    UseMachine("[Locale]\nLocaleId=" + std::to_string(localeId) + "\n");
-  }
+  void Locale(int localeId) { UseMachine("[Locale]\nLocaleId=" + std::to_string(localeId) + "\n"); }
   platform::SystemInfo& System() { return engine().Machine().System(); }
 };
 
@@ -39,8 +38,8 @@ TEST_F(UserLanguageTest, IdentifiersGiveTableNamesOrTheirLanguagesName) {
     const char* name;
   } cases[] = {
       {1031, "German"},
-      {3079, "German"},   // German (Austria): the table has only the language
-      {2055, "German"},   // German (Switzerland)
+      {3079, "German"},  // German (Austria): the table has only the language
+      {2055, "German"},  // German (Switzerland)
       {1028, "Chinese (Taiwan)"},
       {3076, "English"},  // Chinese (Hong Kong): "Chinese" is no table name
       {1046, "Portuguese (Brazil)"},
@@ -101,7 +100,7 @@ TEST_F(UserLanguageTest, MessageFilesGiveTheBlockOfTheUsersLanguage) {
     int locale;
     const char* line19;
   } cases[] = {
-      {1031, "german 19"},   // the name matches without regard to case
+      {1031, "german 19"},  // the name matches without regard to case
       {1036, "french 19"},
       {1041, "default 19"},  // Japanese is in no block: the default block stays
   };

@@ -88,11 +88,11 @@ TEST_F(TranslationTest, ParametersFollowTheLocalizationMode) {
   } cases[] = {
       {nullptr, "{LINE-A}", 1, "Hello", "Hallo Quill"},
       {nullptr, "{line-a}", 1, "Hello", "Hallo Quill"},  // keys ignore letter case
-      {nullptr, "{LINE-A}", 2, "World", "Welt"},          // the next slot, one row down
-      {nullptr, "{LINE-A}", 1, "hello", "hello"},         // changed after translation
+      {nullptr, "{LINE-A}", 2, "World", "Welt"},         // the next slot, one row down
+      {nullptr, "{LINE-A}", 1, "hello", "hello"},        // changed after translation
       {nullptr, "{LINE-A}", 1, "Hello!", "Hello!"},
-      {nullptr, "{LINE-B}", 1, "Hello", "Hello"},         // no such line
-      {nullptr, "{LINE-A}", 9, "Hello", "Hello"},         // past the tables' end
+      {nullptr, "{LINE-B}", 1, "Hello", "Hello"},  // no such line
+      {nullptr, "{LINE-A}", 9, "Hello", "Hello"},  // past the tables' end
       {nullptr, "CODEGEAR$GREET$CODEGEAR", 1, "Hi", "Servus"},
       {"NEWONLY", "{LINE-A}", 1, "Changed", "Changed"},
       {"newonly", "{LINE-A}", 1, "Changed", "Changed"},
@@ -155,7 +155,8 @@ TEST_F(TranslationTest, ALanguageWithoutTablesIsAScriptError) {
 TEST_F(TranslationTest, SharedTranslationsReplaceTheEngineMessages) {
   Tables(kRows);
   std::string messages;
-  for (int i = 0; i < EngineMessages::kCount; ++i) messages += "Meldung " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < EngineMessages::kCount; ++i)
+    messages += "Meldung " + std::to_string(i) + "\r\n";
   Write("shared.translations.German", messages);
   Language("English");
   EXPECT_EQ(engine().messages.Get(kMsgSetupCancelled), "Setup cancelled");
@@ -231,7 +232,7 @@ class LanguageChoiceTest : public TranslationTest {
   };
 
   Choice Choose(const std::string& profile, const std::string& answers, bool prompt,
-             const std::function<void()>& before = nullptr) {
+                const std::function<void()>& before = nullptr) {
     UseMachine(profile, answers);
     Prepare();
     Tables(kRows, {"English", "German", "Dutch"});
@@ -273,9 +274,9 @@ TEST_F(LanguageChoiceTest, ThePreselectionIsTheUsersLanguageThenTheDefault) {
   EXPECT_EQ(Choose(kGermanUser, "", true).language, "German");
   EXPECT_EQ(Choose(kJapaneseUser, "", true).language, "English");
   // No default among the languages: the first one.
-  EXPECT_EQ(Choose(kJapaneseUser, "", true, [this] { engine().payload.defaultLanguage = ""; })
-                .language,
-            "Dutch");
+  EXPECT_EQ(
+      Choose(kJapaneseUser, "", true, [this] { engine().payload.defaultLanguage = ""; }).language,
+      "Dutch");
 }
 
 TEST_F(LanguageChoiceTest, CancelEndsTheRun) {
@@ -286,7 +287,7 @@ TEST_F(LanguageChoiceTest, CancelEndsTheRun) {
 
 TEST_F(LanguageChoiceTest, SilentRunsTakeThePreselectionWithoutAsking) {
   Choice run = Choose(kGermanUser, "[SelectLanguage]\n* = <cancel>\n", true,
-                   [this] { Set("SILENT", "TRUE"); });
+                      [this] { Set("SILENT", "TRUE"); });
   EXPECT_EQ(run.language, "German");
   EXPECT_FALSE(run.cancelled);
   EXPECT_FALSE(run.dialog);
@@ -319,7 +320,7 @@ TEST_F(LanguageChoiceTest, MaintenanceAndPatchRunsKeepTheInstalledLanguage) {
 
 TEST_F(LanguageChoiceTest, APackageWithoutTranslationsHasNoLanguage) {
   Choice run = Choose(kGermanUser, "[SelectLanguage]\n* = German\n", true,
-                   [this] { engine().Files().DeleteFile("C:\\Support\\Sample.mtx"); });
+                      [this] { engine().Files().DeleteFile("C:\\Support\\Sample.mtx"); });
   EXPECT_EQ(run.language, "");
   EXPECT_FALSE(run.dialog);
   EXPECT_EQ(engine().language.loaded, kNoLanguageLoaded);

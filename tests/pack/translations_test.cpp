@@ -118,14 +118,17 @@ TEST_F(TranslationsTest, MistakesAreNamedWithTheirLine) {
     const char* translations;
     const char* message;
   } cases[] = {
-      {"[line main.qms:1 | 1]\nGerman = x\n", "translations.txt:1: parameter 1 of \"Set Variable\" is not translated; it translates parameter 2"},
+      {"[line main.qms:1 | 1]\nGerman = x\n",
+       "translations.txt:1: parameter 1 of \"Set Variable\" is not translated; it translates "
+       "parameter 2"},
       {"[line #2 | 4]\nGerman = x\n", "it translates parameter 1, 2"},
       {"[line main.qms:9 | 2]\n", "is not a script line"},
       {"[line #0 | two]\n", "\"two\" is not a parameter number"},
       {"[line #0]\n", "expected [line"},
       {"[chapter one]\n", "expected [line"},
       {"German = Hallo\n", "translations.txt:1: expected \"languages = ...\""},
-      {"[line #0 | 2]\nGerman = a\n[line #0 | 2]\n", "translations.txt:3: the text is translated already at line 1"},
+      {"[line #0 | 2]\nGerman = a\n[line #0 | 2]\n",
+       "translations.txt:3: the text is translated already at line 1"},
       {"[line #0 | 2]\nGerman = a\ngerman = b\n", "translated to German twice"},
       {"[line #0 | 2]\noriginal = a\noriginal = b\n", "the original text is given twice"},
       {"[variable OTHER]\nGerman = a\n", "no \"Localization Variable\" line sets OTHER"},

@@ -1,12 +1,13 @@
 // The multilingual path on real windows: the language dialog, translated
 // message boxes and variable values, with the package's tables in a
 // temporary support folder.
+#include "localization/localization.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "engine.h"
-#include "localization/localization.h"
 #include "platform/win32/wide_text.h"
 #include "project.h"
 #include "script/command_table.h"
@@ -23,7 +24,8 @@ class Win32LocalizationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine_.program.AddParameterBlock(engine_.payload.parameters);
-    support_ = machine_->Files().TempFolder() + "qm_loc_" + std::to_string(GetCurrentProcessId()) + "\\";
+    support_ =
+        machine_->Files().TempFolder() + "qm_loc_" + std::to_string(GetCurrentProcessId()) + "\\";
     ASSERT_TRUE(platform::ForceDirectories(machine_->Files(), support_));
     engine_.startup.SupportFolder = support_;
     engine_.startup.ExeBaseName = "setup";
@@ -77,15 +79,15 @@ TEST_F(Win32LocalizationTest, TextsFollowTheChosenLanguage) {
   Write("translations.Original", "Welcome\r\nPress OK.\r\nSetup\r\n$GREETING$ $HINT$\r\n");
   Write("translations.English", "Welcome\r\nPress OK.\r\nSetup\r\n$GREETING$ $HINT$\r\n");
   Write("translations.German",
-        "Willkommen\r\nOK dr\xFC" "cken.\r\nInstallation\r\n$GREETING$ $HINT$\r\n");
+        "Willkommen\r\nOK dr\xFC"
+        "cken.\r\nInstallation\r\n$GREETING$ $HINT$\r\n");
   engine_.payload.languagePrompt = true;
 
   {
     WindowAnswerer chooser(L"Select Setup Language", [](HWND dialog) {
       HWND combo = FindWindowExW(dialog, nullptr, L"ComboBox", nullptr);
-      LRESULT german =
-          SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                       reinterpret_cast<LPARAM>(L"German"));
+      LRESULT german = SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                    reinterpret_cast<LPARAM>(L"German"));
       SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(german), 0);
       platform::Press(dialog, IDOK);
     });
@@ -156,8 +158,7 @@ TEST_F(Win32LocalizationTest, TheMultilingualExampleRunsInGerman) {
   EXPECT_NE(shown[2].find(L"Goodbye from Sample Tools"), std::wstring::npos) << shown[2];
   auto saved = platform::ReadWholeFile(machine_->Files(), support_ + "sample-selections.dat");
   ASSERT_TRUE(saved);
-  EXPECT_NE(saved->find("\r\nGREETING\r\nWillkommen bei Beispielwerkzeuge\r\n"),
-            std::string::npos);
+  EXPECT_NE(saved->find("\r\nGREETING\r\nWillkommen bei Beispielwerkzeuge\r\n"), std::string::npos);
 }
 
 }  // namespace

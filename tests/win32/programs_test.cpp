@@ -51,8 +51,8 @@ TEST_F(Win32ProgramsTest, AProcessIsMadeToEndItself) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION child{};
-  ASSERT_TRUE(CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                             nullptr, &startup, &child));
+  ASSERT_TRUE(CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &child));
   const uint32_t id = child.dwProcessId;
   for (int i = 0; i < 100 && !Lists(id); ++i) Sleep(50);
   EXPECT_TRUE(Lists(id));
@@ -79,9 +79,8 @@ TEST_F(Win32ProgramsTest, TopLevelWindowsAreListedAndAskedToClose) {
   form.hInstance = GetModuleHandleW(nullptr);
   form.lpszClassName = L"QuillmarkCloseTarget";
   RegisterClassExW(&form);
-  HWND window = CreateWindowExW(0, L"QuillmarkCloseTarget", L"Close me please", WS_OVERLAPPED,
-                                0, 0, 100, 100, nullptr, nullptr, GetModuleHandleW(nullptr),
-                                nullptr);
+  HWND window = CreateWindowExW(0, L"QuillmarkCloseTarget", L"Close me please", WS_OVERLAPPED, 0, 0,
+                                100, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!window) GTEST_SKIP() << "no display to open windows on";
   int closes = 0;
   SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&closes));

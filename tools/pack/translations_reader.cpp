@@ -46,7 +46,8 @@ class TranslationsReader {
   explicit TranslationsReader(const TranslationInput& input) : in_(input), cp_(*input.cp) {}
 
   std::vector<GeneratedFile> Read(const std::filesystem::path& folder) {
-    for (const ProjectLine& line : ReadProjectLines(folder / kTranslationsFile, kTranslationsFile, true)) {
+    for (const ProjectLine& line :
+         ReadProjectLines(folder / kTranslationsFile, kTranslationsFile, true)) {
       const std::string_view text = Trimmed(line.text);
       if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
         OpenBlock(line, text.substr(1, text.size() - 2));
@@ -103,7 +104,8 @@ class TranslationsReader {
     }
     for (const Block& other : blocks_) {
       if (SameTarget(other, block)) {
-        line.Fail("the text is translated already at line " + std::to_string(other.header.number + 1));
+        line.Fail("the text is translated already at line " +
+                  std::to_string(other.header.number + 1));
       }
     }
     blocks_.push_back(std::move(block));
@@ -182,7 +184,8 @@ class TranslationsReader {
   std::string DefaultOriginal(const Block& block) {
     if (block.kind == Block::kLine) {
       const TranslatableLine& script = (*in_.lines)[block.line];
-      const int parameter = TranslatedParameters(script.command)[static_cast<size_t>(block.slot - 1)];
+      const int parameter =
+          TranslatedParameters(script.command)[static_cast<size_t>(block.slot - 1)];
       return (*script.parameters)[static_cast<size_t>(parameter - 1)];
     }
     if (block.kind == Block::kVariable) {
@@ -216,7 +219,8 @@ class TranslationsReader {
       const Block& block = blocks_[i];
       if (block.kind != Block::kLine) {
         Row row = RowOf(block);
-        row.key = block.kind == Block::kVariable ? LocalizationVariableKey(block.name) : block.control;
+        row.key =
+            block.kind == Block::kVariable ? LocalizationVariableKey(block.name) : block.control;
         if (block.kind == Block::kDialog) row.dialog = block.name;
         rows.push_back(std::move(row));
         continue;

@@ -80,8 +80,7 @@ bool SandboxPrograms::EndProcess(uint32_t id, uint32_t) {
   if (!Running(id)) return false;
   for (const Line& line : lines_) {
     if (line.process == id && line.isProtected) {
-      journal_.Record("Process.EndRefused",
-                      {{"name", line.exeName}, {"id", std::to_string(id)}});
+      journal_.Record("Process.EndRefused", {{"name", line.exeName}, {"id", std::to_string(id)}});
       return false;
     }
   }
@@ -117,9 +116,9 @@ void SandboxPrograms::PostClose(WindowHandle window) {
   for (Line& line : lines_) {
     if (line.gone || !line.hasWindow || line.window.handle != window) continue;
     line.gone = true;
-    journal_.Record("Window.Close", {{"name", line.exeName},
-                                     {"title", line.window.title},
-                                     {"class", line.window.className}});
+    journal_.Record(
+        "Window.Close",
+        {{"name", line.exeName}, {"title", line.window.title}, {"class", line.window.className}});
     if (!Running(line.process)) {
       journal_.Record("Process.End", {{"name", line.exeName},
                                       {"id", std::to_string(line.process)},

@@ -22,8 +22,7 @@ namespace qm::platform::sandbox {
 class SandboxPrograms : public Programs {
  public:
   // `machineIni` is the profile's host path; `ini` its contents as read.
-  SandboxPrograms(std::string machineIni, const IniFile& ini, const CodePage& cp,
-                  Journal& journal);
+  SandboxPrograms(std::string machineIni, const IniFile& ini, const CodePage& cp, Journal& journal);
 
   std::vector<RunningProcess> Processes() override;
   bool EndProcess(uint32_t id, uint32_t waitMilliseconds) override;
@@ -35,8 +34,8 @@ class SandboxPrograms : public Programs {
   // One data line of [Processes], in file order.
   struct Line {
     std::string key, value;  // as in the file, to find the line again
-    uint32_t process = 0;  // id, shared by the lines of one executable
-    std::string exeName;   // as the executable's first line spells it
+    uint32_t process = 0;    // id, shared by the lines of one executable
+    std::string exeName;     // as the executable's first line spells it
     bool hasWindow = false;
     TopLevelWindow window;
     bool isProtected = false;

@@ -64,12 +64,12 @@ class Win32Programs : public Programs {
     if (DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &full,
                         PROCESS_ALL_ACCESS, FALSE, 0)) {
       DWORD exitCode = 0;
-      auto exitProcess = reinterpret_cast<LPTHREAD_START_ROUTINE>(
-          reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "ExitProcess")));
+      auto exitProcess = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void (*)()>(
+          GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "ExitProcess")));
       if (GetExitCodeProcess(full, &exitCode) && exitProcess) {
-        HANDLE thread = CreateRemoteThread(full, nullptr, 0, exitProcess,
-                                           reinterpret_cast<void*>(static_cast<uintptr_t>(exitCode)),
-                                           0, nullptr);
+        HANDLE thread = CreateRemoteThread(
+            full, nullptr, 0, exitProcess,
+            reinterpret_cast<void*>(static_cast<uintptr_t>(exitCode)), 0, nullptr);
         if (thread) {
           WaitForSingleObject(full, waitMilliseconds);
           CloseHandle(thread);
