@@ -14,7 +14,8 @@ void Pad(StringList& list, size_t size) {
 
 int ComponentTable::Position(std::string_view name) const { return IndexOfText(names, name, *cp_); }
 
-void ComponentTable::Define(std::string_view name, std::string_view description, bool selected) {
+void ComponentTable::DefineComponent(std::string_view name, std::string_view description,
+                                     bool selected) {
   int position = Position(name);
   if (position < 0) {
     position = static_cast<int>(names.size());
@@ -33,7 +34,7 @@ void ComponentTable::Define(std::string_view name, std::string_view description,
   if (states[at].empty()) states[at] = BoolText(selected);
 }
 
-void ComponentTable::SetState(std::string_view name, bool selected) {
+void ComponentTable::SetComponentState(std::string_view name, bool selected) {
   const int position = Position(name);
   if (position < 0) return;
   Pad(states, static_cast<size_t>(position) + 1);
@@ -71,7 +72,7 @@ void ComponentTable::SetVisibility(std::string_view name, bool visible) {
   }
 }
 
-void ComponentTable::Clear() {
+void ComponentTable::ClearComponents() {
   for (StringList* list : {&names, &states, &descriptions, &deleted, &hidden, &locked}) {
     list->clear();
   }
@@ -81,16 +82,20 @@ bool ComponentTable::IsDeleted(std::string_view name) const {
   return IndexOfText(deleted, name, *cp_) >= 0;
 }
 
-bool ComponentTable::IsHidden(std::string_view name) const { return InListOrAbove(hidden, name); }
+bool ComponentTable::IsComponentHidden(std::string_view name) const {
+  return InListOrAbove(hidden, name);
+}
 
-bool ComponentTable::IsLocked(std::string_view name) const { return InListOrAbove(locked, name); }
+bool ComponentTable::IsComponentLocked(std::string_view name) const {
+  return InListOrAbove(locked, name);
+}
 
-bool ComponentTable::IsSelected(std::string_view name) const {
+bool ComponentTable::IsComponentSelected(std::string_view name) const {
   const int position = Position(name);
   return position >= 0 && !IsDeleted(name) && IsTrue(StateAt(static_cast<size_t>(position)));
 }
 
-int64_t ComponentTable::Size(std::string_view name) const {
+int64_t ComponentTable::ComponentSize(std::string_view name) const {
   const int pair = SizePair(name);
   return pair < 0 ? 0 : ParseInteger(sizes[static_cast<size_t>(pair) + 1]).value_or(0);
 }
@@ -103,7 +108,7 @@ int ComponentTable::SizePair(std::string_view name) const {
   return -1;
 }
 
-std::string ComponentTable::Description(std::string_view name) const {
+std::string ComponentTable::ComponentDescription(std::string_view name) const {
   const int position = Position(name);
   if (position < 0 || static_cast<size_t>(position) >= descriptions.size()) return std::string();
   return descriptions[static_cast<size_t>(position)];
@@ -118,7 +123,8 @@ int64_t ComponentTable::SelectedSize() const {
   // Unsigned sums wrap instead of overflowing on absurd size tables.
   uint64_t total = 0;
   for (size_t i = 0; i < names.size(); ++i) {
-    if (IsTrue(StateAt(i)) && !IsDeleted(names[i])) total += static_cast<uint64_t>(Size(names[i]));
+    if (IsTrue(StateAt(i)) && !IsDeleted(names[i]))
+      total += static_cast<uint64_t>(ComponentSize(names[i]));
   }
   return static_cast<int64_t>(total - static_cast<uint64_t>(installedSize));
 }

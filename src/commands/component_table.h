@@ -40,10 +40,10 @@ class ComponentTable {
 
   // A new component is appended; a defined one is revived when deleted,
   // gets the description, and keeps its selection.
-  void Define(std::string_view name, std::string_view description, bool selected);
-  void DefinePredefined() { Define(kPredefinedComponent, "", true); }
+  void DefineComponent(std::string_view name, std::string_view description, bool selected);
+  void DefinePredefinedComponent() { DefineComponent(kPredefinedComponent, "", true); }
   // Only the component itself; an undefined name changes nothing.
-  void SetState(std::string_view name, bool selected);
+  void SetComponentState(std::string_view name, bool selected);
   void Delete(std::string_view name);
   // Replaces the component's size, or adds one; only for defined names.
   void SetSize(std::string_view name, int64_t bytes);
@@ -52,19 +52,19 @@ class ComponentTable {
   void SetChoice(std::string_view name, bool allowed);
   void SetVisibility(std::string_view name, bool visible);
   // Empties everything but the sizes.
-  void Clear();
+  void ClearComponents();
 
   // The position of a defined component, or -1.
   int Position(std::string_view name) const;
   bool IsDefined(std::string_view name) const { return Position(name) >= 0; }
   bool IsDeleted(std::string_view name) const;
   // These two also hold for every component below a hidden or locked one.
-  bool IsHidden(std::string_view name) const;
-  bool IsLocked(std::string_view name) const;
+  bool IsComponentHidden(std::string_view name) const;
+  bool IsComponentLocked(std::string_view name) const;
   // Defined, not deleted, and its state true.
-  bool IsSelected(std::string_view name) const;
-  int64_t Size(std::string_view name) const;
-  std::string Description(std::string_view name) const;
+  bool IsComponentSelected(std::string_view name) const;
+  int64_t ComponentSize(std::string_view name) const;
+  std::string ComponentDescription(std::string_view name) const;
   // The state entry at a position ("" past the end of the list).
   const std::string& StateAt(size_t position) const;
   // The sizes of the components selected and not deleted, minus the

@@ -21,31 +21,32 @@ void DefineComponentCommand(ScriptLine& line) {
   if (line.engine.language.Active()) {
     // The size table names the component as the author wrote it; the
     // translated name takes that size along.
-    const int64_t size = table.Size(line.Expanded(1));
+    const int64_t size = table.ComponentSize(line.Expanded(1));
     if (size != 0) {
       table.sizes.push_back(name);
       table.sizes.push_back(std::to_string(size));
     }
   }
-  table.Define(name, description, Flag(line, 2));
+  table.DefineComponent(name, description, Flag(line, 2));
 }
 
 void DeleteComponentCommand(ScriptLine& line) { Table(line).Delete(line.Translated(1)); }
 
 void GetComponentStateCommand(ScriptLine& line) {
   if (line.Raw(2).empty()) return;
-  line.SetResult(2, BoolText(Table(line).IsSelected(line.Translated(1))));
+  line.SetResult(2, BoolText(Table(line).IsComponentSelected(line.Translated(1))));
 }
 
 void GetComponentSpaceCommand(ScriptLine& line) {
   if (line.Raw(2).empty()) return;
   const std::string name = line.Translated(1);
   const ComponentTable& table = Table(line);
-  line.SetResult(2, std::to_string(name.empty() ? table.SelectedSize() : table.Size(name)));
+  line.SetResult(2,
+                 std::to_string(name.empty() ? table.SelectedSize() : table.ComponentSize(name)));
 }
 
 void SetComponentStateCommand(ScriptLine& line) {
-  Table(line).SetState(line.Translated(1), Flag(line, 2));
+  Table(line).SetComponentState(line.Translated(1), Flag(line, 2));
 }
 
 void SetComponentSpaceCommand(ScriptLine& line) {

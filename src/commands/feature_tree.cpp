@@ -24,7 +24,7 @@ void BuildFeatureTree(const ComponentTable& table, FeatureTree& tree) {
   tree.roots.clear();
   for (size_t i = 0; i < table.names.size(); ++i) {
     const std::string& name = table.names[i];
-    if (!IsShown(table, name) || table.IsHidden(name)) continue;
+    if (!IsShown(table, name) || table.IsComponentHidden(name)) continue;
     std::vector<FeatureNode>* level = &tree.roots;
     FeatureNode* node = nullptr;
     for (const std::string& part : Split(name, "\\")) {
@@ -55,7 +55,7 @@ void ApplyComponentChecks(ComponentTable& table, ComponentCheckList& list) {
     for (size_t i = 0; i < table.names.size(); ++i) {
       const std::string& name = table.names[i];
       if (!StartsWithText(name, item.text)) continue;
-      if (!table.IsLocked(name)) table.SetState(name, value);
+      if (!table.IsComponentLocked(name)) table.SetComponentState(name, value);
       if (topLevel) item.checked = table.StateAt(i) == "TRUE";
     }
   }

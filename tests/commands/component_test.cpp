@@ -24,7 +24,7 @@ TEST_F(ComponentTest, ARedefinitionKeepsTheSelectionAndRevivesADeletedComponent)
   RunLine("Define Component", {"main", "FALSE", "The program"});
   EXPECT_EQ(Table().names, StringList{"Main"});
   EXPECT_EQ(State("Main"), "TRUE");
-  EXPECT_EQ(Table().Description("MAIN"), "The program");
+  EXPECT_EQ(Table().ComponentDescription("MAIN"), "The program");
 
   RunLine("Delete Component", {"Main"});
   RunLine("Delete Component", {"Main"});
@@ -42,7 +42,7 @@ TEST_F(ComponentTest, ParametersAreExpanded) {
   Set("ON", "true");
   RunLine("Define Component", {"Main\\$PART$", "$ON$", "All about $PART$"});
   EXPECT_EQ(State("Main\\Help"), "TRUE");
-  EXPECT_EQ(Table().Description("Main\\Help"), "All about Help");
+  EXPECT_EQ(Table().ComponentDescription("Main\\Help"), "All about Help");
   RunLine("Set Component State", {"Main\\$PART$", "-1"});
   EXPECT_EQ(State("Main\\Help"), "TRUE");
   RunLine("Set Component State", {"Main\\$PART$", "yes"});
@@ -68,7 +68,7 @@ TEST_F(ComponentTest, UndefinedNamesChangeNothingAndAnswerFalseAndZero) {
 
 TEST_F(ComponentTest, HidingAndLockingReachEveryComponentBelow) {
   for (const char* name : {"Main", "Main\\Help", "Main\\Help\\Pictures", "Tools"}) {
-    Table().Define(name, "", true);
+    Table().DefineComponent(name, "", true);
   }
   RunLine("Set Component Visibility", {"Main", "FALSE"});
   RunLine("Set Component Choice", {"Main\\Help", "FALSE"});
@@ -83,8 +83,8 @@ TEST_F(ComponentTest, HidingAndLockingReachEveryComponentBelow) {
       {"Tools", false, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Table().IsHidden(c.name), c.hidden) << c.name;
-    EXPECT_EQ(Table().IsLocked(c.name), c.locked) << c.name;
+    EXPECT_EQ(Table().IsComponentHidden(c.name), c.hidden) << c.name;
+    EXPECT_EQ(Table().IsComponentLocked(c.name), c.locked) << c.name;
   }
   // A component below a hidden one is not "already hidden": it is listed.
   RunLine("Set Component Visibility", {"Main\\Help", "FALSE"});
@@ -122,24 +122,24 @@ TEST_F(ComponentTest, SizesAddUpOverTheSelection) {
 
 TEST_F(ComponentTest, ASizeTextIsNeverTakenForAName) {
   Table().sizes = {"Main", "42"};
-  Table().Define("42", "", true);
+  Table().DefineComponent("42", "", true);
   RunLine("Set Component Space", {"42", "7"});
   EXPECT_EQ(Table().sizes, (StringList{"Main", "42", "42", "7"}));
-  EXPECT_EQ(Table().Size("Main"), 42);
-  EXPECT_EQ(Table().Size("42"), 7);
+  EXPECT_EQ(Table().ComponentSize("Main"), 42);
+  EXPECT_EQ(Table().ComponentSize("42"), 7);
 }
 
 // The table behind the feature tree and check-list tests.
 void DefineSample(ComponentTable& table) {
-  table.DefinePredefined();
-  table.Define("Tools\\Extra", "", false);
-  table.Define("Tools", "", true);
-  table.Define("Main", "", true);
-  table.Define("Main\\Help", "", false);
-  table.Define("Docs", "", true);
-  table.Define("Secret", "", true);
-  table.Define("Main\\Hidden", "", true);
-  table.Define("Old", "", true);
+  table.DefinePredefinedComponent();
+  table.DefineComponent("Tools\\Extra", "", false);
+  table.DefineComponent("Tools", "", true);
+  table.DefineComponent("Main", "", true);
+  table.DefineComponent("Main\\Help", "", false);
+  table.DefineComponent("Docs", "", true);
+  table.DefineComponent("Secret", "", true);
+  table.DefineComponent("Main\\Hidden", "", true);
+  table.DefineComponent("Old", "", true);
   table.deleted = {"Docs"};
   table.hidden = {"Secret", "Main\\Hidden"};
 }
@@ -168,10 +168,10 @@ TEST_F(ComponentTest, TheFeatureTreeHasANodePerPartAndShowsOnlyVisibleComponents
 
   // A hidden parent hides its children; a path part alone carries nothing.
   ComponentTable& table = Table();
-  table.Clear();
-  table.Define("A\\B\\C", "", true);
-  table.Define("Z", "", true);
-  table.Define("Z\\Y", "", true);
+  table.ClearComponents();
+  table.DefineComponent("A\\B\\C", "", true);
+  table.DefineComponent("Z", "", true);
+  table.DefineComponent("Z\\Y", "", true);
   table.hidden = {"z"};
   BuildFeatureTree(table, tree);
   ASSERT_EQ(tree.roots.size(), 1u);
@@ -194,7 +194,7 @@ TEST_F(ComponentTest, TheCheckListHoldsVisibleTopLevelComponents) {
 TEST_F(ComponentTest, CheckMarksReachEveryComponentThatBeginsWithTheItem) {
   ComponentTable& table = Table();
   for (const char* name : {"Doc", "Docs", "Main", "Main\\Help", "Tools"})
-    table.Define(name, "", true);
+    table.DefineComponent(name, "", true);
   table.locked = {"Main"};
   ComponentCheckList list = {
       {"doc", false}, {"Main", false}, {"Tools", false}, {"Main\\Help", true}};

@@ -85,7 +85,7 @@ TEST_F(SelectionsFileTest, LoadingRestoresWhatWasSaved) {
 TEST_F(SelectionsFileTest, LoadingMergesIntoTheComponentsOfThisRun) {
   RunLine("Save Feature Selections", {"C:\\sel.dat"});
   ComponentTable& table = engine().components;
-  table.Clear();
+  table.ClearComponents();
   table.sizes = {"Other", "7"};
   RunLine("Define Component", {"Other", "FALSE", ""});
   RunLine("Define Component", {"MAIN", "FALSE", ""});
@@ -135,7 +135,7 @@ TEST_F(SelectionsFileTest, ReplaceModeAppendsToAnEmptyTable) {
             std::string::npos);
   ComponentTable& table = engine().components;
   for (bool discard : {false, true}) {
-    table.Clear();
+    table.ClearComponents();
     table.sizes.clear();
     ASSERT_TRUE(
         ReadSelectionsFile(engine(), "C:\\cache.dat", SelectionsReadMode::kReplace, discard));
@@ -152,7 +152,7 @@ TEST_F(SelectionsFileTest, TheVariablesRewriteKeepsTheComponentsAndFolders) {
   Set("TARGETDIR", "D:\\Elsewhere\\");
   Set("SERIAL", "5678");
   RunLine("Set Variable", {"EXTRA$ZELK$ZELK$TRUE", "new"});
-  engine().components.SetState("Main", false);
+  engine().components.SetComponentState("Main", false);
   Set("NATIVE_ENGINE", "TRUE");
   ASSERT_TRUE(RewriteSelectionVariables(engine(), "C:\\cache.dat"));
   const std::string kept = before.substr(0, before.find("SERIAL"));

@@ -181,7 +181,7 @@ TEST_F(TranslationTest, CommandsTranslateTheirParametersBySlot) {
   EXPECT_TRUE(Journaled("MessageBox caption=\"Hallo\" text=\"Welt\""));
   Run(component);
   EXPECT_TRUE(engine().components.IsDefined("Hallo"));
-  EXPECT_EQ(engine().components.Description("Hallo"), "Welt");
+  EXPECT_EQ(engine().components.ComponentDescription("Hallo"), "Welt");
 
   Language("");
   Run(variable);
@@ -216,8 +216,8 @@ TEST_F(TranslationTest, ATranslatedComponentKeepsItsSize) {
   Tables({{"", engine().program.Identifier(line), "Help", {{"German", "Hilfe"}}}});
   Language("German");
   Run(line);
-  EXPECT_EQ(engine().components.Size("Hilfe"), 4096);
-  EXPECT_EQ(engine().components.Size("Help"), 4096);
+  EXPECT_EQ(engine().components.ComponentSize("Hilfe"), 4096);
+  EXPECT_EQ(engine().components.ComponentSize("Help"), 4096);
 }
 
 // The language choice before the first line.

@@ -131,9 +131,9 @@ int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM, LPARAM initialFol
 
 // "Select Setup Language": a prompt, a drop-down list, OK and Cancel, laid
 // out in pixels on a 241 x 127 client area.
-class LanguageDialogWindow {
+class TSetLanguage {
  public:
-  explicit LanguageDialogWindow(const LanguageDialog& dialog) : dialog_(dialog) {}
+  explicit TSetLanguage(const LanguageDialog& dialog) : dialog_(dialog) {}
 
   std::optional<size_t> Run(HINSTANCE instance) {
     // A template without controls: they are placed in pixels on creation.
@@ -152,10 +152,10 @@ class LanguageDialogWindow {
   static INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
       SetWindowLongPtrW(window, DWLP_USER, lParam);
-      reinterpret_cast<LanguageDialogWindow*>(lParam)->Create(window);
+      reinterpret_cast<TSetLanguage*>(lParam)->Create(window);
       return FALSE;  // the focus was set
     }
-    auto* self = reinterpret_cast<LanguageDialogWindow*>(GetWindowLongPtrW(window, DWLP_USER));
+    auto* self = reinterpret_cast<TSetLanguage*>(GetWindowLongPtrW(window, DWLP_USER));
     if (message == WM_COMMAND && self && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
       if (LOWORD(wParam) == IDOK) {
         self->chosen_ = static_cast<int>(SendMessageW(self->combo_, CB_GETCURSEL, 0, 0));
@@ -318,7 +318,7 @@ class Win32UserInterface : public UserInterface {
   }
 
   std::optional<size_t> ChooseLanguage(const LanguageDialog& dialog) override {
-    return LanguageDialogWindow(dialog).Run(instance_);
+    return TSetLanguage(dialog).Run(instance_);
   }
 
   void ShowTrayIcon(const std::string& tooltip, std::function<void()> onClick) override {
