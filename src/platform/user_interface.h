@@ -66,6 +66,10 @@ class UserInterface {
                                                            const std::string& text) = 0;
   // Processes pending window messages; with `wait`, first waits for one.
   virtual void ProcessMessages(bool wait) = 0;
+  // Ends a wait for a message of the thread that created this interface (the
+  // main thread): a worker thread calls it when it ends. Safe from any
+  // thread; a wake-up that comes before the wait ends that wait at once.
+  virtual void WakeUp() = 0;
 };
 
 }  // namespace qm::platform

@@ -125,7 +125,9 @@ void InstanceBootstrap(Engine& engine) {
 }
 
 RunStartResult RunStart(Engine& engine) {
+  CancelWatchdogs* watchdogs = engine.run.watchdogs;
   engine.run = RunState();
+  engine.run.watchdogs = watchdogs;
   engine.Trace("    <Variables>");
   engine.Trace("    </Variables>");
   engine.Trace("    <CompileScript>");

@@ -10,6 +10,8 @@
 
 namespace qm {
 
+class CancelWatchdogs;
+
 struct RunState {
   // Lines consumed; the current line is position - 1.
   size_t position = 0;
@@ -30,6 +32,13 @@ struct RunState {
   bool logoOff = false;  // ZELKLOGO is "TRUE"
 
   StringList persistedVariables;
+
+  // The window of the dialog shown without waiting, or 0: the owner of the
+  // messages shown meanwhile.
+  uintptr_t modelessWindow = 0;
+  // The host form's cancel watchdogs; none until the host form registers
+  // them, which it does before the run starts (run start keeps them).
+  CancelWatchdogs* watchdogs = nullptr;
 
   // The 64-bit mode: "Win32", "x64" or "ia64" (see script/bitness.h).
   std::string platformWord = "Win32";

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -40,6 +42,25 @@ TEST(Win32UserInterfaceTest, StartupFormsShowProgress) {
   forms->Close();
   EXPECT_FALSE(IsWindow(form));
   EXPECT_EQ(forms->ProgressWindow(), 0u);
+}
+
+TEST(Win32UserInterfaceTest, AWakeUpFromAnotherThreadEndsTheWait) {
+  auto platform = CreatePlatform();
+  UserInterface& ui = platform->Ui();
+  ui.ProcessMessages(false);
+  // Posted before the wait: the wait returns at once.
+  std::thread([&ui] { ui.WakeUp(); }).join();
+  ui.ProcessMessages(true);
+  // Posted while the main thread waits.
+  std::thread late([&ui] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ui.WakeUp();
+  });
+  ui.ProcessMessages(true);
+  late.join();
+  ui.ProcessMessages(false);
+  MSG left;
+  EXPECT_FALSE(PeekMessageW(&left, nullptr, 0, 0, PM_NOREMOVE));
 }
 
 // A 3 x 2 pixel bitmap file, 24 bits per pixel, rows padded to 4 bytes.

@@ -1,6 +1,7 @@
 #include "platform/sandbox/sandbox_user_interface.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "text/text.h"
 
@@ -160,6 +161,22 @@ std::unique_ptr<StartupForms> SandboxUserInterface::CreateStartupForms(const std
                                                                        const std::string& text) {
   journal_.Record("StartupForms.Create", {{"caption", caption}, {"text", text}});
   return std::make_unique<JournaledStartupForms>(journal_);
+}
+
+void SandboxUserInterface::ProcessMessages(bool wait) {
+  std::unique_lock lock(wakeMutex_);
+  if (wait) {
+    wakeSignal_.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs), [this] { return wakePending_; });
+  }
+  wakePending_ = false;
+}
+
+void SandboxUserInterface::WakeUp() {
+  {
+    std::lock_guard lock(wakeMutex_);
+    wakePending_ = true;
+  }
+  wakeSignal_.notify_all();
 }
 
 }  // namespace qm::platform::sandbox

@@ -4,6 +4,8 @@
 #ifndef QUILLMARK_PLATFORM_SANDBOX_SANDBOX_USER_INTERFACE_H
 #define QUILLMARK_PLATFORM_SANDBOX_SANDBOX_USER_INTERFACE_H
 
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -51,11 +53,19 @@ class SandboxUserInterface : public UserInterface {
                                              const std::string& initialFolder) override;
   std::unique_ptr<StartupForms> CreateStartupForms(const std::string& caption,
                                                    const std::string& text) override;
-  void ProcessMessages(bool) override {}
+  // The machine has no windows: the only messages are the wake-ups of
+  // worker threads. A wait ends at a wake-up or after kIdleWaitMs, as a
+  // window timer would end it on Windows, so nothing waits forever.
+  void ProcessMessages(bool wait) override;
+  void WakeUp() override;
+  static constexpr uint32_t kIdleWaitMs = 10;
 
  private:
   Answers& answers_;
   Journal& journal_;
+  std::mutex wakeMutex_;
+  std::condition_variable wakeSignal_;
+  bool wakePending_ = false;
 };
 
 // The answer that stands for a cancelled folder picker.

@@ -124,7 +124,11 @@ int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM, LPARAM initialFol
 
 class Win32UserInterface : public UserInterface {
  public:
-  Win32UserInterface() : instance_(GetModuleHandleW(nullptr)) {
+  Win32UserInterface() : instance_(GetModuleHandleW(nullptr)), thread_(GetCurrentThreadId()) {
+    // A thread gets its message queue with its first window call; the queue
+    // must exist before a worker can post a wake-up into it.
+    MSG probe;
+    PeekMessageW(&probe, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
     // A window class lives as long as the process; a second user interface
@@ -180,8 +184,12 @@ class Win32UserInterface : public UserInterface {
     }
   }
 
+  // A null message to the creating thread ends its WaitMessage.
+  void WakeUp() override { PostThreadMessageW(thread_, WM_NULL, 0, 0); }
+
  private:
   HINSTANCE instance_;
+  DWORD thread_;
 };
 
 }  // namespace
