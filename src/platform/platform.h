@@ -12,8 +12,10 @@
 #include "platform/library.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/shell_folders.h"
 #include "platform/system_info.h"
 #include "platform/user_interface.h"
+#include "platform/windows_installer.h"
 
 namespace qm::platform {
 
@@ -28,6 +30,8 @@ class Platform {
   virtual UserInterface& Ui() = 0;
   virtual Process& Self() = 0;
   virtual Libraries& Libs() = 0;
+  virtual ShellFolders& Shell() = 0;
+  virtual WindowsInstaller& Installer() = 0;
 };
 
 // The machine of this build: the sandbox machine on POSIX, Windows itself on

@@ -42,6 +42,9 @@ class SystemInfo {
   virtual std::string ComputerName() = 0;
   // The ANSI code page of the machine (1252 on a western machine).
   virtual int AnsiCodePage() = 0;
+  // Desktop composition (Vista and later) and visual themes are on.
+  virtual bool DesktopComposition() = 0;
+  virtual bool VisualThemes() = 0;
 };
 
 }  // namespace qm::platform

@@ -1,6 +1,7 @@
 #include "script/basic_commands.h"
 
 #include "engine.h"
+#include "script/progress.h"
 #include "text/text.h"
 
 namespace qm {
@@ -8,26 +9,42 @@ namespace qm {
 void DoNothing(ScriptLine&) {}
 
 namespace {
+
 constexpr std::string_view kPersistMarker = "$ZELK$ZELK$";
+constexpr std::string_view kSetVariableTag = "Set Variable Action";
+constexpr int kDefaultDownloadTimeout = 10;
+
+// Names that steer the engine besides holding their value.
+void ApplySpecialName(Engine& engine, const std::string& name, const std::string& value) {
+  if (SameText(name, "ABORT")) {
+    engine.variables.AssignVariable("ZELK_IsCancelled", value, "Set Variable Tricke");
+  } else if (SameText(name, "ZELK_TIMEOUT")) {
+    engine.run.downloadTimeout = ParseInt32(value).value_or(kDefaultDownloadTimeout);
+  } else if (SameText(name, "PROGRESS") || SameText(name, "PROGRESSTEXT")) {
+    ReportScriptProgress(engine);
+  }
 }
+
+}  // namespace
 
 void SetVariableCommand(ScriptLine& line) {
   Engine& engine = line.engine;
-  std::string value = line.Expanded(2);
+  const std::string value = engine.variables.ExpandVariables(line.Translated(2, 1));
   std::string name = line.Raw(1);
   bool persist = false;
   if (size_t marker = name.find(kPersistMarker); marker != std::string::npos) {
     persist = name.substr(marker + kPersistMarker.size()) == "TRUE";
-    name = name.substr(0, marker);
+    name.erase(marker);
   }
   name = VariableNameOf(name);
-  const std::string tag = "Set Variable Action";
-  if (!engine.variables.Exists(name)) engine.variables.DefineVariable(UpperCase(name), "", tag);
-  engine.variables.AssignVariable(name, value, tag);
-  if (persist && IndexOfText(engine.run.persistedVariables, name) < 0) {
+  if (!engine.variables.Exists(name)) {
+    engine.variables.DefineVariable(UpperCase(name, engine.Codes()), "", kSetVariableTag);
+  }
+  engine.variables.AssignVariable(name, value, kSetVariableTag);
+  if (persist && IndexOfText(engine.run.persistedVariables, name, engine.Codes()) < 0) {
     engine.run.persistedVariables.push_back(name);
   }
-  if (SameText(name, "ABORT")) engine.variables.AssignVariable("ZELK_IsCancelled", value, "Set Variable Tricke");
+  ApplySpecialName(engine, name, value);
 }
 
 }  // namespace qm

@@ -1,11 +1,18 @@
 #include "script/run_start.h"
 
 #include "engine.h"
+#include "engines/install_properties.h"
+#include "engines/installer_cache.h"
+#include "localization/script_language.h"
+#include "script/compile_check.h"
 #include "text/text.h"
 #include "text/win_path.h"
 
 namespace qm {
 namespace {
+
+using platform::RegistryView;
+using platform::RootKey;
 
 constexpr std::string_view kPreInitialization = "Pre-Initialization";
 constexpr std::string_view kInitialization = "Initialization";
@@ -30,6 +37,33 @@ std::string FolderOf(const std::string& path) {
   return path.empty() ? std::string() : IncludeTrailingBackslash(ExtractFilePath(path));
 }
 
+// Administrator rights as the run starts with them: never on Windows 9x.
+bool StartsAsAdministrator(Engine& engine) {
+  platform::SystemInfo& system = engine.Machine().System();
+  return system.Version().IsNT() && system.IsAdministrator();
+}
+
+// A value of the key that names the registered owner of Windows, read from
+// the 64-bit view on a 64-bit Windows.
+std::string RegisteredOwnerValue(Engine& engine, const char* name) {
+  platform::SystemInfo& system = engine.Machine().System();
+  const std::string key = system.Version().IsNT()
+                              ? "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\"
+                              : "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\";
+  auto value = engine.Machine().Reg().GetValue(
+      RootKey::kLocalMachine, key, name,
+      system.Is64BitWindows() ? RegistryView::k64 : RegistryView::kDefault);
+  return value && value->IsString() ? value->data : std::string();
+}
+
+// Composition on, or else themes on from Windows Vista on.
+bool GlassAvailable(Engine& engine) {
+  platform::SystemInfo& system = engine.Machine().System();
+  const platform::WindowsVersion version = system.Version();
+  if (version.IsNT() && version.major >= 6 && system.DesktopComposition()) return true;
+  return system.VisualThemes() && version.major >= 6;
+}
+
 void DefineInitializationVariables(Engine& engine) {
   VariableStore& v = engine.variables;
   const StartupState& s = engine.startup;
@@ -39,6 +73,8 @@ void DefineInitializationVariables(Engine& engine) {
   auto defineWhenMissing = [&](std::string_view name, std::string_view value) {
     if (!v.Exists(name)) define(name, value);
   };
+  platform::Clock& clock = engine.Machine().Time();
+  const platform::LocalTime now = clock.Now();
   define("ZELK_TIMEOUT", "10");
   define("ZELK_COMPRESS_INSTALLER_CACHE", "TRUE");
   define("ZELK_DISABLE_ROLLBACK", "FALSE");
@@ -68,6 +104,8 @@ void DefineInitializationVariables(Engine& engine) {
   define("PROGRESS", "0");
   define("LASTERROR", "");
   define("LICENSE", "FALSE");
+  define("USERNAME", RegisteredOwnerValue(engine, "RegisteredOwner"));
+  define("USERCOMPANY", RegisteredOwnerValue(engine, "RegisteredOrganization"));
   define("COPYWEBLOCK", "");
   define("REBOOTCOMPUTER", "FALSE");
   define("RUNAPP", "TRUE");
@@ -89,12 +127,16 @@ void DefineInitializationVariables(Engine& engine) {
   define("MINIMUM", "FALSE");
   define("PERSONALIZED", "FALSE");
   define("MODIFY", "TRUE");
+  define("GLASS", "TRUE");
+  define("GLASS", BoolText(GlassAvailable(engine)));
   define("REPAIR", "FALSE");
   define("REMOVE", "FALSE");
   define("ROOTDIR", s.ExeFolder);
   define("TITLE", engine.payload.productTitle);
   define("COMPANY", engine.payload.publisher);
   define("ADVERTISE", "FALSE");
+  define("DATE", clock.FormatShortDate(now));
+  define("TIME", clock.FormatLongTime(now));
   define("TEMPDIR", s.TempFolder);
   define("ABORTONERROR", "TRUE");
   define("ABORTEDONERROR", "FALSE");
@@ -102,6 +144,65 @@ void DefineInitializationVariables(Engine& engine) {
   define("SUPPORTDIR", s.SupportFolder);
   define("MSIFILE", s.SupportFolder + s.ExeBaseName + ".msi");
   define("LANGUAGE", "");
+}
+
+// instance.dat beside the executable: product code, revision code, title.
+bool ReadInstanceFile(Engine& engine) {
+  auto text = platform::ReadWholeFile(engine.Files(), engine.startup.ExeFolder + "instance.dat");
+  if (!text) return false;
+  StringList lines = Split(ReplaceAll(*text, "\r\n", "\n", false), "\n");
+  lines.resize(std::max<size_t>(lines.size(), 3));
+  engine.payload.productCode = lines[0];
+  engine.payload.revisionCode = lines[1];
+  engine.payload.productTitle = lines[2];
+  return true;
+}
+
+// Program files (on Windows NT without administrator rights the user's
+// profile folder instead), then the product title.
+std::string DefaultTargetFolder(Engine& engine, bool administrator) {
+  platform::ShellFolders& shell = engine.Machine().Shell();
+  std::string base;
+  if (engine.Machine().System().Version().IsNT() && !administrator) {
+    std::string documents = shell.FolderPath(platform::kCsidlPersonal);
+    base = documents.empty() ? documents : ParentFolder(documents);
+  } else {
+    base = shell.FolderPath(platform::kCsidlProgramFiles);
+  }
+  if (base.empty()) return std::string();
+  return IncludeTrailingBackslash(base) + engine.payload.productTitle + "\\";
+}
+
+// The run property list of the installed instance, kept beside it.
+void LoadMaintenanceProperties(Engine& engine, const std::string& cacheFolder) {
+  auto text =
+      platform::ReadWholeFile(engine.Files(), cacheFolder + engine.startup.ExeBaseName + ".par");
+  if (!text) return;
+  StringList lines = Split(ReplaceAll(*text, "\r\n", "\n", false), "\n");
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  engine.run.runProperties = std::move(lines);
+}
+
+bool SingleInstancePackage(Engine& engine) {
+  return SameText(engine.program.ExpandSettings("#SINGLEINSTANCE#"), "TRUE");
+}
+
+// The resume entries an interrupted run left under Run and RunOnce: each
+// root by itself, failures (missing rights) ignored.
+void RemoveStaleResumeEntries(Engine& engine) {
+  const std::string productCode = engine.variables.GetVariable("PRODUCTCODE");
+  if (productCode.size() < 2) return;
+  const std::string name = productCode.substr(1, 8);
+  platform::Registry& registry = engine.Machine().Reg();
+  for (RootKey root : {RootKey::kCurrentUser, RootKey::kLocalMachine}) {
+    for (const char* key : {"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce\\",
+                            "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\"}) {
+      if (!registry.CreateKey(root, key, RegistryView::kDefault)) continue;
+      if (registry.GetValue(root, key, name, RegistryView::kDefault)) {
+        registry.DeleteValue(root, key, name, RegistryView::kDefault);
+      }
+    }
+  }
 }
 
 void InjectCommandLine(Engine& engine) {
@@ -115,39 +216,116 @@ void InjectCommandLine(Engine& engine) {
   }
 }
 
-}  // namespace
-
-void InstanceBootstrap(Engine& engine) {
-  VariableStore& v = engine.variables;
-  v.DefineVariable("PRODUCTCODE", engine.payload.productCode, kBootstrap);
-  v.DefineVariable("REVISIONCODE", engine.payload.revisionCode, kBootstrap);
-  v.DefineVariable("DATADIR", engine.startup.PackageDataFolder, kBootstrap);
-}
-
-RunStartResult RunStart(Engine& engine) {
+void ResetRun(Engine& engine) {
+  // The host form registers its watchdogs before the run and keeps them.
   CancelWatchdogs* watchdogs = engine.run.watchdogs;
   engine.run = RunState();
   engine.run.watchdogs = watchdogs;
+}
+
+}  // namespace
+
+std::string SingleInstanceMarker(Engine& engine) {
+  return engine.startup.TempFolder + engine.variables.GetVariable("REVISIONCODE") + ".tul";
+}
+
+void InstanceBootstrap(Engine& engine) {
+  VariableStore& v = engine.variables;
+  StartupState& s = engine.startup;
+  const bool instanceFile = ReadInstanceFile(engine);
+  v.DefineVariable("PRODUCTCODE", engine.payload.productCode, kBootstrap);
+  v.DefineVariable("REVISIONCODE", engine.payload.revisionCode, kBootstrap);
+
+  const bool administrator = StartsAsAdministrator(engine);
+  const std::string defaultTarget = DefaultTargetFolder(engine, administrator);
+  const std::string cacheFolder = CacheFolder(engine, administrator);
+  v.DefineVariable("UNINSTALLLINK", cacheFolder + ExtractFileName(s.ExePath), kBootstrap);
+  v.DefineVariable("ENGINECACHE", cacheFolder, kBootstrap);
+
+  if (engine.payload.buildMode == 2) {
+    s.InitialDataFolder = s.PackageDataFolder;
+    s.PackageDataFolder = cacheFolder;
+  }
+  v.DefineVariable("DATADIR", s.PackageDataFolder, kBootstrap);
+
+  const MaintenanceState state = DetectMaintenance(engine, cacheFolder);
+  v.DefineVariable("NEEDSUPGRADE", BoolText(state.needsUpgrade), kBootstrap);
+  v.DefineVariable("MAINTENANCE", BoolText(state.maintenance), kBootstrap);
+
+  if (state.maintenance) {
+    LoadMaintenanceProperties(engine, cacheFolder);
+  } else {
+    engine.run.runProperties.clear();
+    v.DefineVariable("TARGETDIR", defaultTarget, kBootstrap);
+    v.DefineVariable("STARTMENU", engine.payload.productTitle, kBootstrap);
+    v.DefineVariable("ALLUSERS", BoolText(administrator), kBootstrap);
+  }
+  v.DefineVariable("NATIVE_OLDLOG", "", kBootstrap);
+  v.DefineVariable("NATIVE_OLDLOG", state.oldLog, kBootstrap);
+  v.DefineVariable("RECOMMENDEDUPGRADE", BoolText(!state.oldLog.empty()), kBootstrap);
+  v.DefineVariable("NEWINSTANCE", "FALSE", kInitialization);
+  if (!instanceFile && (state.maintenance || state.needsUpgrade)) {
+    v.DefineVariable("NEWINSTANCE", "TRUE", kInitialization);
+  }
+}
+
+RunStartResult RunStart(Engine& engine) {
   engine.Trace("    <Variables>");
+  ResetRun(engine);
   engine.Trace("    </Variables>");
+
   engine.Trace("    <CompileScript>");
+  if (!CheckScript(engine).ok) engine.Machine().Self().TerminateSelf(kExitScriptRejected);
   engine.Trace("    </CompileScript>");
-  engine.variables.Table().Clear();
+
+  VariableStore& v = engine.variables;
+  v.Table().Clear();
   SetReservedVariables(engine);
-  engine.variables.DefineVariable("TARGETDIR", "", kPreInitialization);
-  engine.variables.DefineVariable("STARTMENU", engine.payload.productTitle, kPreInitialization);
-  engine.variables.DefineVariable(
-      "ALLUSERS", BoolText(engine.Machine().System().IsAdministrator()), kPreInitialization);
+  v.DefineVariable("TARGETDIR", "", kPreInitialization);
+  v.DefineVariable("STARTMENU", engine.payload.productTitle, kPreInitialization);
+  v.DefineVariable("ALLUSERS", BoolText(StartsAsAdministrator(engine)), kPreInitialization);
+
   engine.Trace("    <BootStrap>");
   InstanceBootstrap(engine);
   engine.Trace("    </BootStrap>");
   engine.program.BuildLabelIndex();
+
+  if (SingleInstancePackage(engine)) {
+    const std::string marker = SingleInstanceMarker(engine);
+    if (platform::FileExists(engine.Files(), marker)) {
+      engine.startup.TerminateAtExit = true;
+      return RunStartResult::kEndRun;
+    }
+    platform::WriteWholeFile(engine.Files(), marker, "");
+  }
+
   engine.Trace("    <zelk>");
   engine.run.position = 0;
   DefineInitializationVariables(engine);
+  RemoveStaleResumeEntries(engine);
+  InitialiseActionProperties(engine);
+
+  engine.run.language.clear();
+  engine.run.loadedLanguage = kNoLanguageLoaded;
+  v.DefineVariable("LANGUAGE", "", kInitialization);
+  StartLanguage start = ChooseStartLanguage(engine);
+  if (start.cancelled) {
+    RunTeardown(engine);
+    return RunStartResult::kEndRun;
+  }
+  v.DefineVariable("LANGUAGE", start.language, kInitialization);
+
   InjectCommandLine(engine);
   engine.run.lastPumpTick = engine.Machine().Time().TickCount();
   return RunStartResult::kReady;
+}
+
+void RunTeardown(Engine& engine) {
+  if (SingleInstancePackage(engine)) engine.Files().DeleteFile(SingleInstanceMarker(engine));
+  engine.dialogs.Free();
+  engine.run.runProperties.clear();
+  engine.run.pendingPropertyNames.clear();
+  engine.run.pendingPropertyValues.clear();
 }
 
 }  // namespace qm

@@ -12,6 +12,10 @@ namespace qm {
 
 class CancelWatchdogs;
 
+// The language a run starts with before any is chosen: it matches none, so
+// that the first real language always loads its tables.
+inline constexpr const char* kNoLanguageLoaded = "ZILCH";
+
 struct RunState {
   // Lines consumed; the current line is position - 1.
   size_t position = 0;
@@ -20,8 +24,8 @@ struct RunState {
   bool elseIfDue = false;
   bool wizardMode = false;
   int wizardDirection = 0;
-  StringList loopStack;
-  StringList forEachState;
+  StringList loopStack;     // "While", "Repeat", "For Each"; innermost last
+  StringList forEachState;  // triples: variable, remaining list, delimiter
   uint32_t lastPumpTick = 0;
 
   // Set once the first script line is about to run: engine message boxes
@@ -31,11 +35,23 @@ struct RunState {
   std::string title;   // TITLE as last synchronised
   bool logoOff = false;  // ZELKLOGO is "TRUE"
 
+  // The language of the script's texts ("" for none) and the one whose
+  // translation tables are loaded.
+  std::string language;
+  std::string loadedLanguage = kNoLanguageLoaded;
+
+  // OVERRIDECACHE as last applied.
+  std::string appliedCacheOverride;
+  // Seconds a download may stall (ZELK_TIMEOUT).
+  int downloadTimeout = 10;
+
   StringList persistedVariables;
 
   // The window of the dialog shown without waiting, or 0: the owner of the
-  // messages shown meanwhile.
+  // messages shown meanwhile; and the progress it showed last.
   uintptr_t modelessWindow = 0;
+  std::string modelessProgressText;
+  int64_t modelessProgress = 0;
   // The host form's cancel watchdogs; none until the host form registers
   // them, which it does before the run starts (run start keeps them).
   CancelWatchdogs* watchdogs = nullptr;
@@ -51,6 +67,15 @@ struct RunState {
   // the action runs in Windows Installer mode ("TRUE"). Built by the
   // compilation check.
   StringList executedLineFlags;
+
+  // Windows Installer properties the script set, in order: name, value,
+  // name, value ... (line breaks as "$NEWLINE$"); a later pair for a name
+  // does not remove an earlier one. Kept for the whole run.
+  StringList runProperties;
+  // Rows still to be written into the package database's Property table;
+  // emptied once they are written.
+  StringList pendingPropertyNames;
+  StringList pendingPropertyValues;
 };
 
 // The random generator of "Mathematics" (operations 13 to 15). It lives as

@@ -1,6 +1,7 @@
 #include "script/script_line.h"
 
 #include "engine.h"
+#include "localization/script_language.h"
 #include "text/text.h"
 
 namespace qm {
@@ -15,6 +16,12 @@ std::string ScriptLine::Expanded(int n) const {
 }
 
 std::string ScriptLine::Path(int n) const { return ExpandPath(engine, Raw(n)); }
+
+std::string ScriptLine::Translated(int n, int slot) const {
+  std::string raw = Raw(n);
+  if (engine.run.language.empty()) return raw;
+  return TranslateParameter(engine, raw, identifier, slot);
+}
 
 void ScriptLine::SetResult(int n, std::string_view value) const {
   std::string name = VariableNameOf(Raw(n));

@@ -25,6 +25,9 @@ class ScriptLine {
   std::string Expanded(int n) const;
   // Parameter n as a path: expanded, doubled backslashes folded.
   std::string Path(int n) const;
+  // Parameter n as stored, or while a language is active its translation,
+  // which the commands that translate know by its slot.
+  std::string Translated(int n, int slot) const;
 
   // The result variable named by parameter n (with or without enclosing
   // dollar signs): created empty when missing, then written with the tag

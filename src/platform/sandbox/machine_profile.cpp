@@ -354,6 +354,9 @@ MachineProfile LoadProfile(const IniFile& ini) {
 
   p.processors = static_cast<int>(in.Number("Hardware", "Processors", 2));
   p.memoryBytes = static_cast<uint64_t>(in.Number("Hardware", "MemoryBytes", 8589934592LL));
+  // Desktop composition exists from Vista on; visual themes from XP on.
+  p.composition = in.Flag("Hardware", "Composition", p.version.IsNT() && p.version.major >= 6);
+  p.themes = in.Flag("Hardware", "Themes", p.version.IsNT() && p.version.AtLeast(5, 1));
   p.screenWidth = static_cast<int>(in.Number("Hardware", "ScreenWidth", 1920));
   p.screenHeight = static_cast<int>(in.Number("Hardware", "ScreenHeight", 1080));
   p.colorDepth = static_cast<int>(in.Number("Hardware", "ColorDepth", 32));
@@ -446,6 +449,10 @@ std::string DefaultProfileText() {
   line("ScreenHeight=1080");
   line("ColorDepth=32");
   line("Dpi=96");
+  line("; Composition: desktop composition on (default from Windows Vista on).");
+  line(";Composition=yes");
+  line("; Themes: visual themes on (default from Windows XP on).");
+  line(";Themes=yes");
   line("TabletPC=no");
   line("MediaCenter=no");
   line("; Empty for a physical machine, else VMware, VirtualBox, Hyper-V or QEMU");

@@ -38,6 +38,8 @@ struct MachineProfile {
   int processors = 2;
   uint64_t memoryBytes = 0;
   int screenWidth = 0, screenHeight = 0, colorDepth = 0, dpi = 0;
+  bool composition = true;  // desktop composition
+  bool themes = true;       // visual themes
 
   std::optional<LocalTime> clockStart;  // [Clock] Start, when pinned
 

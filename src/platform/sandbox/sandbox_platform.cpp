@@ -76,7 +76,9 @@ SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::st
       answers_(LoadAnswers(answersFile, cp_, journal_)),
       ui_(answers_, journal_),
       process_(paths_, [this] { Flush(); }),
-      libraries_(files_, process_, journal_) {
+      libraries_(files_, process_, journal_),
+      shell_(profile_),
+      installer_(profile_, cp_) {
   clock_.UseRegionalSettings(&registry_);
   // An incomplete machine is completed; what exists is never changed.
   bool fresh = freshProfile_ || freshRegistry_ || freshDrive_;

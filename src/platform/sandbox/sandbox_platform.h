@@ -12,6 +12,7 @@
 #include "platform/sandbox/sandbox_file_system.h"
 #include "platform/sandbox/sandbox_registry.h"
 #include "platform/sandbox/sandbox_services.h"
+#include "platform/sandbox/sandbox_shell.h"
 #include "platform/sandbox/sandbox_user_interface.h"
 
 namespace qm::platform::sandbox {
@@ -35,6 +36,8 @@ class SandboxPlatform : public Platform {
   UserInterface& Ui() override { return ui_; }
   Process& Self() override { return process_; }
   Libraries& Libs() override { return libraries_; }
+  ShellFolders& Shell() override { return shell_; }
+  WindowsInstaller& Installer() override { return installer_; }
 
   // For the other parts of the sandbox backend.
   Journal& MachineJournal() { return journal_; }
@@ -64,6 +67,8 @@ class SandboxPlatform : public Platform {
   SandboxUserInterface ui_;
   SandboxProcess process_;
   SandboxLibraries libraries_;
+  SandboxShellFolders shell_;
+  SandboxWindowsInstaller installer_;
 };
 
 // The machine folder CreatePlatform() opens: $QUILLMARK_MACHINE, else

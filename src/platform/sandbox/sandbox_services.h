@@ -35,6 +35,8 @@ class SandboxSystemInfo : public SystemInfo {
   std::string UserName() override { return profile_.userName; }
   std::string ComputerName() override { return profile_.computerName; }
   int AnsiCodePage() override { return profile_.ansiCodePage; }
+  bool DesktopComposition() override { return profile_.composition; }
+  bool VisualThemes() override { return profile_.themes; }
 
  private:
   const MachineProfile& profile_;

@@ -19,6 +19,9 @@ std::unique_ptr<Clock> MakeClock();
 std::unique_ptr<UserInterface> MakeUserInterface();
 std::unique_ptr<Process> MakeProcess();
 std::unique_ptr<Libraries> MakeLibraries();
+std::unique_ptr<ShellFolders> MakeShellFolders();
+// msi.dll is bound at run time, on first use.
+std::unique_ptr<WindowsInstaller> MakeWindowsInstaller();
 
 }  // namespace qm::platform::win32
 

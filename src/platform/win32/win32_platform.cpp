@@ -13,7 +13,9 @@ class Win32Platform : public Platform {
         clock_(win32::MakeClock()),
         ui_(win32::MakeUserInterface()),
         process_(win32::MakeProcess()),
-        libraries_(win32::MakeLibraries()) {}
+        libraries_(win32::MakeLibraries()),
+        shell_(win32::MakeShellFolders()),
+        installer_(win32::MakeWindowsInstaller()) {}
 
   FileSystem& Files() override { return *files_; }
   Registry& Reg() override { return *registry_; }
@@ -23,6 +25,8 @@ class Win32Platform : public Platform {
   UserInterface& Ui() override { return *ui_; }
   Process& Self() override { return *process_; }
   Libraries& Libs() override { return *libraries_; }
+  ShellFolders& Shell() override { return *shell_; }
+  WindowsInstaller& Installer() override { return *installer_; }
 
  private:
   std::unique_ptr<FileSystem> files_;
@@ -33,6 +37,8 @@ class Win32Platform : public Platform {
   std::unique_ptr<UserInterface> ui_;
   std::unique_ptr<Process> process_;
   std::unique_ptr<Libraries> libraries_;
+  std::unique_ptr<ShellFolders> shell_;
+  std::unique_ptr<WindowsInstaller> installer_;
 };
 
 }  // namespace

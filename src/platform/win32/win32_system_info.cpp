@@ -64,9 +64,31 @@ class Win32SystemInfo : public SystemInfo {
 
   int AnsiCodePage() override { return static_cast<int>(GetACP()); }
 
+  // Both libraries are bound at run time: older systems lack them.
+  bool DesktopComposition() override {
+    if (!Version().AtLeast(6, 0)) return false;
+    using Function = HRESULT(WINAPI*)(BOOL*);
+    auto enabled = reinterpret_cast<Function>(SystemFunction(L"dwmapi.dll", "DwmIsCompositionEnabled"));
+    BOOL on = FALSE;
+    return enabled && SUCCEEDED(enabled(&on)) && on;
+  }
+
+  bool VisualThemes() override {
+    using Function = BOOL(WINAPI*)();
+    auto active = reinterpret_cast<Function>(SystemFunction(L"uxtheme.dll", "IsThemeActive"));
+    return active && active();
+  }
+
  private:
   using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOEXW*);
   using IsWow64ProcessFunction = BOOL(WINAPI*)(HANDLE, BOOL*);
+
+  // A function of a system library, loaded for the rest of the process.
+  static void* SystemFunction(const wchar_t* library, const char* name) {
+    HMODULE module = GetModuleHandleW(library);
+    if (!module) module = LoadLibraryW(library);
+    return module ? reinterpret_cast<void*>(GetProcAddress(module, name)) : nullptr;
+  }
 
   // With a filtered (not elevated) token the group is present but marked
   // for denial only, and the membership test says no.

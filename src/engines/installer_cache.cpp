@@ -1,0 +1,99 @@
+#include "engines/installer_cache.h"
+
+#include "engine.h"
+#include "text/text.h"
+#include "text/win_path.h"
+
+namespace qm {
+namespace {
+
+using platform::RegistryView;
+using platform::RootKey;
+
+constexpr const char* kNativeLogSuffixes[] = {".native.elements.log", ".native.data.log",
+                                              ".native.weight.log", ".native.bitness.log"};
+
+// The registered cache folder of the product, under HKEY_LOCAL_MACHINE and,
+// when that has none that exists, under HKEY_CURRENT_USER.
+std::string RegisteredCacheFolder(Engine& engine) {
+  const std::string key = IdentCacheKey(engine.variables.GetVariable("PRODUCTCODE"));
+  for (RootKey root : {RootKey::kLocalMachine, RootKey::kCurrentUser}) {
+    auto value = engine.Machine().Reg().GetValue(root, key, "", RegistryView::kDefault);
+    if (!value || !value->IsString() || value->data.empty()) continue;
+    if (platform::DirectoryExists(engine.Files(), value->data)) return value->data;
+  }
+  return std::string();
+}
+
+std::string ShellFolder(Engine& engine, int csidl) {
+  std::string folder = engine.Machine().Shell().FolderPath(csidl);
+  return folder.empty() ? folder : IncludeTrailingBackslash(folder);
+}
+
+std::string ApplicationDataRoot(Engine& engine, bool allUsers) {
+  if (!engine.Machine().System().Version().IsNT()) {
+    return ShellFolder(engine, platform::kCsidlProgramFilesCommon);
+  }
+  std::string folder = ShellFolder(
+      engine, allUsers ? platform::kCsidlCommonAppData : platform::kCsidlLocalAppData);
+  if (folder.empty()) folder = ShellFolder(engine, platform::kCsidlAppData);
+  if (folder.empty()) {
+    std::string desktop = ShellFolder(engine, platform::kCsidlDesktopDirectory);
+    if (!desktop.empty()) folder = ParentFolder(desktop) + "Application Data\\";
+  }
+  return folder;
+}
+
+}  // namespace
+
+std::string IdentCacheKey(const std::string& productCode) {
+  return "SOFTWARE\\Harrowgate\\Quillmark\\Ident.Cache\\" + productCode;
+}
+
+std::string CacheRoot(Engine& engine, bool allUsers) {
+  std::string override = engine.variables.GetVariable("OVERRIDECACHE");
+  if (!override.empty()) return override;
+  std::string registered = RegisteredCacheFolder(engine);
+  if (!registered.empty() &&
+      SameText(ExtractFileName(ExcludeTrailingBackslash(registered)),
+               engine.variables.GetVariable("REVISIONCODE"))) {
+    return ParentFolder(registered);
+  }
+  return ApplicationDataRoot(engine, allUsers);
+}
+
+std::string CacheFolder(Engine& engine, bool allUsers) {
+  return CacheRoot(engine, allUsers) + engine.variables.GetVariable("REVISIONCODE") + "\\";
+}
+
+bool NativeLogsExist(Engine& engine, const std::string& basePath) {
+  for (const char* suffix : kNativeLogSuffixes) {
+    if (!platform::FileExists(engine.Files(), basePath + suffix)) return false;
+  }
+  return true;
+}
+
+MaintenanceState DetectMaintenance(Engine& engine, const std::string& cacheFolder) {
+  MaintenanceState state;
+  const std::string product = engine.variables.GetVariable("PRODUCTCODE");
+  const std::string revision = engine.variables.GetVariable("REVISIONCODE");
+  platform::WindowsInstaller& installer = engine.Machine().Installer();
+  const bool msiInstalled = installer.ProductState(product) == platform::kProductInstalled;
+  state.installed = msiInstalled || NativeLogsExist(engine, cacheFolder + product);
+  if (state.installed && msiInstalled) {
+    auto packageCode = installer.ProductInfo(product, "PackageCode");
+    state.needsUpgrade = packageCode && !SameText(*packageCode, revision);
+  }
+  state.maintenance = !state.needsUpgrade && state.installed;
+  // The registration of another revision's cache folder that still holds
+  // the native logs of this product.
+  std::string registered = RegisteredCacheFolder(engine);
+  if (!registered.empty() &&
+      !SameText(ExtractFileName(ExcludeTrailingBackslash(registered)), revision)) {
+    std::string base = IncludeTrailingBackslash(registered) + product;
+    if (NativeLogsExist(engine, base)) state.oldLog = base;
+  }
+  return state;
+}
+
+}  // namespace qm

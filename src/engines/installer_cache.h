@@ -1,0 +1,42 @@
+// Where the engine keeps its private copy of an installed package (the
+// engine cache folder) and how a run finds out whether the product is
+// installed already.
+#ifndef QUILLMARK_ENGINES_INSTALLER_CACHE_H
+#define QUILLMARK_ENGINES_INSTALLER_CACHE_H
+
+#include <string>
+
+namespace qm {
+
+class Engine;
+
+// The registry key (under HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER) whose
+// default value names the cache folder of an installed product code.
+std::string IdentCacheKey(const std::string& productCode);
+
+// The folder that holds the cache folders, with a trailing backslash:
+// OVERRIDECACHE when set; else the parent of the product's registered cache
+// folder when that is this revision's; else the common (all users) or the
+// user's application data folder.
+std::string CacheRoot(Engine& engine, bool allUsers);
+// CacheRoot + REVISIONCODE + "\".
+std::string CacheFolder(Engine& engine, bool allUsers);
+
+// The native engine's undo logs at a base path (folder + product code):
+// whether all four files exist.
+bool NativeLogsExist(Engine& engine, const std::string& basePath);
+
+struct MaintenanceState {
+  bool installed = false;     // native logs, or Windows Installer says so
+  bool needsUpgrade = false;  // installed under another package code
+  bool maintenance = false;   // installed, and this very package
+  std::string oldLog;         // native logs of another revision, or ""
+};
+
+// What the machine says about PRODUCTCODE / REVISIONCODE, with the cache
+// folder of this run. Failures count as "not installed".
+MaintenanceState DetectMaintenance(Engine& engine, const std::string& cacheFolder);
+
+}  // namespace qm
+
+#endif
