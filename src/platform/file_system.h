@@ -35,6 +35,34 @@ struct DirectoryEntry {
   FileTime lastWriteTime = 0;
 };
 
+// What a drive root is, with the numbers Windows uses.
+enum class DriveKind : uint32_t {
+  kUnknown = 0,
+  kNoRootFolder = 1,
+  kRemovable = 2,
+  kFixed = 3,
+  kRemote = 4,
+  kCdRom = 5,
+  kRamDisk = 6,
+};
+
+struct DiskSpace {
+  uint64_t freeToCaller = 0;  // what the calling user may still use
+  uint64_t total = 0;
+};
+
+// A file's version resource: the fixed version information (the most and
+// least significant halves of the file and product versions) and the
+// translation table, each entry the language in its low 16 bits and the code
+// page in its high 16 bits.
+struct FileVersionInfo {
+  uint32_t fileVersionMs = 0;
+  uint32_t fileVersionLs = 0;
+  uint32_t productVersionMs = 0;
+  uint32_t productVersionLs = 0;
+  std::vector<uint32_t> translations;
+};
+
 enum class OpenMode {
   kRead,       // existing file, read only
   kWrite,      // create or truncate, write only
@@ -92,6 +120,19 @@ class FileSystem {
   // Switches the system's 32-bit file-system redirection off or on for this
   // thread; returns the previous state. A machine without it ignores this.
   virtual bool SetRedirection(bool enabled) = 0;
+
+  // The version resource of an executable or library; nothing for a file
+  // without one (or without its fixed part) and for a missing file.
+  virtual std::optional<FileVersionInfo> VersionInfo(const std::string& path) = 0;
+  // The kind of drive a root ("C:\", "\\server\share\") is.
+  virtual DriveKind DriveKindOf(const std::string& root) = 0;
+  // Free and total bytes of the drive that holds a folder; nothing when the
+  // drive cannot be asked.
+  virtual std::optional<DiskSpace> SpaceOf(const std::string& folder) = 0;
+  // Creates a new, empty file "<prefix>XXXX.tmp" (XXXX a hexadecimal number
+  // no file of the folder has) in an existing folder and returns its path.
+  virtual std::optional<std::string> CreateTempFile(const std::string& folder,
+                                                    const std::string& prefix) = 0;
 };
 
 // Helpers over the service, written once.
@@ -103,8 +144,8 @@ std::optional<std::string> ReadWholeFile(FileSystem& fs, const std::string& path
 bool WriteWholeFile(FileSystem& fs, const std::string& path, const std::string& bytes);
 bool AppendToFile(FileSystem& fs, const std::string& path, const std::string& bytes);
 // Reads `count` bytes at `offset`; shorter at the end of the file.
-std::optional<std::string> ReadFileRange(FileSystem& fs, const std::string& path,
-                                         uint64_t offset, uint64_t count);
+std::optional<std::string> ReadFileRange(FileSystem& fs, const std::string& path, uint64_t offset,
+                                         uint64_t count);
 
 }  // namespace qm::platform
 

@@ -9,11 +9,13 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
+#include "platform/ini_files.h"
 #include "platform/library.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/shell_folders.h"
 #include "platform/system_info.h"
+#include "platform/tasks.h"
 #include "platform/user_interface.h"
 #include "platform/windows_installer.h"
 
@@ -32,6 +34,8 @@ class Platform {
   virtual Libraries& Libs() = 0;
   virtual ShellFolders& Shell() = 0;
   virtual WindowsInstaller& Installer() = 0;
+  virtual Tasks& Running() = 0;
+  virtual IniFiles& Ini() = 0;
 };
 
 // The machine of this build: the sandbox machine on POSIX, Windows itself on

@@ -2,12 +2,16 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/pe_version.h"
 #include "text/text.h"
 #include "text/win_path.h"
 
@@ -126,8 +130,12 @@ void UnixFromFileTime(FileTime time, int64_t* seconds, int64_t* nanoseconds) {
   *nanoseconds = static_cast<int64_t>(time % 10000000ULL) * 100;
 }
 
-SandboxFileSystem::SandboxFileSystem(const MachinePaths& paths, std::string tempFolder)
-    : paths_(paths), temp_(std::move(tempFolder)), startFolder_(HostCurrentFolder(paths)) {}
+SandboxFileSystem::SandboxFileSystem(const MachinePaths& paths, std::string tempFolder,
+                                     std::vector<DiskProfile> disks)
+    : paths_(paths),
+      temp_(std::move(tempFolder)),
+      disks_(std::move(disks)),
+      startFolder_(HostCurrentFolder(paths)) {}
 
 bool SandboxFileSystem::RedirectionOn() {
   std::lock_guard lock(redirectionMutex_);
@@ -395,6 +403,72 @@ std::string SandboxFileSystem::ShortPath(const std::string& path) {
 std::string SandboxFileSystem::NativePath(const std::string& path) {
   auto host = Host(path);
   return host ? *host : std::string();
+}
+
+std::optional<FileVersionInfo> SandboxFileSystem::VersionInfo(const std::string& path) {
+  auto file = Open(path, OpenMode::kRead);
+  if (!file) return std::nullopt;
+  return ReadPeVersion([&file](uint64_t offset, size_t count) -> std::string {
+    std::string bytes(count, '\0');
+    if (!file->Seek(offset)) return {};
+    bytes.resize(file->Read(bytes.data(), count));
+    return bytes;
+  });
+}
+
+const DiskProfile* SandboxFileSystem::ProfileDisk(const std::string& root) const {
+  if (root.size() < 2 || root[1] != ':') return nullptr;
+  char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(root[0])));
+  for (const DiskProfile& disk : disks_) {
+    if (disk.letter == letter) return &disk;
+  }
+  return nullptr;
+}
+
+DriveKind SandboxFileSystem::DriveKindOf(const std::string& root) {
+  auto win = paths_.Absolute(root);
+  if (!win) return DriveKind::kNoRootFolder;
+  if (const DiskProfile* disk = ProfileDisk(win->root)) return disk->kind;
+  auto host = paths_.HostPath(WinPath{win->root, {}});
+  if (!host || !IsDirectory(*host)) return DriveKind::kNoRootFolder;
+  return StartsWith(win->root, "\\\\") ? DriveKind::kRemote : DriveKind::kFixed;
+}
+
+std::optional<DiskSpace> SandboxFileSystem::SpaceOf(const std::string& folder) {
+  auto win = paths_.Absolute(folder);
+  if (!win) return std::nullopt;
+  if (const DiskProfile* disk = ProfileDisk(win->root)) return DiskSpace{disk->free, disk->total};
+  auto host = paths_.HostPath(WinPath{win->root, {}});
+  struct statvfs vfs;
+  if (!host || ::statvfs(host->c_str(), &vfs) != 0) return std::nullopt;
+  return DiskSpace{static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize,
+                   static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize};
+}
+
+std::optional<std::string> SandboxFileSystem::CreateTempFile(const std::string& folder,
+                                                             const std::string& prefix) {
+  auto hostFolder = Host(folder);
+  if (!hostFolder || !IsDirectory(*hostFolder)) return std::nullopt;
+  // As Windows does: start from the clock and count up to the first free
+  // number, which the exclusive create then claims.
+  auto start =
+      static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() / 1000000);
+  for (uint32_t i = 0; i < 0x10000; ++i) {
+    uint32_t unique = (start + i) & 0xFFFF;
+    if (unique == 0) continue;
+    char number[8];
+    std::snprintf(number, sizeof number, "%X", unique);
+    std::string path = JoinPath(folder, prefix.substr(0, 3) + number + ".tmp");
+    auto host = Host(path);
+    if (!host) return std::nullopt;
+    int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return path;
+    }
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 }  // namespace qm::platform::sandbox

@@ -7,17 +7,21 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/sandbox/attribute_store.h"
 #include "platform/sandbox/machine_paths.h"
+#include "platform/sandbox/machine_profile.h"
 
 namespace qm::platform::sandbox {
 
 class SandboxFileSystem : public FileSystem {
  public:
-  // `tempFolder` is the profile's Windows temp folder.
-  SandboxFileSystem(const MachinePaths& paths, std::string tempFolder);
+  // `tempFolder` is the profile's Windows temp folder; `disks` the drives
+  // the profile describes (others are fixed disks of the host's size).
+  SandboxFileSystem(const MachinePaths& paths, std::string tempFolder,
+                    std::vector<DiskProfile> disks = {});
 
   std::optional<uint32_t> GetAttributes(const std::string& path) override;
   bool SetAttributes(const std::string& path, uint32_t attributes) override;
@@ -42,7 +46,16 @@ class SandboxFileSystem : public FileSystem {
   std::string NativePath(const std::string& path) override;
   bool SetRedirection(bool enabled) override;
 
+  // Read from the file's own bytes, as the version API reads them.
+  std::optional<FileVersionInfo> VersionInfo(const std::string& path) override;
+  DriveKind DriveKindOf(const std::string& root) override;
+  std::optional<DiskSpace> SpaceOf(const std::string& folder) override;
+  std::optional<std::string> CreateTempFile(const std::string& folder,
+                                            const std::string& prefix) override;
+
  private:
+  const DiskProfile* ProfileDisk(const std::string& root) const;
+
   bool RedirectionOn();
   std::optional<std::string> Host(const std::string& path);
   std::optional<DirectoryEntry> StatHost(const std::string& hostPath, std::string name,
@@ -51,6 +64,7 @@ class SandboxFileSystem : public FileSystem {
 
   const MachinePaths& paths_;
   std::string temp_;
+  std::vector<DiskProfile> disks_;
   std::string startFolder_;
   AttributeStore attributes_;
   std::mutex redirectionMutex_;

@@ -69,7 +69,7 @@ SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::st
       clock_(profile_.clockStart),
       journal_(folder_ + "/journal.log", cp_, clock_),
       paths_(folder_, cp_, profile_.is64Bit, profile_.Folder("Windows")),
-      files_(paths_, profile_.Folder("Temp")),
+      files_(paths_, profile_.Folder("Temp"), profile_.disks),
       registry_(folder_ + "/registry", cp_, profile_.is64Bit),
       system_(profile_),
       environment_(profile_, cp_),
@@ -78,7 +78,9 @@ SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::st
       process_(paths_, [this] { Flush(); }),
       libraries_(files_, process_, journal_),
       shell_(profile_),
-      installer_(profile_, cp_) {
+      installer_(profile_, cp_),
+      tasks_(profile_, process_),
+      ini_(files_, profile_.Folder("Windows"), cp_) {
   clock_.UseRegionalSettings(&registry_);
   // An incomplete machine is completed; what exists is never changed.
   bool fresh = freshProfile_ || freshRegistry_ || freshDrive_;
@@ -86,6 +88,7 @@ SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::st
     std::error_code ec;
     std::filesystem::create_directories(folder_ + "/drive_c", ec);
     CreateDefaultFolders(files_, profile_);
+    CreateVersionedSystemFiles(files_, profile_);
   }
   if (freshRegistry_) {
     std::error_code ec;

@@ -10,6 +10,7 @@
 #include "platform/sandbox/machine_paths.h"
 #include "platform/sandbox/machine_profile.h"
 #include "platform/sandbox/sandbox_file_system.h"
+#include "platform/sandbox/sandbox_ini_files.h"
 #include "platform/sandbox/sandbox_registry.h"
 #include "platform/sandbox/sandbox_services.h"
 #include "platform/sandbox/sandbox_shell.h"
@@ -38,6 +39,8 @@ class SandboxPlatform : public Platform {
   Libraries& Libs() override { return libraries_; }
   ShellFolders& Shell() override { return shell_; }
   WindowsInstaller& Installer() override { return installer_; }
+  Tasks& Running() override { return tasks_; }
+  IniFiles& Ini() override { return ini_; }
 
   // For the other parts of the sandbox backend.
   Journal& MachineJournal() { return journal_; }
@@ -69,6 +72,8 @@ class SandboxPlatform : public Platform {
   SandboxLibraries libraries_;
   SandboxShellFolders shell_;
   SandboxWindowsInstaller installer_;
+  SandboxTasks tasks_;
+  SandboxIniFiles ini_;
 };
 
 // The machine folder CreatePlatform() opens: $QUILLMARK_MACHINE, else

@@ -1,5 +1,6 @@
 // The smaller services of the sandbox machine: system information, clock,
-// environment, the engine's own process and loadable libraries.
+// environment, the engine's own process, loadable libraries, and processes
+// and services.
 #ifndef QUILLMARK_PLATFORM_SANDBOX_SANDBOX_SERVICES_H
 #define QUILLMARK_PLATFORM_SANDBOX_SANDBOX_SERVICES_H
 
@@ -21,13 +22,16 @@
 #include "platform/sandbox/machine_paths.h"
 #include "platform/sandbox/machine_profile.h"
 #include "platform/system_info.h"
+#include "platform/tasks.h"
 
 namespace qm::platform::sandbox {
 
 class SandboxSystemInfo : public SystemInfo {
  public:
   explicit SandboxSystemInfo(const MachineProfile& profile) : profile_(profile) {}
-  WindowsVersion Version() override { return profile_.version; }
+  // On the 9x family the build number carries the version in its high word,
+  // as those systems report it.
+  WindowsVersion Version() override;
   bool Is64BitWindows() override { return profile_.is64Bit; }
   // The sandbox plays the shipped engine, a 32-bit program.
   bool Is64BitProcess() override { return false; }
@@ -38,8 +42,36 @@ class SandboxSystemInfo : public SystemInfo {
   bool DesktopComposition() override { return profile_.composition; }
   bool VisualThemes() override { return profile_.themes; }
 
+  bool TokenHasGroup(BuiltinGroup group) override { return profile_.HasGroup(group); }
+  bool IsElevated() override;
+  AccountName TokenAccount() override;
+  std::optional<uint64_t> PhysicalMemory() override;
+  uint64_t PhysicalMemory32() override;
+  ScreenInfo Screen() override;
+  bool IsTabletPc() override { return profile_.tabletPc; }
+  bool IsMediaCenter() override { return profile_.mediaCenter; }
+  std::optional<uint16_t> NativeProcessorArchitecture() override;
+  bool InVmware() override;
+  bool InVirtualPc() override;
+  std::string BaseBoard() override { return profile_.baseBoard; }
+  std::string LanguageName(uint32_t languageId) override;
+
  private:
   const MachineProfile& profile_;
+};
+
+// The profile's processes (and the engine itself) and services.
+class SandboxTasks : public Tasks {
+ public:
+  SandboxTasks(const MachineProfile& profile, Process& self) : profile_(profile), self_(self) {}
+  std::vector<std::string> RunningProcesses() override;
+  // Only this computer's services can be asked: the sandbox has no network.
+  std::optional<uint32_t> ServiceStateOf(const std::string& computer,
+                                         const std::string& service) override;
+
+ private:
+  const MachineProfile& profile_;
+  Process& self_;
 };
 
 // The host's monotonic clock and local time, or a local time pinned by the
@@ -74,6 +106,7 @@ class SandboxEnvironment : public Environment {
   bool Set(const std::string& name, const std::string& value) override;
   bool Remove(const std::string& name) override;
   std::string ExpandStrings(const std::string& text) override;
+  std::vector<std::string> Block() override;
 
  private:
   std::vector<std::pair<std::string, std::string>>::iterator FindLocked(const std::string& name);

@@ -37,7 +37,8 @@ constexpr FolderKey kFolderKeys[] = {
     {0x2E, "CommonDocuments"},  {0x2F, "CommonAdminTools"},
     {0x30, "AdminTools"},       {0x35, "CommonMusic"},
     {0x36, "CommonPictures"},   {0x37, "CommonVideo"},
-    {0x38, "Resources"},
+    {0x38, "Resources"},        {0x3B, "CDBurnArea"},
+    {0x3E, "Profiles"},
 };
 
 int StateOf(std::string_view word) {

@@ -22,6 +22,8 @@ std::unique_ptr<Libraries> MakeLibraries();
 std::unique_ptr<ShellFolders> MakeShellFolders();
 // msi.dll is bound at run time, on first use.
 std::unique_ptr<WindowsInstaller> MakeWindowsInstaller();
+std::unique_ptr<Tasks> MakeTasks();
+std::unique_ptr<IniFiles> MakeIniFiles();
 
 }  // namespace qm::platform::win32
 
