@@ -26,6 +26,11 @@ std::string CacheFolder(Engine& engine, bool allUsers);
 // whether all four files exist.
 bool NativeLogsExist(Engine& engine, const std::string& basePath);
 
+// Whether this engine installed PRODUCTCODE itself: the product's cache
+// folder is registered as this revision's and the native engine's four
+// logs lie at their default place in it.
+bool InstalledByNativeEngine(Engine& engine);
+
 struct MaintenanceState {
   bool installed = false;     // native logs, or Windows Installer says so
   bool needsUpgrade = false;  // installed under another package code

@@ -2,6 +2,7 @@
 
 #include "engine.h"
 #include "localization/script_language.h"
+#include "script/script_error.h"
 #include "text/text.h"
 
 namespace qm {
@@ -23,11 +24,19 @@ std::string ScriptLine::Translated(int n, int slot) const {
   return TranslateParameter(engine, raw, identifier, slot);
 }
 
+int32_t ScriptLine::Integer(int n) const { return ReadInteger(Raw(n)); }
+
+bool ScriptLine::Flag(int n) const { return IsTrue(Raw(n)); }
+
 void ScriptLine::SetResult(int n, std::string_view value) const {
+  SetResult(n, value, ActionTag());
+}
+
+void ScriptLine::SetResult(int n, std::string_view value, const std::string& tag) const {
   std::string name = VariableNameOf(Raw(n));
   if (name.empty()) return;
-  if (!engine.variables.Exists(name)) engine.variables.DefineVariable(name, "", ActionTag());
-  engine.variables.AssignVariable(name, value, ActionTag());
+  if (!engine.variables.Exists(name)) engine.variables.DefineVariable(name, "", tag);
+  engine.variables.AssignVariable(name, value, tag);
 }
 
 void ScriptLine::EnsureResult(int n) const {
@@ -35,6 +44,12 @@ void ScriptLine::EnsureResult(int n) const {
   if (!name.empty() && !engine.variables.Exists(name)) {
     engine.variables.DefineVariable(name, "", ActionTag());
   }
+}
+
+int32_t ReadInteger(std::string_view text) {
+  auto value = ParseInt32(text);
+  if (!value) throw ScriptError("'" + std::string(text) + "' is not a valid integer value");
+  return *value;
 }
 
 std::string VariableNameOf(std::string_view parameter) {

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,23 @@ class ScriptTest : public ::testing::Test {
   }
 
   Engine& engine() { return *engine_; }
+
+  // Starts over on a new machine whose machine.ini holds `profile` (lines
+  // that differ from the defaults), with an empty script.
+  void UseMachine(const std::string& profile) {
+    engine_.reset();
+    machine_.reset();
+    std::filesystem::remove_all(root_ / "machine");
+    std::filesystem::create_directories(root_ / "machine");
+    std::ofstream(root_ / "machine" / "machine.ini", std::ios::binary) << profile;
+    machine_ = std::make_unique<platform::sandbox::SandboxPlatform>((root_ / "machine").string());
+    engine_ = std::make_unique<Engine>(*machine_);
+    engine_->program.AddParameterBlock(engine_->payload.parameters);
+  }
+  // The host path of a Windows path on the fixture's machine.
+  std::filesystem::path Host(const std::string& windowsPath) {
+    return engine_->Files().NativePath(windowsPath);
+  }
 
   // Appends a line with its parameters; returns its index.
   size_t Line(const std::string& command, const std::vector<std::string>& parameters = {},
