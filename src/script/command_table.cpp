@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "commands/file_queries.h"
+#include "commands/registry_queries.h"
 #include "commands/run_control.h"
 #include "commands/system_queries.h"
 #include "script/basic_commands.h"
@@ -68,13 +70,13 @@ constexpr CommandEntry kCommands[] = {
     {"Get Environment", GetEnvironmentCommand},
     {"Get IIS Site List", nullptr},
     {"Get IIS Site Index", nullptr},
-    {"Get File Version", nullptr},
+    {"Get File Version", GetFileVersionCommand},
     {"Get IIS Property", nullptr},
     {"Set IIS Property", nullptr},
     {"Get Temporary File", GetTemporaryFileCommand},
     {"Set Variable", SetVariableCommand},
     {"Localization Variable", nullptr},
-    {"Does File/Folder Exist", nullptr},
+    {"Does File/Folder Exist", DoesFileExistCommand},
     {"Run Program As", nullptr},
     {"Extract 7Zip Archive", nullptr},
     {"Run Light Mode Setup", nullptr},
@@ -94,11 +96,11 @@ constexpr CommandEntry kCommands[] = {
     {"Delete IIS Site", nullptr},
     {"Delete Virtual Folder", nullptr},
     {"Control IIS Site", nullptr},
-    {"Read Registry", nullptr},
-    {"Check Registry", nullptr},
+    {"Read Registry", ReadRegistryCommand},
+    {"Check Registry", CheckRegistryCommand},
     {"Get OS or SP Level", GetOsOrSpLevelCommand},
     {"Get System Settings", GetSystemSettingsCommand},
-    {"Check File Version", nullptr},
+    {"Check File Version", CheckFileVersionCommand},
     {"Parse String", ParseStringCommand},
     {"Read from Text File", nullptr},
     {"Write to Text File", nullptr},
