@@ -11,6 +11,7 @@
 #include "bootstrap/payload.h"
 #include "bootstrap/startup_state.h"
 #include "bootstrap/trace_log.h"
+#include "commands/text_file_reader.h"
 #include "dialogs/dialog_pool.h"
 #include "localization/engine_messages.h"
 #include "platform/platform.h"
@@ -38,6 +39,7 @@ class Engine {
   DialogPool dialogs;
   RunState run;
   MathRandomState random;
+  TextFileReader textFile;  // "Read from Text File"
 
   // One line to the trace log at the current /l= path.
   void Trace(std::string_view text);

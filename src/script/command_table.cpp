@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "commands/document_queries.h"
 #include "commands/file_queries.h"
 #include "commands/registry_queries.h"
 #include "commands/run_control.h"
@@ -88,9 +89,9 @@ constexpr CommandEntry kCommands[] = {
     {"Delete Files Recursive", nullptr},
     {"Find All Files", nullptr},
     {"Extract Path", ExtractPathCommand},
-    {"Get INI File Settings", nullptr},
-    {"Get XML File Settings", nullptr},
-    {"Evaluate XPath Query", nullptr},
+    {"Get INI File Settings", GetIniFileSettingsCommand},
+    {"Get XML File Settings", GetXmlFileSettingsCommand},
+    {"Evaluate XPath Query", EvaluateXPathQueryCommand},
     {"Create IIS Site", nullptr},
     {"Create Virtual Folder", nullptr},
     {"Delete IIS Site", nullptr},
@@ -102,8 +103,8 @@ constexpr CommandEntry kCommands[] = {
     {"Get System Settings", GetSystemSettingsCommand},
     {"Check File Version", CheckFileVersionCommand},
     {"Parse String", ParseStringCommand},
-    {"Read from Text File", nullptr},
-    {"Write to Text File", nullptr},
+    {"Read from Text File", ReadFromTextFileCommand},
+    {"Write to Text File", WriteToTextFileCommand},
     {"Mathematics", MathematicsCommand},
     {"Get Folder Location", GetFolderLocationCommand},
     {"End", DoNothing},
