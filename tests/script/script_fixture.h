@@ -15,6 +15,7 @@
 #include "engine.h"
 #include "platform/sandbox/sandbox_platform.h"
 #include "script/command_table.h"
+#include "script_lines.h"
 
 namespace qm {
 
@@ -57,26 +58,11 @@ class ScriptTest : public ::testing::Test {
   // Appends a line with its parameters; returns its index.
   size_t Line(const std::string& command, const std::vector<std::string>& parameters = {},
               bool commented = false) {
-    SetupPayload& p = engine_->payload;
-    size_t index = p.commands.Count();
-    std::string id = "{LINE-" + std::to_string(index) + "}";
-    p.commands.Add(command);
-    p.identifiers.Add(id);
-    p.commentFlags.Add(commented ? "C" : "");
-    p.sourceMap.Add("Main.src*" + std::to_string(index));
-    p.mediaFolders.Add("");
-    p.parameters.Add(id);
-    for (const std::string& parameter : parameters) p.parameters.Add(parameter);
-    return index;
+    return AddScriptLine(*engine_, command, parameters, commented);
   }
 
   // Runs one line through the dispatch table, as the interpreter would.
-  void Run(size_t line) {
-    ScriptLine scriptLine(*engine_, line);
-    CommandHandler handler = FindCommand(scriptLine.command);
-    ASSERT_NE(handler, nullptr) << scriptLine.command;
-    handler(scriptLine);
-  }
+  void Run(size_t line) { RunScriptLine(*engine_, line); }
   // A script of one line, run at once.
   void RunLine(const std::string& command, const std::vector<std::string>& parameters) {
     Run(Line(command, parameters));

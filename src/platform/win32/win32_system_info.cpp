@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include "platform/win32/services.h"
@@ -237,10 +238,10 @@ class Win32SystemInfo : public SystemInfo {
   }
 
   std::string LanguageName(uint32_t languageId) override {
-    wchar_t buffer[256];
-    DWORD length = VerLanguageNameW(languageId, buffer, 256);
-    if (length == 0) return {};
-    return Narrow(std::wstring_view(buffer, std::min<DWORD>(length, 255)));
+    wchar_t buffer[256] = {};
+    if (VerLanguageNameW(languageId, buffer, 256) == 0) return {};
+    // Some systems count the terminator in the length they return.
+    return Narrow(std::wstring_view(buffer, wcsnlen(buffer, 255)));
   }
 
  private:
