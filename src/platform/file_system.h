@@ -105,6 +105,12 @@ class FileSystem {
   // ignored), without "." and "..", in the order the machine keeps them.
   virtual std::vector<DirectoryEntry> List(const std::string& folder,
                                            const std::string& pattern = "*") = 0;
+  // What a file search needs of one folder: every sub-folder, then the
+  // files matching `pattern`, each group in listing order. Only the names
+  // and the directory bit are sure to be filled in; a machine that can
+  // tell folders without asking each entry answers faster than List.
+  virtual std::vector<DirectoryEntry> SearchEntries(const std::string& folder,
+                                                    const std::string& pattern);
 
   // The system temporary folder with a trailing backslash.
   virtual std::string TempFolder() = 0;

@@ -4,6 +4,7 @@
 
 #include "commands/document_queries.h"
 #include "commands/file_queries.h"
+#include "commands/find_all_files.h"
 #include "commands/registry_queries.h"
 #include "commands/run_control.h"
 #include "commands/system_queries.h"
@@ -87,7 +88,7 @@ constexpr CommandEntry kCommands[] = {
     {"Replace String", ReplaceStringCommand},
     {"Check Disk Space", CheckDiskSpaceCommand},
     {"Delete Files Recursive", nullptr},
-    {"Find All Files", nullptr},
+    {"Find All Files", FindAllFilesCommand},
     {"Extract Path", ExtractPathCommand},
     {"Get INI File Settings", GetIniFileSettingsCommand},
     {"Get XML File Settings", GetXmlFileSettingsCommand},

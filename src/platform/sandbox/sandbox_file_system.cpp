@@ -1,5 +1,6 @@
 #include "platform/sandbox/sandbox_file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -8,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -364,6 +366,52 @@ std::vector<DirectoryEntry> SandboxFileSystem::List(const std::string& folder,
                           it == stored.end() ? StoredAttributes{} : it->second)) {
       out.push_back(std::move(*e));
     }
+  }
+  return out;
+}
+
+std::vector<DirectoryEntry> SandboxFileSystem::SearchEntries(const std::string& folder,
+                                                             const std::string& pattern) {
+  auto host = Host(folder);
+  if (!host) return {};
+  DIR* dir = ::opendir(host->c_str());
+  if (!dir) return {};
+  const CodePage& cp = paths_.Cp();
+  const std::string base = *host == "/" ? "" : *host;
+  const std::string_view attributeFile = kAttributeFileName;
+  const std::string upperPattern = UpperCase(pattern, cp);
+  struct Keyed {
+    std::string key;  // the upper-case name: the listing order
+    DirectoryEntry entry;
+  };
+  std::vector<Keyed> folders, files;
+  while (dirent* e = ::readdir(dir)) {
+    std::string_view hostName = e->d_name;
+    if (hostName == "." || hostName == ".." ||
+        hostName.substr(0, attributeFile.size()) == attributeFile) {
+      continue;
+    }
+    bool isFolder = e->d_type == DT_DIR;
+    if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+      isFolder = IsDirectory(base + "/" + std::string(hostName));
+    }
+    Keyed item;
+    item.entry.name = paths_.WindowsName(std::string(hostName));
+    item.key = UpperCase(item.entry.name, cp);
+    if (!isFolder && !MatchesUpperWildcard(item.key, upperPattern)) continue;
+    item.entry.attributes = isFolder ? kAttrDirectory : kAttrNormal;
+    (isFolder ? folders : files).push_back(std::move(item));
+  }
+  ::closedir(dir);
+  std::vector<DirectoryEntry> out;
+  out.reserve(folders.size() + files.size());
+  for (std::vector<Keyed>* group : {&folders, &files}) {
+    // The order List gives; spellings that differ only in case by their
+    // own bytes.
+    std::sort(group->begin(), group->end(), [](const Keyed& a, const Keyed& b) {
+      return a.key != b.key ? a.key < b.key : a.entry.name < b.entry.name;
+    });
+    for (Keyed& item : *group) out.push_back(std::move(item.entry));
   }
   return out;
 }

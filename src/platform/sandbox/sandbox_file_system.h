@@ -39,6 +39,10 @@ class SandboxFileSystem : public FileSystem {
   bool RemoveDirectory(const std::string& path) override;
   std::vector<DirectoryEntry> List(const std::string& folder,
                                    const std::string& pattern = "*") override;
+  // One read of the host folder; folders told by the host's entry types,
+  // without a stat of each entry.
+  std::vector<DirectoryEntry> SearchEntries(const std::string& folder,
+                                            const std::string& pattern) override;
 
   std::string TempFolder() override;
   std::string CurrentDirectory() override;
