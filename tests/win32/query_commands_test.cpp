@@ -281,5 +281,31 @@ TEST_F(Win32QueryTest, DocumentsThroughTheSystemsFiles) {
   engine_.Files().DeleteFile(xml);
 }
 
+TEST_F(Win32QueryTest, FindAllFilesThroughTheSystemsListings) {
+  const std::string root = TempPath("quillmark find");
+  // One folder per level: the system lists a folder in its own order.
+  for (const char* folder : {"", "\\A", "\\A\\Sub"}) {
+    ASSERT_TRUE(platform::ForceDirectories(engine_.Files(), root + folder));
+  }
+  for (const char* file : {"\\f1.txt", "\\a.log", "\\A\\y.txt", "\\A\\Sub\\z.txt"}) {
+    ASSERT_TRUE(platform::WriteWholeFile(engine_.Files(), root + file, "x"));
+  }
+  engine_.startup.SilentMode = true;
+  for (const char* name : {"ZELK_IsCancelled", "ABORTEDONERROR"}) {
+    engine_.variables.DefineVariable(name, "FALSE", "Test");
+  }
+  const std::string q = "\"" + root;
+  EXPECT_EQ(Query("Find All Files", {root + "\\*.txt", "TRUE", "TRUE", "R"}),
+            q + "\\A\\Sub\\z.txt\"|" + q + "\\A\\Sub\"|" + q + "\\A\\y.txt\"|" + q + "\\A\"|" + q +
+                "\\f1.txt\"");
+  EXPECT_EQ(Query("Find All Files", {root + "\\*.log", "FALSE", "FALSE", "R"}), q + "\\a.log\"");
+  for (const char* file : {"\\f1.txt", "\\a.log", "\\A\\y.txt", "\\A\\Sub\\z.txt"}) {
+    engine_.Files().DeleteFile(root + file);
+  }
+  for (const char* folder : {"\\A\\Sub", "\\A", ""}) {
+    engine_.Files().RemoveDirectory(root + folder);
+  }
+}
+
 }  // namespace
 }  // namespace qm
