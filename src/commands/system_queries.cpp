@@ -370,7 +370,7 @@ constexpr ShellPair kShellFolders[] = {
 std::string FirstCdRomDrive(Engine& engine) {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     std::string root = std::string(1, letter) + ":\\";
-    if (engine.Files().DriveKindOf(root) == platform::DriveKind::kCdRom) return root;
+    if (engine.Files().DriveType(root) == platform::kDriveCdRom) return root;
   }
   return std::string();
 }

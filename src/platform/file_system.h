@@ -35,15 +35,15 @@ struct DirectoryEntry {
   FileTime lastWriteTime = 0;
 };
 
-// What a drive root is, with the numbers Windows uses.
-enum class DriveKind : uint32_t {
-  kUnknown = 0,
-  kNoRootFolder = 1,
-  kRemovable = 2,
-  kFixed = 3,
-  kRemote = 4,
-  kCdRom = 5,
-  kRamDisk = 6,
+// The kinds of drive, with the values Windows uses.
+enum DriveType : uint32_t {
+  kDriveUnknown = 0,
+  kDriveNoRoot = 1,  // no such drive
+  kDriveRemovable = 2,
+  kDriveFixed = 3,
+  kDriveRemote = 4,
+  kDriveCdRom = 5,
+  kDriveRamDisk = 6,
 };
 
 struct DiskSpace {
@@ -130,8 +130,8 @@ class FileSystem {
   // The version resource of an executable or library; nothing for a file
   // without one (or without its fixed part) and for a missing file.
   virtual std::optional<FileVersionInfo> VersionInfo(const std::string& path) = 0;
-  // The kind of drive a root ("C:\", "\\server\share\") is.
-  virtual DriveKind DriveKindOf(const std::string& root) = 0;
+  // The kind of drive the path lies on ("C:\\...", "\\\\server\\share\\...").
+  virtual uint32_t DriveType(const std::string& path) = 0;
   // Free and total bytes of the drive that holds a folder; nothing when the
   // drive cannot be asked.
   virtual std::optional<DiskSpace> SpaceOf(const std::string& folder) = 0;

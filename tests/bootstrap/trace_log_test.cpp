@@ -53,9 +53,7 @@ class MemoryFiles : public platform::FileSystem {
   std::string NativePath(const std::string& p) override { return p; }
   bool SetRedirection(bool) override { return true; }
   std::optional<platform::FileVersionInfo> VersionInfo(const std::string&) override { return {}; }
-  platform::DriveKind DriveKindOf(const std::string&) override {
-    return platform::DriveKind::kFixed;
-  }
+  uint32_t DriveType(const std::string&) override { return platform::kDriveFixed; }
   std::optional<platform::DiskSpace> SpaceOf(const std::string&) override { return {}; }
   std::optional<std::string> CreateTempFile(const std::string&, const std::string&) override {
     return {};

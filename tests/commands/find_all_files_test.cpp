@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "script_fixture.h"
 #include "text/text.h"
@@ -17,7 +15,6 @@
 namespace qm {
 namespace {
 
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 class FindAllFilesTest : public ScriptTest {
@@ -107,52 +104,59 @@ TEST_F(FindAllFilesTest, TwentyThousandFilesInOrderAndQuoted) {
   std::string text = Find("C:\\\\Search Tree\\\\*.dat", true, false);
   std::vector<std::string> found = Split(text, "|");
   ASSERT_EQ(found.size(), 20000u);
-  EXPECT_EQ(found, expected);
+  EXPECT_TRUE(found == expected)
+      << "first difference at "
+      << std::mismatch(found.begin(), found.end(), expected.begin()).first - found.begin();
 }
 
-TEST_F(FindAllFilesTest, CancelKeepsThePartialListOrEndsTheRun) {
+TEST_F(FindAllFilesTest, AStoppedSearchHasWhatItFoundSoFar) {
   char name[64];
-  for (int d = 0; d < 20; ++d) {
-    for (int f = 0; f < 1000; ++f) {
-      std::snprintf(name, sizeof name, "Many/d%02d/f%03d.dat", d, f);
+  for (int d = 0; d < 5; ++d) {
+    for (int f = 0; f < 500; ++f) {
+      std::snprintf(name, sizeof name, "Many/d%d/f%03d.dat", d, f);
       MakeFile(name);
     }
   }
-  engine().startup.SilentMode = false;  // only an interactive wait sees the cancel
-  auto cancelDuringSearch = [this] {
-    // The user cancels once the worker is in the second folder.
-    for (int i = 0; i < 20000; ++i) {
-      if (engine().variables.GetVariable("ZELK_thProgressText").find("d01") != std::string::npos) {
-        engine().variables.AssignVariable("ZELK_IsCancelled", "TRUE", "Test");
-        return;
-      }
-      std::this_thread::sleep_for(100us);
-    }
-  };
-  const std::string full = "C:\\Many\\*.dat";
+  std::vector<std::string> found;
+  SearchHooks hooks;
+  hooks.stopRequested = [&found] { return found.size() >= 1234; };
+  SearchFiles(engine().Files(), "C:\\Many", "*.dat", true, false, hooks,
+              [&found](std::string path) { found.push_back(std::move(path)); });
+  ASSERT_EQ(found.size(), 1234u);
+  for (size_t i = 0; i < found.size(); ++i) {
+    std::snprintf(name, sizeof name, "C:\\Many\\d%zu\\f%03zu.dat", i / 500, i % 500);
+    ASSERT_EQ(found[i], name);
+  }
+}
 
+TEST_F(FindAllFilesTest, ACancelKeepsTheListOrEndsTheRun) {
+  char name[64];
+  for (int d = 0; d < 5; ++d) {
+    for (int f = 0; f < 500; ++f) {
+      std::snprintf(name, sizeof name, "Many/d%d/f%03d.dat", d, f);
+      MakeFile(name);
+    }
+  }
+  // The user has cancelled: an interactive wait asks the worker to stop at
+  // its first pass. How far it got by then is up to the threads.
+  engine().startup.SilentMode = false;
+  Set("ZELK_IsCancelled", "TRUE");
   Set("ABORTONERROR", "FALSE");
-  std::thread user(cancelDuringSearch);
-  std::string partial = Find(full, true, false);
-  user.join();
-  std::vector<std::string> items = Split(partial, "|");
-  EXPECT_GT(items.size(), 1000u);
-  EXPECT_LT(items.size(), 20000u);
+  std::string text = Find("C:\\Many\\*.dat", true, false);
+  std::vector<std::string> items = text.empty() ? std::vector<std::string>{} : Split(text, "|");
+  ASSERT_LE(items.size(), 2500u);
   for (size_t i = 0; i < items.size(); ++i) {
-    std::snprintf(name, sizeof name, "C:\\Many\\d%02zu\\f%03zu.dat", i / 1000, i % 1000);
-    ASSERT_EQ(items[i], name) << "the partial list is the start of the whole one";
+    std::snprintf(name, sizeof name, "C:\\Many\\d%zu\\f%03zu.dat", i / 500, i % 500);
+    ASSERT_EQ(items[i], name) << "what was found is the start of the whole list";
   }
   EXPECT_EQ(Get("ABORTEDONERROR"), "TRUE");
   EXPECT_FALSE(engine().run.ended);
 
   // With ABORTONERROR the run ends and the result stays as it was.
-  Set("ZELK_IsCancelled", "FALSE");
   Set("ABORTEDONERROR", "FALSE");
   Set("ABORTONERROR", "TRUE");
   Set("FOUND", "before");
-  std::thread again(cancelDuringSearch);
-  EXPECT_EQ(Find(full, true, false), "before");
-  again.join();
+  EXPECT_EQ(Find("C:\\Many\\*.dat", true, false), "before");
   EXPECT_TRUE(engine().run.ended);
 }
 

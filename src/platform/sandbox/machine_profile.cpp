@@ -167,8 +167,8 @@ std::vector<std::string> Fields(const std::string& value, size_t count) {
 std::vector<DiskProfile> ParseDisks(const IniSection* section) {
   std::vector<DiskProfile> disks;
   if (!section) {
-    disks.push_back({'C', DriveKind::kFixed, 274877906944ULL, 137438953472ULL});
-    disks.push_back({'D', DriveKind::kCdRom, 0, 0});
+    disks.push_back({'C', kDriveFixed, 274877906944ULL, 137438953472ULL});
+    disks.push_back({'D', kDriveCdRom, 0, 0});
     return disks;
   }
   for (const auto& e : section->entries) {
@@ -178,11 +178,11 @@ std::vector<DiskProfile> ParseDisks(const IniSection* section) {
     f.resize(std::max<size_t>(f.size(), 3));
     DiskProfile d;
     d.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(e.key[0])));
-    d.kind = SameAscii(f[0], "removable") ? DriveKind::kRemovable
-             : SameAscii(f[0], "cdrom")   ? DriveKind::kCdRom
-             : SameAscii(f[0], "network") ? DriveKind::kRemote
-             : SameAscii(f[0], "ramdisk") ? DriveKind::kRamDisk
-                                          : DriveKind::kFixed;
+    d.kind = SameAscii(f[0], "removable") ? kDriveRemovable
+             : SameAscii(f[0], "cdrom")   ? kDriveCdRom
+             : SameAscii(f[0], "network") ? kDriveRemote
+             : SameAscii(f[0], "ramdisk") ? kDriveRamDisk
+                                          : kDriveFixed;
     d.total = static_cast<uint64_t>(std::max<int64_t>(ParseInteger(f[1]).value_or(0), 0));
     d.free = std::min(d.total,
                       static_cast<uint64_t>(std::max<int64_t>(ParseInteger(f[2]).value_or(0), 0)));

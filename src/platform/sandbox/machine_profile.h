@@ -23,7 +23,7 @@ using FolderList = std::vector<std::pair<std::string, std::string>>;
 // A drive of [Disks].
 struct DiskProfile {
   char letter = 'C';
-  DriveKind kind = DriveKind::kFixed;
+  uint32_t kind = kDriveFixed;  // a DriveType value
   uint64_t total = 0;
   uint64_t free = 0;
 };

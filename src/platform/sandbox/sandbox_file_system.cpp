@@ -473,13 +473,13 @@ const DiskProfile* SandboxFileSystem::ProfileDisk(const std::string& root) const
   return nullptr;
 }
 
-DriveKind SandboxFileSystem::DriveKindOf(const std::string& root) {
-  auto win = paths_.Absolute(root);
-  if (!win) return DriveKind::kNoRootFolder;
+uint32_t SandboxFileSystem::DriveType(const std::string& path) {
+  auto win = paths_.Absolute(path);
+  if (!win) return kDriveNoRoot;
   if (const DiskProfile* disk = ProfileDisk(win->root)) return disk->kind;
   auto host = paths_.HostPath(WinPath{win->root, {}});
-  if (!host || !IsDirectory(*host)) return DriveKind::kNoRootFolder;
-  return StartsWith(win->root, "\\\\") ? DriveKind::kRemote : DriveKind::kFixed;
+  if (!host || !IsDirectory(*host)) return kDriveNoRoot;
+  return StartsWith(win->root, "\\\\") ? kDriveRemote : kDriveFixed;
 }
 
 std::optional<DiskSpace> SandboxFileSystem::SpaceOf(const std::string& folder) {

@@ -52,7 +52,7 @@ class SandboxFileSystem : public FileSystem {
 
   // Read from the file's own bytes, as the version API reads them.
   std::optional<FileVersionInfo> VersionInfo(const std::string& path) override;
-  DriveKind DriveKindOf(const std::string& root) override;
+  uint32_t DriveType(const std::string& path) override;
   std::optional<DiskSpace> SpaceOf(const std::string& folder) override;
   std::optional<std::string> CreateTempFile(const std::string& folder,
                                             const std::string& prefix) override;

@@ -296,8 +296,9 @@ class Win32FileSystem : public FileSystem {
     return info;
   }
 
-  DriveKind DriveKindOf(const std::string& root) override {
-    return static_cast<DriveKind>(GetDriveTypeW(Widen(root).c_str()));
+  uint32_t DriveType(const std::string& path) override {
+    std::string root = ExtractRoot(path);
+    return GetDriveTypeW(root.empty() ? nullptr : Widen(root).c_str());
   }
 
   std::optional<DiskSpace> SpaceOf(const std::string& folder) override {
