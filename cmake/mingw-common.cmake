@@ -20,7 +20,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Static libraries first, so nothing needs a DLL beside the executable.
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a .lib)
 
-# Release at -O2: GCC 12 at -O3 reports false -Wrestrict overlaps inside
-# std::string concatenation, which -Werror turns into failed builds.
-set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Release flags")
-set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Release flags")
