@@ -76,11 +76,13 @@ SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::st
       answers_(LoadAnswers(answersFile, cp_, journal_)),
       ui_(answers_, journal_, clock_,
           DisplayTraits{profile_.visualStyles, profile_.composition, profile_.dpi},
-          profile_.screenWidth, profile_.screenHeight),
+          profile_.version.IsNT() && profile_.version.AtLeast(6, 1), profile_.screenWidth,
+          profile_.screenHeight),
       process_(paths_, [this] { Flush(); }),
       libraries_(files_, process_, journal_),
       shell_(profile_),
-      installer_(profile_, cp_) {
+      installer_(profile_, cp_),
+      programs_(folder_ + "/machine.ini", profile_.ini, cp_, journal_) {
   clock_.UseRegionalSettings(&registry_);
   files_.SetDriveTypes(profile_.drives);
   // An incomplete machine is completed; what exists is never changed.

@@ -7,6 +7,9 @@
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <shobjidl.h>
+
+#include <map>
 
 #include <vector>
 
@@ -19,6 +22,9 @@ namespace qm::platform::win32 {
 namespace {
 
 constexpr wchar_t kFormClass[] = L"QuillmarkStartupForm";
+constexpr wchar_t kHostClass[] = L"QuillmarkHost";
+constexpr UINT kTrayMessage = WM_APP + 1;
+constexpr UINT kTrayIconId = 1;
 
 HWND ToHwnd(WindowHandle handle) { return reinterpret_cast<HWND>(handle); }
 
@@ -149,6 +155,121 @@ class UndrawnDialogWindow : public DialogWindow {
   WindowBounds bounds_;
 };
 
+// "Select Setup Language": a prompt, a drop-down list, OK and Cancel, laid
+// out in pixels on a 241 x 127 client area.
+class TSetLanguage {
+ public:
+  explicit TSetLanguage(const LanguageDialog& dialog) : dialog_(dialog) {}
+
+  std::optional<size_t> Run(HINSTANCE instance) {
+    // A template without controls: they are placed in pixels on creation.
+    alignas(DWORD) WORD memory[32] = {};
+    auto* header = reinterpret_cast<DLGTEMPLATE*>(memory);
+    header->style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
+    // Menu, class and title follow the header as empty word arrays.
+    INT_PTR result = DialogBoxIndirectParamW(instance, header, nullptr, Procedure,
+                                             reinterpret_cast<LPARAM>(this));
+    if (font_) DeleteObject(font_);
+    if (result != IDOK || chosen_ < 0) return std::nullopt;
+    return static_cast<size_t>(chosen_);
+  }
+
+ private:
+  static INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+      SetWindowLongPtrW(window, DWLP_USER, lParam);
+      reinterpret_cast<TSetLanguage*>(lParam)->Create(window);
+      return FALSE;  // the focus was set
+    }
+    auto* self = reinterpret_cast<TSetLanguage*>(GetWindowLongPtrW(window, DWLP_USER));
+    if (message == WM_COMMAND && self && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+      if (LOWORD(wParam) == IDOK) {
+        self->chosen_ = static_cast<int>(SendMessageW(self->combo_, CB_GETCURSEL, 0, 0));
+      }
+      EndDialog(window, LOWORD(wParam));
+      return TRUE;
+    }
+    return FALSE;
+  }
+
+  HWND Control(HWND parent, const wchar_t* cls, const std::string& text, DWORD style, int x,
+               int y, int width, int height, int id) {
+    HWND control = CreateWindowExW(0, cls, Widen(text).c_str(), WS_CHILD | WS_VISIBLE | style, x,
+                                   y, width, height, parent,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                   GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    return control;
+  }
+
+  void Create(HWND window) {
+    SetWindowTextW(window, Widen(dialog_.caption).c_str());
+    DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+    DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+    CenterWithClientSize(window, 241, 127, style, exStyle);
+    font_ = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                        DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+    HWND icon = Control(window, L"STATIC", "", SS_ICON, 8, 8, 32, 32, -1);
+    SendMessageW(icon, STM_SETICON,
+                 reinterpret_cast<WPARAM>(
+                     LoadIconW(nullptr, dialog_.modernIcon ? IDI_QUESTION : IDI_APPLICATION)),
+                 0);
+    Control(window, L"STATIC", dialog_.prompt, 0, 48, 8, 185, 40, -1);
+    combo_ = Control(window, L"COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 48,
+                     52, 185, 150, 100);
+    for (const std::string& language : dialog_.languages) {
+      SendMessageW(combo_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(language).c_str()));
+    }
+    SendMessageW(combo_, CB_SETCURSEL, dialog_.selected, 0);
+    HWND ok = Control(window, L"BUTTON", dialog_.okText, BS_DEFPUSHBUTTON | WS_TABSTOP, 78, 92,
+                      75, 25, IDOK);
+    Control(window, L"BUTTON", dialog_.cancelText, BS_PUSHBUTTON | WS_TABSTOP, 158, 92, 75, 25,
+            IDCANCEL);
+    SetFocus(ok);
+  }
+
+  const LanguageDialog& dialog_;
+  HFONT font_ = nullptr;
+  HWND combo_ = nullptr;
+  int chosen_ = -1;
+};
+
+TBPFLAG ProgressFlag(TaskbarState state) {
+  switch (state) {
+    case TaskbarState::kIndeterminate:
+      return TBPF_INDETERMINATE;
+    case TaskbarState::kError:
+      return TBPF_ERROR;
+    case TaskbarState::kPaused:
+      return TBPF_PAUSED;
+    default:
+      return TBPF_NORMAL;
+  }
+}
+
+DWORD BalloonFlag(BalloonIcon icon) {
+  switch (icon) {
+    case BalloonIcon::kInfo:
+      return NIIF_INFO;
+    case BalloonIcon::kWarning:
+      return NIIF_WARNING;
+    case BalloonIcon::kError:
+      return NIIF_ERROR;
+    default:
+      return NIIF_NONE;
+  }
+}
+
+// Copies text into a fixed buffer of the notification data, cut to fit.
+template <size_t N>
+void CopyText(wchar_t (&target)[N], const std::string& text) {
+  std::wstring wide = Widen(text);
+  wide.resize(std::min(wide.size(), N - 1));
+  std::copy(wide.begin(), wide.end(), target);
+  target[wide.size()] = L'\0';
+}
+
 class Win32UserInterface : public UserInterface {
  public:
   Win32UserInterface() : instance_(GetModuleHandleW(nullptr)), thread_(GetCurrentThreadId()) {
@@ -168,7 +289,22 @@ class Win32UserInterface : public UserInterface {
     form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     form.lpszClassName = kFormClass;
     RegisterClassExW(&form);
+    WNDCLASSEXW host{};
+    host.cbSize = sizeof host;
+    host.lpfnWndProc = HostProcedure;
+    host.hInstance = instance_;
+    host.lpszClassName = kHostClass;
+    RegisterClassExW(&host);
   }
+
+  ~Win32UserInterface() override {
+    HideTrayIcon();
+    if (host_) DestroyWindow(host_);
+    if (taskbar_) taskbar_->Release();
+    if (comInitialized_) CoUninitialize();
+  }
+  Win32UserInterface(const Win32UserInterface&) = delete;
+  Win32UserInterface& operator=(const Win32UserInterface&) = delete;
 
   int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
                  uint32_t style) override {
@@ -318,9 +454,159 @@ class Win32UserInterface : public UserInterface {
   // A null message to the creating thread ends its WaitMessage.
   void WakeUp() override { PostThreadMessageW(thread_, WM_NULL, 0, 0); }
 
+  std::optional<size_t> ChooseLanguage(const LanguageDialog& dialog) override {
+    return TSetLanguage(dialog).Run(instance_);
+  }
+
+  void ShowTrayIcon(const std::string& tooltip, std::function<void()> onClick) override {
+    trayClick_ = std::move(onClick);
+    NOTIFYICONDATAW data = TrayData();
+    data.uFlags = NIF_ICON | NIF_TIP | NIF_MESSAGE;
+    data.uCallbackMessage = kTrayMessage;
+    data.hIcon = ApplicationIcon();
+    CopyText(data.szTip, tooltip);
+    if (trayVisible_) {
+      Shell_NotifyIconW(NIM_MODIFY, &data);
+    } else {
+      trayVisible_ = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+    }
+  }
+
+  void HideTrayIcon() override {
+    trayClick_ = nullptr;
+    if (!trayVisible_) return;
+    NOTIFYICONDATAW data = TrayData();
+    Shell_NotifyIconW(NIM_DELETE, &data);
+    trayVisible_ = false;
+  }
+
+  void ShowBalloon(const Balloon& balloon) override {
+    NOTIFYICONDATAW data = TrayData();
+    data.uFlags = NIF_INFO;
+    CopyText(data.szInfo, balloon.text);
+    CopyText(data.szInfoTitle, balloon.title);
+    data.dwInfoFlags = BalloonFlag(balloon.icon);
+    data.uTimeout = balloon.milliseconds;
+    Shell_NotifyIconW(NIM_MODIFY, &data);
+  }
+
+  bool TaskbarAvailable() override { return Taskbar() != nullptr; }
+
+  void SetTaskbarState(WindowHandle window, TaskbarState state) override {
+    if (ITaskbarList3* taskbar = Taskbar(); taskbar && window) {
+      taskbar->SetProgressState(ToHwnd(window), ProgressFlag(state));
+    }
+  }
+
+  void SetTaskbarOverlay(WindowHandle window, bool on, const std::string& description) override {
+    if (ITaskbarList3* taskbar = Taskbar(); taskbar && window) {
+      taskbar->SetOverlayIcon(ToHwnd(window), on ? LoadIconW(nullptr, IDI_INFORMATION) : nullptr,
+                              on ? Widen(description).c_str() : nullptr);
+    }
+  }
+
+  void HideWindow(WindowHandle window) override { ShowWindow(ToHwnd(window), SW_HIDE); }
+
+  void RestoreWindow(WindowHandle window) override {
+    HWND hwnd = ToHwnd(window);
+    ShowWindow(hwnd, SW_SHOW);
+    BringWindowToTop(hwnd);
+    SendMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    SetForegroundWindow(hwnd);
+  }
+
+  TimerId StartTimer(uint32_t milliseconds, std::function<void()> onTick) override {
+    const TimerId id = nextTimer_++;
+    if (!SetTimer(Host(), id, milliseconds, nullptr)) return id;
+    timers_[id] = std::move(onTick);
+    return id;
+  }
+
+  void StopTimer(TimerId timer) override {
+    if (host_) KillTimer(host_, timer);
+    timers_.erase(timer);
+  }
+
  private:
+  // The hidden window that receives the tray icon's clicks and the timers.
+  HWND Host() {
+    if (!host_) {
+      host_ = CreateWindowExW(0, kHostClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance_,
+                              this);
+    }
+    return host_;
+  }
+
+  static LRESULT CALLBACK HostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+      auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+      SetWindowLongPtrW(window, GWLP_USERDATA,
+                        reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Win32UserInterface*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self && message == WM_TIMER) {
+      auto found = self->timers_.find(static_cast<TimerId>(wParam));
+      if (found != self->timers_.end()) {
+        // The tick may stop its own timer.
+        std::function<void()> tick = found->second;
+        tick();
+      }
+      return 0;
+    }
+    if (self && message == kTrayMessage &&
+        (LOWORD(lParam) == WM_LBUTTONUP || LOWORD(lParam) == WM_LBUTTONDBLCLK)) {
+      if (self->trayClick_) {
+        std::function<void()> click = self->trayClick_;
+        click();
+      }
+      return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+
+  NOTIFYICONDATAW TrayData() {
+    NOTIFYICONDATAW data{};
+    // The size Windows XP knows; the later fields are not used.
+    data.cbSize = NOTIFYICONDATAW_V3_SIZE;
+    data.hWnd = Host();
+    data.uID = kTrayIconId;
+    return data;
+  }
+
+  HICON ApplicationIcon() {
+    HICON icon = LoadIconW(instance_, L"MAINICON");
+    return icon ? icon : LoadIconW(nullptr, IDI_APPLICATION);
+  }
+
+  // Created on first use; Windows before 7 has no taskbar progress.
+  ITaskbarList3* Taskbar() {
+    if (taskbarTried_) return taskbar_;
+    taskbarTried_ = true;
+    comInitialized_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    void* created = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_ITaskbarList3, &created))) {
+      return nullptr;
+    }
+    taskbar_ = static_cast<ITaskbarList3*>(created);
+    if (FAILED(taskbar_->HrInit())) {
+      taskbar_->Release();
+      taskbar_ = nullptr;
+    }
+    return taskbar_;
+  }
+
   HINSTANCE instance_;
   DWORD thread_;
+
+  HWND host_ = nullptr;
+  bool trayVisible_ = false;
+  std::function<void()> trayClick_;
+  std::map<TimerId, std::function<void()>> timers_;
+  TimerId nextTimer_ = 1;
+  ITaskbarList3* taskbar_ = nullptr;
+  bool taskbarTried_ = false;
+  bool comInitialized_ = false;
 };
 
 }  // namespace
