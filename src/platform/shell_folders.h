@@ -2,6 +2,7 @@
 #ifndef QUILLMARK_PLATFORM_SHELL_FOLDERS_H
 #define QUILLMARK_PLATFORM_SHELL_FOLDERS_H
 
+#include <cstdint>
 #include <string>
 
 namespace qm::platform {
@@ -27,6 +28,10 @@ class ShellFolders {
   // The folder as the running engine (a 32-bit program) sees it, without a
   // trailing backslash; empty when the machine has no such folder.
   virtual std::string FolderPath(int csidl) = 0;
+  // The start-pin option of a shortcut file (the shell link property
+  // System.AppUserModel.StartPinOption): 1 keeps the system from pinning a
+  // new shortcut to the start screen. False when the link cannot be changed.
+  virtual bool SetStartPinOption(const std::string& linkPath, uint32_t option) = 0;
 };
 
 }  // namespace qm::platform

@@ -80,7 +80,7 @@ SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::st
           profile_.screenHeight),
       process_(paths_, [this] { Flush(); }),
       libraries_(files_, process_, journal_),
-      shell_(profile_),
+      shell_(profile_, files_, journal_),
       installer_(profile_, cp_),
       programs_(folder_ + "/machine.ini", profile_.ini, cp_, journal_) {
   clock_.UseRegionalSettings(&registry_);
