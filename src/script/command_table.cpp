@@ -6,6 +6,7 @@
 #include "commands/interaction.h"
 #include "commands/other_programs.h"
 #include "commands/run_control.h"
+#include "dialogs/dialog_commands.h"
 #include "localization/localization.h"
 #include "script/basic_commands.h"
 #include "script/control_commands.h"
@@ -140,8 +141,8 @@ constexpr CommandEntry kCommands[] = {
     {"Reboot Computer", RebootComputerCommand},
     {"Reboot and Resume", RebootAndResumeCommand},
     {"Reboot and Login", RebootAndLoginCommand},
-    {"Display Dialog", nullptr},
-    {"Hide Dialog", nullptr},
+    {"Display Dialog", DisplayDialogCommand},
+    {"Hide Dialog", HideDialogCommand},
     {"Label", DoNothing},
 };
 

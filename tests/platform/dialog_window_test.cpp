@@ -23,9 +23,11 @@ class RecordingEvents : public DialogEvents {
     Add("click " + c.Name());
     // A cancel button asks its question.
     if (c.Name() == "Cancel") {
-      Add("question " + std::to_string(ui_.MessageBox(0, "Are you sure?", "Setup", kMbYesNo | kMbDefButton2)));
+      Add("question " +
+          std::to_string(ui_.MessageBox(0, "Are you sure?", "Setup", kMbYesNo | kMbDefButton2)));
     }
-    if (c.Name() == "Browse") Add("folder " + ui_.BrowseForFolder(0, "", "C:\\").value_or("<none>"));
+    if (c.Name() == "Browse")
+      Add("folder " + ui_.BrowseForFolder(0, "", "C:\\").value_or("<none>"));
   }
   void TextChange(Component& c, const std::string& text) override {
     c.SetStr(c.Has("Text") ? "Text" : "Caption", text);
@@ -171,7 +173,8 @@ TEST_F(SandboxDialogTest, ShowingJournalsEveryControlAndARefreshWhatChanged) {
         "checked=\"FALSE\" enabled=\"TRUE\"",
         " control=\"Colours\" class=\"TListBox\" items=\"Red|Green|Blue\" selected=\"Green\" ",
         " control=\"Level\" class=\"TTrackBar\" min=\"0\" max=\"10\" position=\"0\" ",
-        " control=\"Back\" class=\"TButton\" text=\"< Back\" enabled=\"FALSE\" visible=\"TRUE\"\n"}) {
+        " control=\"Back\" class=\"TButton\" text=\"< Back\" enabled=\"FALSE\" "
+        "visible=\"TRUE\"\n"}) {
     EXPECT_TRUE(Journaled(line)) << line;
   }
   // The form's own non-visual components are not shown.
@@ -227,22 +230,13 @@ TEST_F(SandboxDialogTest, AnswersActOnTheControlsInOrder) {
   Open();
   window_->Show(false);
   Pump();
-  EXPECT_EQ(events_->seen, (std::vector<std::string>{"text Name1=Jane\r\nDoe",
-                                                     "check Agree=1",  // then already checked
-                                                     "pick Colours=02",
-                                                     "pick Parts=1",
-                                                     "mark Parts=1+",
-                                                     "position Level=7",
-                                                     "folder Folders=D:\\Acme",
-                                                     "folder Drive=e:\\",
-                                                     "end Licence",
-                                                     "click Note",
-                                                     "click Browse",
-                                                     "folder D:\\Other",
-                                                     "click Cancel",
-                                                     "question 6",
-                                                     "close",
-                                                     "minimise"}));
+  EXPECT_EQ(events_->seen, (std::vector<std::string>{
+                               "text Name1=Jane\r\nDoe",
+                               "check Agree=1",  // then already checked
+                               "pick Colours=02", "pick Parts=1", "mark Parts=1+",
+                               "position Level=7", "folder Folders=D:\\Acme", "folder Drive=e:\\",
+                               "end Licence", "click Note", "click Browse", "folder D:\\Other",
+                               "click Cancel", "question 6", "close", "minimise"}));
   for (const char* line :
        {" Dialog.Answer dialog=\"page\" control=\"Cancel\" value=\"Yes\" from=\"answers\"\n",
         " MessageBox caption=\"Setup\" text=\"Are you sure?\" buttons=\"Yes,No\" default=\"No\" "
@@ -261,7 +255,8 @@ TEST_F(SandboxDialogTest, AModalDialogWithoutAnswersGetsItsDefaultButtonOnce) {
   window_->Show(true);
   Pump();
   EXPECT_EQ(events_->seen, (std::vector<std::string>{"click Next"}));
-  EXPECT_TRUE(Journaled(" Dialog.Answer dialog=\"page\" control=\"Next\" value=\"\" from=\"default\"\n"));
+  EXPECT_TRUE(
+      Journaled(" Dialog.Answer dialog=\"page\" control=\"Next\" value=\"\" from=\"default\"\n"));
 
   // A disabled default button is waited for, and clicked once it is enabled.
   events_->seen.clear();
@@ -316,8 +311,8 @@ end
   tree.Nodes() = {{"Main", 0, 0, -1, -1, {{"Core"}, {"Docs"}}}};
   window_->Show(false);
   Pump();
-  EXPECT_EQ(events_->seen,
-            (std::vector<std::string>{"node Tree=01", "menu Tree=2", "node Tree=0", "menu Tree=none"}));
+  EXPECT_EQ(events_->seen, (std::vector<std::string>{"node Tree=01", "menu Tree=2", "node Tree=0",
+                                                     "menu Tree=none"}));
   EXPECT_TRUE(Journaled(" PopupMenu items=\"&One|T&wo\" answer=\"T&wo\" from=\"answers\"\n"));
   EXPECT_TRUE(Journaled(" ignored=\"Nothing\" answer=\"<cancel>\" from=\"default\"\n"));
   EXPECT_TRUE(Journaled(" reason=\"no such node\"\n"));

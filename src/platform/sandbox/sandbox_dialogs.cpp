@@ -141,9 +141,7 @@ Fields ControlFields(const Component& c) {
   return f;
 }
 
-bool Journaled(const Component& c) {
-  return c.Class().visual && !IsFormDesignerComponent(c);
-}
+bool Journaled(const Component& c) { return c.Class().visual && !IsFormDesignerComponent(c); }
 
 std::optional<bool> ParseCheck(const std::string& value) {
   for (const char* yes : {"checked", "true", "yes", "1", "-1"}) {
@@ -218,8 +216,8 @@ void SandboxDialogWindow::Hide() {
   if (!visible_) return;
   visible_ = false;
   for (const DialogAnswer& left : answers_) {
-    dialogs_.journal_.Record("Dialog.Unused",
-                             {{"dialog", Name()}, {"control", left.control}, {"value", left.value}});
+    dialogs_.journal_.Record(
+        "Dialog.Unused", {{"dialog", Name()}, {"control", left.control}, {"value", left.value}});
   }
   answers_.clear();
   dialogs_.journal_.Record("Dialog.Hide", {{"dialog", Name()}});
@@ -229,7 +227,8 @@ void SandboxDialogWindow::Refresh() {
   if (!visible_ || locked_) return;
   if (form_.Str("Caption") != shown_[""].front().second) {
     shown_[""] = {{"caption", form_.Str("Caption")}};
-    dialogs_.journal_.Record("Dialog.Update", {{"dialog", Name()}, {"caption", form_.Str("Caption")}});
+    dialogs_.journal_.Record("Dialog.Update",
+                             {{"dialog", Name()}, {"caption", form_.Str("Caption")}});
   }
   for (Component* c : form_.Components()) {
     if (!Journaled(*c)) continue;
@@ -258,8 +257,8 @@ void SandboxDialogWindow::Focus(Component& control) {
 // The frame of a dialog border around the client area when the definition
 // gives only the client size.
 void SandboxDialogWindow::CentreOnScreen() {
-  const int width = static_cast<int>(form_.Int("Width") != 0 ? form_.Int("Width")
-                                                             : form_.Int("ClientWidth") + 6);
+  const int width =
+      static_cast<int>(form_.Int("Width") != 0 ? form_.Int("Width") : form_.Int("ClientWidth") + 6);
   const int height = static_cast<int>(form_.Int("Height") != 0 ? form_.Int("Height")
                                                                : form_.Int("ClientHeight") + 25);
   bounds_ = {(dialogs_.screenWidth_ - width) / 2, (dialogs_.screenHeight_ - height) / 2, width,
@@ -306,10 +305,9 @@ bool SandboxDialogWindow::Act() {
 }
 
 void SandboxDialogWindow::Perform(const DialogAnswer& answer, const char* source) {
-  dialogs_.journal_.Record("Dialog.Answer", {{"dialog", Name()},
-                                             {"control", answer.control},
-                                             {"value", answer.value},
-                                             {"from", source}});
+  dialogs_.journal_.Record(
+      "Dialog.Answer",
+      {{"dialog", Name()}, {"control", answer.control}, {"value", answer.value}, {"from", source}});
   std::string refused;
   if (SameAscii(answer.control, kWaitKey)) {
     const int64_t wait = std::clamp<int64_t>(ParseInteger(answer.value).value_or(0), 0, INT32_MAX);
@@ -327,8 +325,8 @@ void SandboxDialogWindow::Perform(const DialogAnswer& answer, const char* source
     refused = Apply(*control, answer.value);
   }
   if (!refused.empty()) {
-    dialogs_.journal_.Record("Dialog.Refused",
-                             {{"dialog", Name()}, {"control", answer.control}, {"reason", refused}});
+    dialogs_.journal_.Record(
+        "Dialog.Refused", {{"dialog", Name()}, {"control", answer.control}, {"reason", refused}});
   }
 }
 
