@@ -101,10 +101,13 @@ void FreeDialogPool(Engine& engine) {
   pool.lastUnbound = nullptr;
   pool.displayed = nullptr;
   pool.workerModeThread.reset();
+  // The host form goes with the pool: its timers and its watchdogs.
   HostState& host = engine.host;
   if (host.taskbarRefreshTimer) engine.Machine().Ui().StopTimer(*host.taskbarRefreshTimer);
   host.taskbarRefreshTimer.reset();
   StopPinOptions(engine);
+  if (engine.run.watchdogs == host.watchdogs.get()) engine.run.watchdogs = nullptr;
+  host.watchdogs.reset();
 }
 
 }  // namespace qm

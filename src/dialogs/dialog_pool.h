@@ -80,7 +80,8 @@ void InitDialogPool(Engine& engine, const std::string& supportFolder);
 DialogForm& PreloadDialog(Engine& engine, const std::string& key,
                           const std::string& definitionPath);
 DialogForm* FindDialog(Engine& engine, std::string_view key);
-// At the end of the run: every form, the pool and the caption templates.
+// At the end of the run: every form, the pool, the caption templates and
+// the host's timers and watchdogs.
 void FreeDialogPool(Engine& engine);
 
 }  // namespace qm

@@ -155,6 +155,12 @@ class SandboxDialogTest : public MachineTest {
     for (int i = 0; i < times; ++i) Machine().Ui().ProcessMessages(true);
   }
 
+  // The window goes before the machine that made it.
+  void TearDown() override {
+    window_.reset();
+    MachineTest::TearDown();
+  }
+
   std::unique_ptr<DialogForm> form_;
   std::unique_ptr<RecordingEvents> events_;
   std::unique_ptr<DialogWindow> window_;
