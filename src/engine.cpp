@@ -14,7 +14,11 @@ Engine::Engine(platform::Platform& platform)
   variables.SetOverrideSource({&startup.SilentMode, &startup.CommandLineOverrides});
 }
 
-Engine::~Engine() { ReleaseTray(*this); }
+// Nothing of the run may outlive it on the screen or in the timers.
+Engine::~Engine() {
+  FreeDialogPool(*this);
+  ReleaseTray(*this);
+}
 
 void Engine::Trace(std::string_view text) { trace_.WriteLine(startup.TraceLogPath, text); }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the engine, packs the bundled example project and runs the package
-# on a fresh sandbox machine, then shows what happened: the exit code, the
-# trace log, the journal and every change on the machine.
+# on a fresh sandbox machine (with the dialogs answered from the example's
+# answers.ini, when it has one), then shows what happened: the exit code,
+# the trace log, the journal and every change on the machine.
 set -euo pipefail
 REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 EXAMPLE="${1:-$REPO/examples/hello}"
@@ -23,8 +24,14 @@ rm -f "$QUILLMARK_MACHINE/journal.log"
 mkdir -p "$QUILLMARK_MACHINE/drive_c/Logs"
 cp -a "$QUILLMARK_MACHINE" "$OUT/machine-before"
 
+# An example with an answers file runs with its dialogs answered from it;
+# the others run silently.
 set +e
-"$OUT/package/setup.exe" /s '/l=C:\Logs\Example.log'
+if [[ -f "$EXAMPLE/answers.ini" ]]; then
+  QUILLMARK_ANSWERS="$EXAMPLE/answers.ini" "$OUT/package/setup.exe" '/l=C:\Logs\Example.log'
+else
+  "$OUT/package/setup.exe" /s '/l=C:\Logs\Example.log'
+fi
 code=$?
 set -e
 

@@ -658,6 +658,33 @@ Component& DialogForm::AddComponent(const ControlClass& cls, std::string name, C
   return added;
 }
 
+DialogTimer& DialogTimer::operator=(DialogTimer&& other) noexcept {
+  if (this != &other) {
+    Stop();
+    interval_ = other.interval_;
+    ui_ = other.ui_;
+    id_ = other.id_;
+    other.id_.reset();
+  }
+  return *this;
+}
+
+void DialogTimer::Start(platform::UserInterface& ui, std::function<void()> tick) {
+  Stop();
+  ui_ = &ui;
+  id_ = ui.StartTimer(interval_, std::move(tick));
+}
+
+void DialogTimer::Stop() {
+  if (id_ && ui_) ui_->StopTimer(*id_);
+  id_.reset();
+}
+
+DialogForm::~DialogForm() {
+  dialog.window.reset();
+  dialog.events.reset();
+}
+
 bool IsFormDesignerComponent(const Component& component) {
   return SameText(component.Name(), "cmpFormDesigner");
 }

@@ -7,6 +7,7 @@
 #define QUILLMARK_DIALOGS_DIALOG_MODEL_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 
 #include "dialogs/control_classes.h"
 #include "dialogs/form_stream.h"
+#include "platform/user_interface.h"
 #include "text/code_page.h"
 #include "text/string_list.h"
 
@@ -37,6 +39,9 @@ struct TreeNode {
   int32_t stateIndex = -1;
   int32_t overlayIndex = -1;
   std::vector<TreeNode> children;
+  // In a feature tree: the position of the node's component plus one; 0
+  // for a node that stands for no component.
+  size_t data = 0;
 };
 
 // The graphic of a picture property: its class ("TBitmap", "TPngImage",
@@ -52,6 +57,8 @@ struct ControlState {
   // The folder a file list, directory list or shell control shows; the
   // drive ("C:\") of a drive combo.
   std::string folder;
+  // The file a file list has selected, the item a shell list has selected.
+  std::string selectedItem;
   // Check marks of a check list box and the selection of a list box, one
   // flag per item.
   std::vector<bool> checked;
@@ -70,6 +77,8 @@ struct ControlState {
   // A feature tree: filled from the component table, with the host form's
   // image list for node and state images.
   bool featureTree = false;
+  // An edit that completes folder names as the user types.
+  bool folderAutoComplete = false;
 };
 
 class DialogForm;
@@ -153,18 +162,38 @@ class Component {
   std::vector<TreeNode> nodes_;
 };
 
-// A timer of the dialog form, as state: the user interface runs it.
-struct DialogTimer {
-  int interval = 1000;
-  bool enabled = false;
+// A timer of the dialog form. It ticks through the user interface's timers
+// while it runs; stopping or destroying it ends its ticks, so a freed form
+// is never ticked.
+class DialogTimer {
+ public:
+  explicit DialogTimer(uint32_t interval) : interval_(interval) {}
+  ~DialogTimer() { Stop(); }
+  DialogTimer(DialogTimer&& other) noexcept { *this = std::move(other); }
+  DialogTimer& operator=(DialogTimer&& other) noexcept;
+
+  // (Re)starts the timer: `tick` runs every interval while messages are
+  // processed.
+  void Start(platform::UserInterface& ui, std::function<void()> tick);
+  void Stop();
+  bool Enabled() const { return id_.has_value(); }
+  uint32_t Interval() const { return interval_; }
+  void SetInterval(uint32_t interval) { interval_ = interval; }
+
+ private:
+  uint32_t interval_;
+  platform::UserInterface* ui_ = nullptr;
+  std::optional<platform::TimerId> id_;
 };
 
 // The form's own state beside its properties.
 struct DialogState {
   Component* separatorShape = nullptr;  // "ZelkSmartShape" under a glass edge
   bool glassScaled = false;
-  DialogTimer pollTimer{1000, true};
-  DialogTimer metaTimer{1000, false};
+  // Drives worker mode and the progress refresh; runs from the preload on.
+  DialogTimer pollTimer{1000};
+  // The meta refresh of an HTML page.
+  DialogTimer metaTimer{1000};
   bool hiddenByEngine = false;
   int resultCode = -1;
   std::string customResult;
@@ -180,13 +209,33 @@ struct DialogState {
   Component* hookedMemo = nullptr;
   Component* hookedRichEdit = nullptr;
   std::string focusedComponent;
-  // The page recorded by the last meta refresh of the HTML viewer.
+  // The page recorded by the last meta refresh of the HTML viewer, the
+  // page that replaces it, and the viewer.
   std::string metaRefreshPage;
+  std::string metaRefreshTarget;
+  Component* metaRefreshViewer = nullptr;
+  // Shown on the screen (not hidden), minimised by the user.
+  bool shown = false;
+  bool minimised = false;
+  // The window shows neither caption text nor icon (a glass frame at the
+  // top draws its own).
+  bool captionHidden = false;
+  // TARGETDIR when the dialog was shown (expanded, doubled backslashes
+  // folded; empty when it had none) and its part below the nearest folder
+  // that exists: what a folder picked meanwhile is combined with.
+  std::string shownTarget;
+  std::string shownTargetTail;
+  // The window on the screen and the core's ear for it; made when the
+  // dialog is first shown.
+  std::unique_ptr<platform::DialogEvents> events;
+  std::unique_ptr<platform::DialogWindow> window;
 };
 
 class DialogForm : public Component {
  public:
   explicit DialogForm(const CodePage& cp);
+  // The window goes first: it may still refer to the controls.
+  ~DialogForm() override;
 
   // Every component of the form in the order the definition creates them
   // (each before its children); the form itself is not among them.

@@ -2,8 +2,12 @@
 
 #include <stdexcept>
 
+#include "dialogs/cancel_watchdogs.h"
+#include "dialogs/control_handlers.h"
+#include "dialogs/dialog_runtime.h"
 #include "dialogs/dialog_text.h"
 #include "dialogs/form_text.h"
+#include "dialogs/pin_option.h"
 #include "engine.h"
 #include "text/text.h"
 #include "text/win_path.h"
@@ -25,6 +29,15 @@ std::unique_ptr<DialogForm> LoadDialogForm(Engine& engine, const std::string& de
   return form;
 }
 
+// Nothing of the run may point at a form that goes.
+void Forget(Engine& engine, DialogForm& form) {
+  DialogPool& pool = engine.dialogs;
+  if (form.dialog.window) form.dialog.window->Hide();
+  if (pool.lastUnbound == &form) pool.lastUnbound = nullptr;
+  if (pool.displayed == &form) pool.displayed = nullptr;
+  if (engine.host.showWhenRestored == &form) engine.host.showWhenRestored = nullptr;
+}
+
 }  // namespace
 
 const std::string* DialogPool::CaptionTemplate(std::string_view key) const {
@@ -43,6 +56,11 @@ void InitDialogPool(Engine& engine, const std::string& supportFolder) {
   pool.recentre = true;
   pool.entries_.clear();
   pool.currentKey.clear();
+  pool.ownEvents_ = MakePreparationEvents(engine);
+  pool.events = pool.ownEvents_.get();
+  // The host's watchdogs serve every wait for a worker of the run.
+  if (!engine.host.watchdogs) engine.host.watchdogs = MakeCancelWatchdogs(engine);
+  engine.run.watchdogs = engine.host.watchdogs.get();
   engine.variables.AssignVariable("ZELK_IsCancelled", "FALSE", "ShowDesign");
 }
 
@@ -51,14 +69,20 @@ DialogForm& PreloadDialog(Engine& engine, const std::string& key,
   std::unique_ptr<DialogForm> form = LoadDialogForm(engine, definitionPath);
   DialogPool& pool = engine.dialogs;
   const std::string stored = UpperCase(key);
+  DialogForm* loaded = nullptr;
   for (DialogPool::Entry& entry : pool.Entries()) {
     if (SameText(entry.key, stored)) {
+      Forget(engine, *entry.form);
       entry.form = std::move(form);
-      return *entry.form;
+      loaded = entry.form.get();
     }
   }
-  pool.Entries().push_back({stored, std::move(form)});
-  return *pool.Entries().back().form;
+  if (!loaded) {
+    pool.Entries().push_back({stored, std::move(form)});
+    loaded = pool.Entries().back().form.get();
+  }
+  StartPollTimer(engine, *loaded);
+  return *loaded;
 }
 
 DialogForm* FindDialog(Engine& engine, std::string_view key) {
@@ -70,10 +94,20 @@ DialogForm* FindDialog(Engine& engine, std::string_view key) {
 
 void FreeDialogPool(Engine& engine) {
   DialogPool& pool = engine.dialogs;
+  for (DialogPool::Entry& entry : pool.entries_) Forget(engine, *entry.form);
   pool.entries_.clear();
   pool.captionTemplates_.clear();
   pool.currentKey.clear();
   pool.lastUnbound = nullptr;
+  pool.displayed = nullptr;
+  pool.workerModeThread.reset();
+  // The host form goes with the pool: its timers and its watchdogs.
+  HostState& host = engine.host;
+  if (host.taskbarRefreshTimer) engine.Machine().Ui().StopTimer(*host.taskbarRefreshTimer);
+  host.taskbarRefreshTimer.reset();
+  StopPinOptions(engine);
+  if (engine.run.watchdogs == host.watchdogs.get()) engine.run.watchdogs = nullptr;
+  host.watchdogs.reset();
 }
 
 }  // namespace qm

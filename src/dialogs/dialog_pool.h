@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dialogs/dialog_model.h"
+#include "script/worker_wait.h"
 
 namespace qm {
 
@@ -51,14 +52,19 @@ class DialogPool {
   bool preparing = false;
   // The form last unbound: hidden together with the dialog it gave way to.
   DialogForm* lastUnbound = nullptr;
-  // Set by the dialog runtime; without it preparation sets off no events.
+  // The dialog on the screen: hidden when another one is shown.
+  DialogForm* displayed = nullptr;
+  // Set by InitDialogPool; without it preparation sets off no events.
   DialogEventSink* events = nullptr;
+  // The worker a dialog in worker mode starts and follows.
+  std::shared_ptr<WorkerThread> workerModeThread;
 
  private:
   friend void InitDialogPool(Engine& engine, const std::string& supportFolder);
   friend void FreeDialogPool(Engine& engine);
 
   std::vector<Entry> entries_;
+  std::unique_ptr<DialogEventSink> ownEvents_;
   std::string supportFolder_;
   std::string supportFolderBare_;
   std::unordered_map<std::string, std::string> captionTemplates_;  // key in upper case
@@ -74,7 +80,8 @@ void InitDialogPool(Engine& engine, const std::string& supportFolder);
 DialogForm& PreloadDialog(Engine& engine, const std::string& key,
                           const std::string& definitionPath);
 DialogForm* FindDialog(Engine& engine, std::string_view key);
-// At the end of the run: every form, the pool and the caption templates.
+// At the end of the run: every form, the pool, the caption templates and
+// the host's timers and watchdogs.
 void FreeDialogPool(Engine& engine);
 
 }  // namespace qm

@@ -13,6 +13,7 @@ TreeNode ToTreeNode(const FeatureNode& feature) {
   node.text = feature.text;
   node.imageIndex = feature.imageIndex;
   node.selectedIndex = feature.selectedImageIndex;
+  node.data = feature.data;
   for (const FeatureNode& child : feature.children) node.children.push_back(ToTreeNode(child));
   return node;
 }

@@ -1,22 +1,27 @@
 // What the engine's hidden host window keeps for the run around the wizard:
-// the windows whose taskbar button and tray state it manages, the
-// attention state of the taskbar progress, the overlay, the tray icon and
-// the balloon timer.
+// the window whose taskbar button it manages, the attention state of the
+// taskbar progress, the overlay, the tray icon and the balloon timer, the
+// progress refresh of the dialogs, the cancel watchdogs of the worker
+// threads, and the shortcuts waiting for their pin option.
 #ifndef QUILLMARK_DIALOGS_HOST_STATE_H
 #define QUILLMARK_DIALOGS_HOST_STATE_H
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "platform/user_interface.h"
+#include "script/worker_wait.h"
+#include "text/string_list.h"
 
 namespace qm {
 
+class DialogForm;
+
 struct HostState {
-  // The dialog shown last without waiting (WINDOWHANDLE); 0 for none. It
-  // owns message boxes and goes to the tray.
-  platform::WindowHandle setupWindow = 0;
-  // The dialog shown last; its taskbar button carries progress and overlay.
+  // The dialog shown last; its taskbar button carries progress and overlay,
+  // and it is the wizard window that goes to the tray.
   platform::WindowHandle taskbarWindow = 0;
 
   // The attention override of the taskbar progress around message boxes
@@ -28,7 +33,27 @@ struct HostState {
 
   bool trayIconVisible = false;
   bool hiddenInTray = false;
+  // A dialog shown while the wizard was in the tray, shown when it comes back.
+  DialogForm* showWhenRestored = nullptr;
   std::optional<platform::TimerId> balloonTimer;
+  // The taskbar button of a newly shown dialog gets the overlay and the
+  // attention state again a moment later (Windows 7 and later).
+  std::optional<platform::TimerId> taskbarRefreshTimer;
+
+  // Set while the interpreter waits for a worker thread: the dialogs' timers
+  // then show the worker's progress.
+  bool timerDrivenProgress = false;
+  // Refreshes of a marquee bar on a system that has no marquee style.
+  int marqueeRefreshes = 0;
+
+  // The watchdogs that end a worker which ignores a cancel.
+  std::unique_ptr<CancelWatchdogs> watchdogs;
+
+  // Shortcut files that still get the start-pin option, shared between the
+  // shortcut commands and the timer that processes them.
+  std::mutex pinLock;
+  StringList pinWaiting;
+  std::optional<platform::TimerId> pinTimer;
 };
 
 }  // namespace qm

@@ -1,5 +1,8 @@
 #include "dialogs/tray.h"
 
+#include <utility>
+
+#include "dialogs/dialog_runtime.h"
 #include "dialogs/taskbar.h"
 #include "engine.h"
 
@@ -41,13 +44,23 @@ void EndBalloon(Engine& engine) {
 }
 
 void HideWizardInTray(Engine& engine) {
-  if (engine.host.setupWindow != 0) engine.Machine().Ui().HideWindow(engine.host.setupWindow);
+  if (engine.host.taskbarWindow != 0) engine.Machine().Ui().HideWindow(engine.host.taskbarWindow);
   engine.host.hiddenInTray = true;
 }
 
 void RestoreWizard(Engine& engine) {
-  if (engine.host.setupWindow != 0) engine.Machine().Ui().RestoreWindow(engine.host.setupWindow);
-  engine.host.hiddenInTray = false;
+  HostState& host = engine.host;
+  if (host.hiddenInTray) {
+    host.hiddenInTray = false;
+    // The dialog the script showed meanwhile comes to the screen now.
+    if (DialogForm* form = std::exchange(host.showWhenRestored, nullptr)) {
+      platform::DialogWindow& window = DialogWindowOf(engine, *form);
+      window.Show(!form->dialog.notModal);
+      form->dialog.shown = true;
+      host.taskbarWindow = window.Handle();
+    }
+  }
+  if (host.taskbarWindow != 0) engine.Machine().Ui().RestoreWindow(host.taskbarWindow);
 }
 
 void ReleaseTray(Engine& engine) {

@@ -23,7 +23,8 @@ void ShowBalloon(Engine& engine, const std::string& title, const std::string& te
 // The end of the balloon time: the taskbar progress state from before.
 void EndBalloon(Engine& engine);
 
-// Hides the setup window into the tray, and brings it back to the front.
+// Hides the wizard window (the dialog shown last) into the tray; brings it
+// back to the front, with the dialog the script showed while it was there.
 void HideWizardInTray(Engine& engine);
 void RestoreWizard(Engine& engine);
 

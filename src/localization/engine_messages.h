@@ -25,6 +25,9 @@ enum EngineMessage : int {
   kMsgCancelQuestion = 39,
   kMsgSelectLanguage = 88,
   kMsgSelectLanguagePrompt = 89,
+  kMsgFeatureInstallOnly = 112,
+  kMsgFeatureInstallAll = 113,
+  kMsgFeatureUnavailable = 114,
   kMsgSetupCancelled = 115,
 };
 

@@ -3,6 +3,7 @@
 #ifndef QUILLMARK_PLATFORM_SHELL_FOLDERS_H
 #define QUILLMARK_PLATFORM_SHELL_FOLDERS_H
 
+#include <cstdint>
 #include <string>
 
 namespace qm::platform {
@@ -60,6 +61,10 @@ class ShellFolders {
   virtual std::string SystemFolder() = 0;
   // The 32-bit system folder of a 64-bit Windows; empty on a 32-bit one.
   virtual std::string SystemWow64Folder() = 0;
+  // The start-pin option of a shortcut file (the shell link property
+  // System.AppUserModel.StartPinOption): 1 keeps the system from pinning a
+  // new shortcut to the start screen. False when the link cannot be changed.
+  virtual bool SetStartPinOption(const std::string& linkPath, uint32_t option) = 0;
 };
 
 }  // namespace qm::platform

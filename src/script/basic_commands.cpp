@@ -1,5 +1,6 @@
 #include "script/basic_commands.h"
 
+#include "dialogs/dialog_progress.h"
 #include "engine.h"
 #include "engines/native_log.h"
 #include "script/progress.h"
@@ -23,6 +24,10 @@ void ApplySpecialName(Engine& engine, const std::string& name, const std::string
     engine.run.downloadTimeout = ParseInt32(value).value_or(kDefaultDownloadTimeout);
   } else if (SameText(name, "PROGRESS") || SameText(name, "PROGRESSTEXT")) {
     ReportScriptProgress(engine);
+    // The dialog shows it at once.
+    const VariableStore& v = engine.variables;
+    RefreshDialogProgress(engine, v.GetVariable("PROGRESSTEXT"), false, 0, 100,
+                          ParseInteger(v.GetVariable("PROGRESS")).value_or(0));
   }
 }
 

@@ -11,6 +11,7 @@
 #include "commands/registry_queries.h"
 #include "commands/run_control.h"
 #include "commands/system_queries.h"
+#include "dialogs/dialog_commands.h"
 #include "localization/localization.h"
 #include "script/basic_commands.h"
 #include "script/control_commands.h"
@@ -145,8 +146,8 @@ constexpr CommandEntry kCommands[] = {
     {"Reboot Computer", RebootComputerCommand},
     {"Reboot and Resume", RebootAndResumeCommand},
     {"Reboot and Login", RebootAndLoginCommand},
-    {"Display Dialog", nullptr},
-    {"Hide Dialog", nullptr},
+    {"Display Dialog", DisplayDialogCommand},
+    {"Hide Dialog", HideDialogCommand},
     {"Label", DoNothing},
 };
 

@@ -55,6 +55,12 @@ struct RunState {
 
   StringList persistedVariables;
 
+  // "Display Dialog": the key of the dialog displayed last, the key of the
+  // dialog to unbind before the next display, and the word of the last
+  // result (what a result without a word of its own leaves).
+  std::string lastDialogKey;
+  std::string unbindDialogKey;
+  std::string lastDialogResult;
   // The window of the dialog shown without waiting, or 0: the owner of the
   // messages shown meanwhile; and the progress it showed last.
   uintptr_t modelessWindow = 0;

@@ -109,6 +109,13 @@ WaitOutcome SettleCancel(Engine& engine, const WorkerWaitOptions& options) {
 }  // namespace
 
 WaitOutcome WaitForWorker(Engine& engine, WorkerThread& worker, const WorkerWaitOptions& options) {
+  // Meanwhile the dialogs' timers show the worker's progress.
+  struct TimerDriven {
+    bool& flag;
+    bool before;
+    ~TimerDriven() { flag = before; }
+  } timerDriven{engine.host.timerDrivenProgress, engine.host.timerDrivenProgress};
+  engine.host.timerDrivenProgress = true;
   while (!worker.Finished()) {
     if (options.perPass) options.perPass();
     WaitPass(engine, worker);

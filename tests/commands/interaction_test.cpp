@@ -16,7 +16,7 @@ class InteractionTest : public ScriptTest {
     engine().startup.SilentMode = false;
     Set("PROGRESSMODE", "");
     Set("TITLE", "Sample");
-    engine().host.setupWindow = 4660;
+    engine().run.modelessWindow = 4660;
     engine().host.taskbarWindow = 4660;
   }
   // The journal's events of one kind, in order, one per line.

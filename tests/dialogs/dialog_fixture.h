@@ -8,22 +8,26 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dialogs/dialog_pool.h"
 #include "dialogs/dialog_rules.h"
-#include "dialogs/prepare_dialog.h"
 #include "dialogs/form_text.h"
+#include "dialogs/prepare_dialog.h"
 #include "engine.h"
 #include "platform/sandbox/sandbox_platform.h"
+#include "script/command_table.h"
 
 namespace qm {
 
 class DialogTest : public ::testing::Test {
  public:
-  // `machineIni` replaces the default profile (a Windows 10 machine).
-  void StartMachine(const std::string& machineIni = "") {
+  // `machineIni` replaces the default profile (a Windows 10 machine);
+  // `answers` is the text of the answers file.
+  void StartMachine(const std::string& machineIni = "", const std::string& answers = "") {
     std::string pattern = (std::filesystem::temp_directory_path() / "qm-dialog-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
@@ -31,12 +35,23 @@ class DialogTest : public ::testing::Test {
       std::filesystem::create_directories(root_ / "machine");
       std::ofstream(root_ / "machine" / "machine.ini") << machineIni;
     }
-    machine_ = std::make_unique<platform::sandbox::SandboxPlatform>((root_ / "machine").string());
+    std::string answersFile;
+    if (!answers.empty()) {
+      answersFile = (root_ / "answers.ini").string();
+      std::ofstream(answersFile) << answers;
+    }
+    machine_ = std::make_unique<platform::sandbox::SandboxPlatform>((root_ / "machine").string(),
+                                                                    answersFile);
     engine_ = std::make_unique<Engine>(*machine_);
     platform::ForceDirectories(engine_->Files(), kSupport);
     InitDialogPool(*engine_, kSupport);
   }
   void SetUp() override { StartMachine(); }
+  // A new machine and engine, as the next test case needs them.
+  void Restart(const std::string& machineIni = "", const std::string& answers = "") {
+    TearDown();
+    StartMachine(machineIni, answers);
+  }
   void TearDown() override {
     engine_.reset();
     machine_.reset();
@@ -67,6 +82,37 @@ class DialogTest : public ::testing::Test {
 
   void Set(const std::string& name, const std::string& value) {
     engine_->variables.AssignVariable(name, value, "Test");
+  }
+  std::string Get(const std::string& name) const { return engine_->variables.GetVariable(name); }
+
+  // Appends a script line with its parameters; returns its index.
+  size_t Line(const std::string& command, const std::vector<std::string>& parameters = {}) {
+    SetupPayload& p = engine_->payload;
+    if (p.commands.Count() == 0) engine_->program.AddParameterBlock(p.parameters);
+    const size_t index = p.commands.Count();
+    const std::string id = "{LINE-" + std::to_string(index) + "}";
+    p.commands.Add(command);
+    p.identifiers.Add(id);
+    p.commentFlags.Add("");
+    p.sourceMap.Add("Main.src*" + std::to_string(index));
+    p.mediaFolders.Add("");
+    p.parameters.Add(id);
+    for (const std::string& parameter : parameters) p.parameters.Add(parameter);
+    return index;
+  }
+  // Runs one line through the dispatch table, as the interpreter would.
+  void Run(size_t line) {
+    ScriptLine scriptLine(*engine_, line);
+    CommandHandler handler = FindCommand(scriptLine.command);
+    ASSERT_NE(handler, nullptr) << scriptLine.command;
+    handler(scriptLine);
+  }
+  std::string Journal() const {
+    std::ifstream in(root_ / "machine" / "journal.log");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  bool Journaled(const std::string& text) const {
+    return Journal().find(text) != std::string::npos;
   }
 
   static constexpr const char* kSupport = "C:\\Support\\";

@@ -76,10 +76,11 @@ SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::st
       answers_(LoadAnswers(answersFile, cp_, journal_)),
       ui_(answers_, journal_, clock_,
           DisplayTraits{profile_.visualStyles, profile_.composition, profile_.dpi},
-          profile_.version.IsNT() && profile_.version.AtLeast(6, 1)),
+          profile_.version.IsNT() && profile_.version.AtLeast(6, 1), profile_.screenWidth,
+          profile_.screenHeight),
       process_(paths_, [this] { Flush(); }),
       libraries_(files_, process_, journal_),
-      shell_(profile_),
+      shell_(profile_, files_, journal_),
       installer_(profile_, cp_),
       programs_(folder_ + "/machine.ini", profile_, process_, cp_, journal_),
       ini_(files_, profile_.Folder("Windows"), cp_) {

@@ -45,6 +45,7 @@ class SandboxPlatform : public Platform {
 
   // For the other parts of the sandbox backend.
   Journal& MachineJournal() { return journal_; }
+  SandboxClock& MachineClock() { return clock_; }
   SandboxRegistry& MachineRegistry() { return registry_; }
   const MachineProfile& Profile() const { return profile_; }
   const MachinePaths& Paths() const { return paths_; }

@@ -102,7 +102,8 @@ SandboxClock::SandboxClock(std::optional<LocalTime> pinnedStart)
 
 uint32_t SandboxClock::TickCount() {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now().time_since_epoch());
+                std::chrono::steady_clock::now().time_since_epoch()) +
+            Offset();
   return static_cast<uint32_t>(static_cast<uint64_t>(ms.count()));
 }
 
@@ -118,14 +119,15 @@ LocalTime SandboxClock::Now() {
     start.tm_min = pinned_->minute;
     start.tm_sec = pinned_->second;
     // Counted as UTC so that no daylight-saving change of the host moves it.
-    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::steady_clock::now() - started_)
+    auto elapsed = (std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - started_) +
+                    Offset())
                        .count();
     time_t t = ::timegm(&start) + static_cast<time_t>(elapsed / 1000);
     millisecond = static_cast<int>(elapsed % 1000);
     ::gmtime_r(&t, &tm);
   } else {
-    auto now = std::chrono::system_clock::now();
+    auto now = std::chrono::system_clock::now() + Offset();
     time_t t = std::chrono::system_clock::to_time_t(now);
     millisecond = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %

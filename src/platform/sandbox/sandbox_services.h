@@ -4,6 +4,7 @@
 #ifndef QUILLMARK_PLATFORM_SANDBOX_SANDBOX_SERVICES_H
 #define QUILLMARK_PLATFORM_SANDBOX_SANDBOX_SERVICES_H
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -74,10 +75,15 @@ class SandboxClock : public Clock {
   std::string FormatShortDate(const LocalTime& t) override;
   std::string FormatLongTime(const LocalTime& t) override;
   void UseRegionalSettings(Registry* registry) { registry_ = registry; }
+  // Moves the machine's time on at once, as if that long had passed: tests
+  // of timeouts do not have to wait for them.
+  void Advance(uint32_t milliseconds) { offset_ += milliseconds; }
 
  private:
   std::string International(const char* name, const char* fallback);
+  std::chrono::milliseconds Offset() const { return std::chrono::milliseconds(offset_.load()); }
 
+  std::atomic<int64_t> offset_{0};
   std::optional<LocalTime> pinned_;
   std::chrono::steady_clock::time_point started_;
   Registry* registry_ = nullptr;

@@ -57,6 +57,12 @@ std::string SandboxShellFolders::FolderPath(int csidl) {
   return std::string();
 }
 
+bool SandboxShellFolders::SetStartPinOption(const std::string& linkPath, uint32_t option) {
+  if (!FileExists(files_, linkPath)) return false;
+  journal_.Record("Shortcut.PinOption", {{"path", linkPath}, {"option", std::to_string(option)}});
+  return true;
+}
+
 SandboxWindowsInstaller::SandboxWindowsInstaller(const MachineProfile& profile,
                                                  const CodePage& cp) {
   const IniSection* section = profile.ini.Section("Products");

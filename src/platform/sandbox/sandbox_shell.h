@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
+#include "platform/sandbox/journal.h"
 #include "platform/sandbox/machine_profile.h"
 #include "platform/shell_folders.h"
 #include "platform/windows_installer.h"
@@ -16,16 +18,21 @@ namespace qm::platform::sandbox {
 
 class SandboxShellFolders : public ShellFolders {
  public:
-  explicit SandboxShellFolders(const MachineProfile& profile) : profile_(profile) {}
+  SandboxShellFolders(const MachineProfile& profile, FileSystem& files, Journal& journal)
+      : profile_(profile), files_(files), journal_(journal) {}
   std::string FolderPath(int csidl) override;
   std::string WindowsFolder() override { return profile_.Folder("Windows"); }
   std::string SystemFolder() override { return profile_.Folder("System"); }
   std::string SystemWow64Folder() override {
     return profile_.is64Bit ? profile_.Folder("SystemX86") : std::string();
   }
+  // Journaled for a shortcut file that exists.
+  bool SetStartPinOption(const std::string& linkPath, uint32_t option) override;
 
  private:
   const MachineProfile& profile_;
+  FileSystem& files_;
+  Journal& journal_;
 };
 
 // [Products]: `{PRODUCT-CODE}=name; version; package code; state`, the

@@ -1,5 +1,6 @@
 #include "platform/win32/windows_api.h"
 // After windows.h, which they build on.
+#include <propsys.h>
 #include <shlobj.h>
 
 #include <mutex>
@@ -21,6 +22,36 @@ class Win32ShellFolders : public ShellFolders {
     std::string folder = Narrow(path);
     if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
     return folder;
+  }
+
+  bool SetStartPinOption(const std::string& linkPath, uint32_t option) override {
+    // System.AppUserModel.StartPinOption.
+    static constexpr PROPERTYKEY kStartPinOption = {
+        {0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}}, 12};
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    bool done = false;
+    IShellLinkW* link = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link)))) {
+      IPersistFile* file = nullptr;
+      IPropertyStore* store = nullptr;
+      const std::wstring path = Widen(linkPath);
+      if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+          SUCCEEDED(file->Load(path.c_str(), STGM_READWRITE)) &&
+          SUCCEEDED(link->QueryInterface(IID_IPropertyStore, reinterpret_cast<void**>(&store)))) {
+        PROPVARIANT value;
+        PropVariantInit(&value);
+        value.vt = VT_UI4;
+        value.ulVal = option;
+        done = SUCCEEDED(store->SetValue(kStartPinOption, value)) && SUCCEEDED(store->Commit()) &&
+               SUCCEEDED(file->Save(path.c_str(), TRUE));
+      }
+      if (store) store->Release();
+      if (file) file->Release();
+      link->Release();
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
+    return done;
   }
 
   std::string WindowsFolder() override {

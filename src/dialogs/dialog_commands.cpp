@@ -1,0 +1,104 @@
+#include "dialogs/dialog_commands.h"
+
+#include "dialogs/control_handlers.h"
+#include "dialogs/dialog_runtime.h"
+#include "dialogs/prepare_dialog.h"
+#include "engine.h"
+#include "text/text.h"
+
+namespace qm {
+namespace {
+
+// The dialog is skipped when its skip variable is as true as the skip value.
+bool Skipped(ScriptLine& line) {
+  const std::string variable = line.Raw(4);
+  if (variable.empty()) return false;
+  return IsTrue(line.engine.variables.GetVariable(VariableNameOf(variable))) == IsTrue(line.Raw(6));
+}
+
+// The dialog shown without waiting, by its window.
+DialogForm* ModelessDialog(Engine& engine) {
+  if (engine.run.modelessWindow == 0) return nullptr;
+  for (DialogPool::Entry& entry : engine.dialogs.Entries()) {
+    const auto& window = entry.form->dialog.window;
+    if (window && window->Handle() == engine.run.modelessWindow) return entry.form.get();
+  }
+  return nullptr;
+}
+
+// A shown dialog is prepared without being drawn half-way.
+void PrepareLocked(Engine& engine, const std::string& key) {
+  DialogForm* shown = ModelessDialog(engine);
+  if (shown) shown->dialog.window->LockUpdates(true);
+  PrepareDialog(engine, key);
+  if (shown) shown->dialog.window->LockUpdates(false);
+}
+
+void PublishWindow(ScriptLine& line, platform::WindowHandle window, std::string_view tag) {
+  line.engine.run.modelessWindow = window;
+  line.engine.variables.AssignVariable("WINDOWHANDLE", std::to_string(window), tag);
+}
+
+}  // namespace
+
+std::string DialogResultWord(int code, const std::string& customResult,
+                             const std::string& previous) {
+  switch (code) {
+    case kDialogNotModal:
+      return "NOTMODAL";
+    case kDialogCancel:
+      return "CANCEL";
+    case kDialogNext:
+      return "NEXT";
+    case kDialogBack:
+      return "BACK";
+    case kDialogCustom:
+      return UpperCase(customResult);
+    default:
+      return previous;
+  }
+}
+
+void DisplayDialogCommand(ScriptLine& line) {
+  if (Skipped(line)) return;
+  Engine& engine = line.engine;
+  RunState& run = engine.run;
+  const std::string key = std::to_string(line.index);
+  run.lastDialogKey = key;
+  if (!run.unbindDialogKey.empty()) {
+    UnbindDialog(engine, run.unbindDialogKey);
+    run.unbindDialogKey.clear();
+  }
+  PrepareLocked(engine, key);
+  const bool modal = IsTrue(line.Raw(3));
+  DialogShown shown;
+  if (run.wizardMode) {
+    shown = ShowDialog(engine, key, true);
+    run.unbindDialogKey = key;
+  } else {
+    shown = ShowDialog(engine, key, modal);
+    if (modal) {
+      run.unbindDialogKey = key;
+    } else {
+      shown.result = kDialogNotModal;
+    }
+    PublishWindow(line, shown.window, line.ActionTag());
+  }
+  const int code = shown.result;
+  run.lastDialogResult = DialogResultWord(code, shown.customResult, run.lastDialogResult);
+  line.SetResult(2, run.lastDialogResult);
+  if (run.wizardMode) {
+    if (code == kDialogCancel) run.wizardDirection = 0;
+    if (code == kDialogNext) run.wizardDirection = +1;
+    if (code == kDialogBack) run.wizardDirection = -1;
+  }
+}
+
+void HideDialogCommand(ScriptLine& line) {
+  Engine& engine = line.engine;
+  HideCurrentDialog(engine);
+  engine.run.unbindDialogKey = engine.run.lastDialogKey;
+  PublishWindow(line, 0, "Hide Dialog");
+}
+
+}  // namespace qm

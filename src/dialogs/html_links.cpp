@@ -1,0 +1,140 @@
+#include "dialogs/html_links.h"
+
+#include <algorithm>
+
+#include "engine.h"
+#include "text/text.h"
+#include "text/win_path.h"
+
+namespace qm {
+namespace {
+
+constexpr size_t kLinkLimit = 255;
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// file:///C:/x and file://x name files; the viewer reads them as paths.
+std::string WithoutFileScheme(std::string_view path) {
+  for (std::string_view scheme : {"file:///", "file://"}) {
+    if (StartsWithText(path, scheme)) return std::string(path.substr(scheme.size()));
+  }
+  return std::string(path);
+}
+
+// The viewer resolves a link against the page it shows.
+std::string ResolveAgainstPage(Engine& engine, const Component& viewer, std::string_view file) {
+  std::string path = ReplaceAll(WithoutFileScheme(file), "/", "\\", false);
+  const bool absolute = (path.size() >= 2 && path[1] == ':') || StartsWith(path, "\\\\");
+  if (absolute) return path;
+  const std::string page = viewer.state.document;
+  const std::string base = page.empty() ? engine.dialogs.SupportFolder() : ExtractFilePath(page);
+  return JoinPath(base, path);
+}
+
+// A program's path in quotes when it holds a blank, so that the system
+// cannot take a shorter path for the program.
+std::string QuotedProgram(const std::string& path) {
+  return path.find(' ') == std::string::npos ? path : "\"" + path + "\"";
+}
+
+}  // namespace
+
+LinkTarget SplitLink(std::string_view url) {
+  size_t cut = url.find(' ');
+  if (cut == std::string_view::npos) cut = url.find('?');
+  if (cut == std::string_view::npos) return {std::string(url), ""};
+  return {std::string(url.substr(0, cut)), std::string(url.substr(cut + 1))};
+}
+
+bool HandleHotSpot(Engine& engine, DialogForm&, Component& viewer, const std::string& url) {
+  platform::UserInterface& ui = engine.Machine().Ui();
+  const size_t colon = url.find(':');
+  // No scheme (or a drive letter before the colon), or a file address.
+  if (colon == std::string::npos || colon < 2 || FindText(url, "FILE:") != std::string::npos) {
+    const LinkTarget link = SplitLink(std::string_view(url).substr(0, kLinkLimit));
+    const std::string file = ResolveAgainstPage(engine, viewer, link.file);
+    const std::string ext = UpperCase(ExtractFileExt(file));
+    if (ext == ".WAV") {
+      ui.PlaySound(file);
+      return true;
+    }
+    if (ext == ".EXE") {
+      ui.StartProgram(QuotedProgram(file) + " " + link.parameters);
+      return true;
+    }
+    return false;
+  }
+  // "HTTPS:" does not contain "HTTP:": secure addresses stay with the viewer.
+  if (FindText(url, "MAILTO:") != std::string::npos ||
+      FindText(url, "HTTP:") != std::string::npos) {
+    ui.OpenWithShell(url);
+    return true;
+  }
+  return false;
+}
+
+std::string DecodeRefreshTarget(std::string_view url) {
+  std::string decoded;
+  decoded.reserve(url.size());
+  size_t i = 0;
+  bool decoding = true;
+  while (i < url.size()) {
+    if (decoding && i > 0 && url[i] == '%') {
+      const int high = i + 1 < url.size() ? HexDigit(url[i + 1]) : -1;
+      const int low = i + 2 < url.size() ? HexDigit(url[i + 2]) : -1;
+      if (high >= 0 && low >= 0) {
+        decoded += static_cast<char>(high * 16 + low);
+        i += 3;
+        continue;
+      }
+      decoding = false;
+    }
+    decoded += url[i++];
+  }
+  if (decoded.find('/') != std::string::npos) {
+    decoded = WithoutFileScheme(decoded);
+    decoded = ReplaceAll(ReplaceAll(decoded, "|", ":", false), "/", "\\", false);
+  }
+  return decoded;
+}
+
+void ScheduleMetaRefresh(Engine& engine, DialogForm& form, Component& viewer, int seconds,
+                         const std::string& url) {
+  const std::string target = engine.dialogs.SupportFolder() + DecodeRefreshTarget(url);
+  if (!platform::FileExists(engine.Files(), target)) return;
+  DialogState& d = form.dialog;
+  d.metaRefreshPage = viewer.state.document;
+  d.metaRefreshTarget = target;
+  d.metaRefreshViewer = &viewer;
+  d.metaTimer.SetInterval(static_cast<uint32_t>(std::max(seconds, 0)) * 1000);
+  d.metaTimer.Start(engine.Machine().Ui(), [&engine, &form] { MetaRefreshTick(engine, form); });
+}
+
+void MetaRefreshTick(Engine& engine, DialogForm& form) {
+  DialogState& d = form.dialog;
+  d.metaTimer.Stop();
+  Component* viewer = d.metaRefreshViewer;
+  if (!viewer || viewer->state.document != d.metaRefreshPage) return;
+  viewer->state.document = d.metaRefreshTarget;
+  viewer->state.content.clear();
+  const auto page = platform::ReadWholeFile(engine.Files(), d.metaRefreshTarget);
+  if (auto title = PageTitle(page.value_or(""))) form.SetStr("Caption", *title);
+  if (d.window) d.window->Refresh();
+}
+
+std::optional<std::string> PageTitle(std::string_view html) {
+  const size_t open = FindText(html, "<title");
+  if (open == std::string::npos) return std::nullopt;
+  const size_t start = html.find('>', open);
+  if (start == std::string::npos) return std::nullopt;
+  const size_t end = FindText(html, "</title", start + 1);
+  if (end == std::string::npos) return std::nullopt;
+  return Trim(html.substr(start + 1, end - start - 1));
+}
+
+}  // namespace qm
