@@ -4,6 +4,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include "platform/win32/dialog_window.h"
 #include "platform/win32/services.h"
 #include "platform/win32/wide_text.h"
 
@@ -228,6 +229,8 @@ class Win32UserInterface : public UserInterface {
     MSG message;
     if (wait) WaitMessage();
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      // Tab, Enter and Escape move and act inside a dialog as in a dialog box.
+      if (TranslateDialogMessage(message)) continue;
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }

@@ -1,0 +1,138 @@
+// Real windows for a wizard dialog: a top-level window for the form of a
+// dialog model and a native control for each of its components. The model
+// is the truth: Refresh() pushes it into the windows, and what the user does
+// to a control is written back into the model before the control's event
+// is reported.
+#ifndef QUILLMARK_PLATFORM_WIN32_DIALOG_WINDOW_H
+#define QUILLMARK_PLATFORM_WIN32_DIALOG_WINDOW_H
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dialogs/dialog_model.h"
+#include "platform/win32/windows_api.h"
+
+namespace qm::platform::win32 {
+
+// What an event carries beyond the state the model holds already.
+struct ControlEventDetail {
+  std::string
+      text;   // a hot spot's link; the path of a shell list item; the part of a tree node hit
+  int x = 0;  // the mouse, in the control's client coordinates
+  int y = 0;
+  int key = 0;              // the virtual key of a key event
+  int selectionLength = 0;  // an edit's selected characters at a key event
+};
+
+class DialogWindowEvents {
+ public:
+  virtual ~DialogWindowEvents() = default;
+  // A published event of the control ("OnClick", "OnChange", ...) that has
+  // a handler attached in the model.
+  virtual void ControlEvent(Component& control, std::string_view event,
+                            const ControlEventDetail& detail) = 0;
+  // The close box, Alt+F4 or the window menu; true lets the window close.
+  virtual bool CloseQuery() { return false; }
+};
+
+class ControlView;
+
+class DialogWindow {
+ public:
+  // Builds the windows hidden; the model's state is in them at once.
+  DialogWindow(DialogForm& form, DialogWindowEvents& events);
+  ~DialogWindow();
+  DialogWindow(const DialogWindow&) = delete;
+  DialogWindow& operator=(const DialogWindow&) = delete;
+
+  HWND Handle() const { return window_; }
+  DialogForm& Form() { return form_; }
+
+  // The model into the windows: every property the windows show, and
+  // windows for components added since the last refresh.
+  void Refresh();
+  // Shows the form where the model places it: centred the first time when
+  // its position asks for it, else at its Left and Top.
+  void Show(bool activate = true);
+  void Hide();
+  // Destroys the windows and builds them again from the model.
+  void Recreate();
+
+  // The native window of a component; nullptr for controls painted on
+  // their parent (images, shapes, bevels, gauges).
+  HWND ControlWindow(const Component& component) const;
+  // Where a component lies in its parent's client area, in pixels.
+  RECT ControlBounds(const Component& component) const;
+
+  // ---- For the control views -------------------------------------------
+  // Design units of the model (at its PixelsPerInch) to screen pixels.
+  int Scale(int64_t units) const;
+  HFONT FontOf(const Component& component);
+  COLORREF ColorOf(const Component& component);  // background, parent's when ParentColor
+  COLORREF FontColorOf(const Component& component);
+  HBRUSH Brush(COLORREF color);
+  // While the model is pushed into the windows the controls' own
+  // notifications are not the user's doing.
+  bool Applying() const { return applying_ > 0; }
+  // Reports the event when the model attaches a handler to it.
+  void Report(Component& control, std::string_view event, const ControlEventDetail& detail = {});
+  // Paints what lies under a control (its parent's background and painted
+  // controls) into a device context of the control.
+  void PaintUnder(HWND control, HDC dc);
+  ControlView* ViewOf(const Component& component) const;
+  ControlView* ViewOf(HWND window) const;
+  // A control asks for the whole dialog to follow the model again (after
+  // the watched licence text was read to its end).
+  void RefreshLater();
+  // A painted control's area needs drawing again.
+  void InvalidateArea(const Component& component, const RECT& area);
+
+  // ---- Window procedures -------------------------------------------------
+  // Messages that controls send to their parent, for the form and every
+  // container; true when handled (the result in `result`).
+  bool ParentMessage(HWND parent, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  void PaintContainer(HWND container, HDC dc, const RECT& area);
+  void ContainerClick(HWND container, UINT message, POINT at);
+
+ private:
+  static LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT FormMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void Build();
+  void Destroy();
+  void ApplyForm();
+  void Layout();
+  void OrderWindows();
+  HWND ContainerWindow(const Component& component) const;
+  Component* ContainerOf(HWND window) const;
+  ControlView* DefaultButton() const;
+  ControlView* CancelButton() const;
+  void FlushRefresh();
+
+  DialogForm& form_;
+  DialogWindowEvents& events_;
+  HWND window_ = nullptr;
+  std::vector<std::unique_ptr<ControlView>> views_;
+  std::map<const Component*, ControlView*> byComponent_;
+  std::map<HWND, ControlView*> byWindow_;
+  std::map<COLORREF, HBRUSH> brushes_;
+  std::map<std::string, HFONT> fonts_;
+  int designDpi_ = 96;
+  int screenDpi_ = 96;
+  int applying_ = 0;
+  int nextId_ = 100;
+  bool shown_ = false;
+  bool refreshPending_ = false;
+  std::string formLook_;
+  int reporting_ = 0;
+};
+
+// Tab, Enter, Escape and mnemonics for a message meant for a dialog window
+// (as a dialog box has them); true when the message was used up.
+bool TranslateDialogMessage(MSG& message);
+
+}  // namespace qm::platform::win32
+
+#endif
