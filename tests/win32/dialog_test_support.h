@@ -113,6 +113,10 @@ inline std::wstring HostPath(const char* path) {
 // by the system's image encoder; false when any step fails.
 bool SaveScreenshot(HWND window, const std::wstring& path);
 
+// A picture of one colour in a container format of the system's image
+// encoder (GUID_ContainerFormatPng, ...Jpeg, ...Bmp); empty on failure.
+std::string EncodeImage(const GUID& container, int width, int height, COLORREF color);
+
 }  // namespace qm::platform::win32::testing
 
 #endif

@@ -86,3 +86,63 @@ bool SaveScreenshot(HWND window, const std::wstring& path) {
 }
 
 }  // namespace qm::platform::win32::testing
+
+namespace qm::platform::win32::testing {
+
+std::string EncodeImage(const GUID& container, int width, int height, COLORREF color) {
+  std::vector<BYTE> pixels(static_cast<size_t>(width) * height * 4);
+  for (size_t i = 0; i < pixels.size(); i += 4) {
+    pixels[i] = GetBValue(color);
+    pixels[i + 1] = GetGValue(color);
+    pixels[i + 2] = GetRValue(color);
+    pixels[i + 3] = 0xFF;
+  }
+  std::string bytes;
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  IWICImagingFactory* factory = nullptr;
+  IStream* stream = nullptr;
+  IWICBitmapEncoder* encoder = nullptr;
+  IWICBitmapFrameEncode* page = nullptr;
+  WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
+  if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                 IID_IWICImagingFactory, reinterpret_cast<void**>(&factory))) &&
+      SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) &&
+      SUCCEEDED(factory->CreateEncoder(container, nullptr, &encoder)) &&
+      SUCCEEDED(encoder->Initialize(stream, WICBitmapEncoderNoCache)) &&
+      SUCCEEDED(encoder->CreateNewFrame(&page, nullptr)) && SUCCEEDED(page->Initialize(nullptr)) &&
+      SUCCEEDED(page->SetSize(static_cast<UINT>(width), static_cast<UINT>(height))) &&
+      SUCCEEDED(page->SetPixelFormat(&format))) {
+    // The encoder may want another layout (JPEG has no alpha): converted.
+    IWICBitmap* source = nullptr;
+    IWICFormatConverter* converter = nullptr;
+    if (SUCCEEDED(factory->CreateBitmapFromMemory(static_cast<UINT>(width), static_cast<UINT>(height),
+                                                  GUID_WICPixelFormat32bppBGRA,
+                                                  static_cast<UINT>(width * 4),
+                                                  static_cast<UINT>(pixels.size()), pixels.data(),
+                                                  &source)) &&
+        SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
+        SUCCEEDED(converter->Initialize(source, format, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                        WICBitmapPaletteTypeCustom)) &&
+        SUCCEEDED(page->WriteSource(converter, nullptr)) && SUCCEEDED(page->Commit()) &&
+        SUCCEEDED(encoder->Commit())) {
+      HGLOBAL memory = nullptr;
+      if (SUCCEEDED(GetHGlobalFromStream(stream, &memory))) {
+        STATSTG stat{};
+        stream->Stat(&stat, STATFLAG_NONAME);
+        const auto* data = static_cast<const char*>(GlobalLock(memory));
+        bytes.assign(data, static_cast<size_t>(stat.cbSize.QuadPart));
+        GlobalUnlock(memory);
+      }
+    }
+    if (converter) converter->Release();
+    if (source) source->Release();
+  }
+  if (page) page->Release();
+  if (encoder) encoder->Release();
+  if (stream) stream->Release();
+  if (factory) factory->Release();
+  if (SUCCEEDED(com)) CoUninitialize();
+  return bytes;
+}
+
+}  // namespace qm::platform::win32::testing

@@ -371,7 +371,10 @@ class ButtonView : public ControlView {
   bool PushButton() const override { return !model_.Is("TSpeedButton"); }
   bool Focusable() const override { return !model_.Is("TSpeedButton"); }
   DWORD CreationStyle() const override {
+    // A glyph beside a caption is drawn here; a glyph alone the system
+    // draws.
     DWORD style = BS_PUSHBUTTON | BS_NOTIFY;
+    if (!GlyphBytes().empty()) style = ShownCaption().empty() ? BS_BITMAP | BS_NOTIFY : BS_OWNERDRAW;
     if (Focusable()) style |= WS_TABSTOP;
     if (IsTrueFlag(model_, "WordWrap")) style |= BS_MULTILINE;
     if (IsTrueFlag(model_, "Flat")) style |= BS_FLAT;
@@ -379,18 +382,22 @@ class ButtonView : public ControlView {
   }
   void CreateWindowFor(HWND parent) override {
     DWORD style = CreationStyle();
-    if (IsTrueFlag(model_, "Default")) style = (style & ~BS_PUSHBUTTON) | BS_DEFPUSHBUTTON;
+    if (IsTrueFlag(model_, "Default") && (style & BS_TYPEMASK) == BS_PUSHBUTTON) {
+      style = (style & ~BS_TYPEMASK) | BS_DEFPUSHBUTTON;
+    }
     MakeWindow(parent, L"BUTTON", style);
+    glyphBytes_.clear();
+    glyph_ = PictureBitmap();
   }
   void Apply() override {
-    std::string caption = Caption();
-    if (caption.empty() && model_.Is("TAeroBackButton")) caption = "<";
-    SetText(caption);
+    SetText(ShownCaption());
     const std::string bytes = GlyphBytes();
     if (bytes != glyphBytes_) {
       glyphBytes_ = bytes;
       glyph_ = PictureBitmap(bytes);
+      glyph_.ClearCornerColour();
       SendMessageW(window_, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(glyph_.Handle()));
+      InvalidateRect(window_, nullptr, FALSE);
     }
     if (model_.Is("TSpeedButton") && model_.Int("GroupIndex") != 0) {
       SendMessageW(window_, BM_SETSTATE, model_.Flag("Down"), 0);
@@ -401,14 +408,51 @@ class ButtonView : public ControlView {
     // A speed button of a group stays down; one that may be up again
     // toggles.
     if (model_.Is("TSpeedButton") && model_.Int("GroupIndex") != 0) {
-      const bool down = !model_.Flag("Down") || !model_.Flag("AllowAllUp") ? true : false;
+      const bool down = !(model_.Flag("Down") && model_.Flag("AllowAllUp"));
       model_.SetFlag("Down", down);
       SendMessageW(window_, BM_SETSTATE, down, 0);
     }
     dialog_.Report(model_, "OnClick");
   }
+  void DrawItem(const DRAWITEMSTRUCT& item) override {
+    const bool pushed = (item.itemState & ODS_SELECTED) != 0;
+    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    RECT r = item.rcItem;
+    DrawFrameControl(item.hDC, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+    // The glyph strip holds up to four images: up, disabled, down, held.
+    const int count = static_cast<int>(std::clamp<int64_t>(model_.Has("NumGlyphs") ? model_.Int("NumGlyphs") : 1, 1, 4));
+    const int width = glyph_.Width() / count, height = glyph_.Height();
+    const int image = disabled && count > 1 ? 1 : pushed && count > 2 ? 2 : 0;
+    const std::wstring text = Widen(ShownCaption());
+    HGDIOBJ previous = SelectObject(item.hDC, dialog_.FontOf(model_));
+    RECT measure = {0, 0, 0, 0};
+    DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &measure, DT_CALCRECT | DT_SINGLELINE);
+    const int spacing = glyph_ ? dialog_.Scale(4) : 0;
+    const LONG total = (glyph_ ? width : 0) + spacing + measure.right;
+    LONG x = (r.left + r.right - total) / 2 + (pushed ? 1 : 0);
+    const LONG middle = (r.top + r.bottom) / 2 + (pushed ? 1 : 0);
+    if (glyph_) {
+      const RECT target = {x, middle - height / 2, x + width, middle - height / 2 + height};
+      glyph_.Draw(item.hDC, target, {width * image, 0, width * (image + 1), height});
+      x += width + spacing;
+    }
+    RECT label = {x, r.top, r.right, r.bottom};
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+    DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &label, DT_SINGLELINE | DT_VCENTER);
+    SelectObject(item.hDC, previous);
+    if (item.itemState & ODS_FOCUS) {
+      RECT focus = item.rcItem;
+      InflateRect(&focus, -4, -4);
+      DrawFocusRect(item.hDC, &focus);
+    }
+  }
 
  private:
+  std::string ShownCaption() const {
+    const std::string caption = Caption();
+    return caption.empty() && model_.Is("TAeroBackButton") && GlyphBytes().empty() ? "<" : caption;
+  }
   std::string GlyphBytes() const {
     for (std::string_view property : {"Glyph.Data", "Bitmaps.Up.Data", "Image.Data"}) {
       if (model_.Has(property)) return PictureBytes(model_, property);

@@ -44,6 +44,8 @@ class ControlView {
   virtual void Command(int /*code*/) {}
   virtual bool Notify(NMHDR& /*header*/, LRESULT& /*result*/) { return false; }
   virtual void Scroll(int /*code*/) {}
+  // Owner-drawn controls draw themselves on request.
+  virtual void DrawItem(const DRAWITEMSTRUCT& /*item*/) {}
   // WM_CTLCOLOR* for the control: the brush, or nullptr for the default.
   virtual HBRUSH ControlColor(HDC dc);
   // Painted controls: draw at `bounds` into the parent's device context.

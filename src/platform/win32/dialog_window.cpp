@@ -314,6 +314,14 @@ bool DialogWindow::ParentMessage(HWND, UINT message, WPARAM wParam, LPARAM lPara
         return true;
       }
       return false;
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      ControlView* view = item ? ViewOf(item->hwndItem) : nullptr;
+      if (!view) return false;
+      view->DrawItem(*item);
+      result = TRUE;
+      return true;
+    }
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:

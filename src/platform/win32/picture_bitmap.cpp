@@ -62,7 +62,7 @@ bool Acceptable(long long width, long long height) {
 }
 
 // The imaging component: every format it has a decoder for, alpha kept.
-HBITMAP DecodeWithImaging(std::string_view bytes, int& width, int& height) {
+HBITMAP DecodeWithImaging(std::string_view bytes, int& width, int& height, void*& pixels) {
   ComScope com;
   ComPtr<IWICImagingFactory> factory;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
@@ -99,12 +99,13 @@ HBITMAP DecodeWithImaging(std::string_view bytes, int& width, int& height) {
   }
   width = static_cast<int>(w);
   height = static_cast<int>(h);
+  pixels = bits;
   return bitmap;
 }
 
 // Systems without the imaging component still load bitmaps, icons, JPEG
 // and GIF pictures through OLE; the result is opaque.
-HBITMAP DecodeWithOle(std::string_view bytes, int& width, int& height) {
+HBITMAP DecodeWithOle(std::string_view bytes, int& width, int& height, void*& pixels) {
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
   if (!memory) return nullptr;
   if (void* target = GlobalLock(memory)) {
@@ -145,6 +146,7 @@ HBITMAP DecodeWithOle(std::string_view bytes, int& width, int& height) {
   for (long long i = 0; i < w * h; ++i) pixel[i * 4 + 3] = 0xFF;
   width = static_cast<int>(w);
   height = static_cast<int>(h);
+  pixels = bits;
   return bitmap;
 }
 
@@ -152,14 +154,17 @@ HBITMAP DecodeWithOle(std::string_view bytes, int& width, int& height) {
 
 PictureBitmap::PictureBitmap(std::string_view bytes) {
   if (bytes.empty() || bytes.size() > 0x7FFFFFFF) return;
-  bitmap_ = DecodeWithImaging(bytes, width_, height_);
-  if (!bitmap_) bitmap_ = DecodeWithOle(bytes, width_, height_);
+  void* bits = nullptr;
+  bitmap_ = DecodeWithImaging(bytes, width_, height_, bits);
+  if (!bitmap_) bitmap_ = DecodeWithOle(bytes, width_, height_, bits);
+  pixels_ = static_cast<uint32_t*>(bits);
 }
 
 PictureBitmap::~PictureBitmap() { Reset(); }
 
 PictureBitmap::PictureBitmap(PictureBitmap&& other) noexcept
     : bitmap_(std::exchange(other.bitmap_, nullptr)),
+      pixels_(std::exchange(other.pixels_, nullptr)),
       width_(other.width_),
       height_(other.height_) {}
 
@@ -167,6 +172,7 @@ PictureBitmap& PictureBitmap::operator=(PictureBitmap&& other) noexcept {
   if (this != &other) {
     Reset();
     bitmap_ = std::exchange(other.bitmap_, nullptr);
+    pixels_ = std::exchange(other.pixels_, nullptr);
     width_ = other.width_;
     height_ = other.height_;
   }
@@ -176,17 +182,33 @@ PictureBitmap& PictureBitmap::operator=(PictureBitmap&& other) noexcept {
 void PictureBitmap::Reset() {
   if (bitmap_) DeleteObject(bitmap_);
   bitmap_ = nullptr;
+  pixels_ = nullptr;
   width_ = height_ = 0;
 }
 
+void PictureBitmap::ClearCornerColour() {
+  if (!pixels_ || width_ <= 0 || height_ <= 0) return;
+  GdiFlush();
+  const size_t count = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+  const uint32_t corner = pixels_[count - static_cast<size_t>(width_)];
+  // Premultiplied: a pixel that is not drawn is zero in every channel.
+  for (size_t i = 0; i < count; ++i) {
+    if (pixels_[i] == corner) pixels_[i] = 0;
+  }
+}
+
 void PictureBitmap::Draw(HDC dc, const RECT& target) const {
-  if (!bitmap_) return;
+  Draw(dc, target, {0, 0, width_, height_});
+}
+
+void PictureBitmap::Draw(HDC dc, const RECT& target, const RECT& part) const {
+  if (!bitmap_ || part.right <= part.left || part.bottom <= part.top) return;
   HDC source = CreateCompatibleDC(dc);
   HGDIOBJ previous = SelectObject(source, bitmap_);
   const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
   SetStretchBltMode(dc, HALFTONE);
   GdiAlphaBlend(dc, target.left, target.top, target.right - target.left, target.bottom - target.top,
-                source, 0, 0, width_, height_, blend);
+                source, part.left, part.top, part.right - part.left, part.bottom - part.top, blend);
   SelectObject(source, previous);
   DeleteDC(source);
 }

@@ -5,6 +5,7 @@
 #ifndef QUILLMARK_PLATFORM_WIN32_PICTURE_BITMAP_H
 #define QUILLMARK_PLATFORM_WIN32_PICTURE_BITMAP_H
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/win32/windows_api.h"
@@ -28,13 +29,19 @@ class PictureBitmap {
   int Width() const { return width_; }
   int Height() const { return height_; }
 
-  // Blends the whole picture into `target` (scaled to fit it exactly).
+  // Blends the whole picture into `target` (scaled to fit it exactly), or
+  // only the part `source` of it.
   void Draw(HDC dc, const RECT& target) const;
+  void Draw(HDC dc, const RECT& target, const RECT& source) const;
+  // Glyphs of buttons are bitmaps whose bottom-left pixel gives the colour
+  // that is not drawn.
+  void ClearCornerColour();
 
  private:
   void Reset();
 
   HBITMAP bitmap_ = nullptr;
+  uint32_t* pixels_ = nullptr;  // the section's, top row first
   int width_ = 0;
   int height_ = 0;
 };
