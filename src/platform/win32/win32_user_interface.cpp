@@ -6,6 +6,7 @@
 
 #include "platform/win32/dialog_window.h"
 #include "platform/win32/services.h"
+#include "platform/win32/startup_dialogs.h"
 #include "platform/win32/wide_text.h"
 
 #undef FindText
@@ -16,105 +17,6 @@ namespace {
 constexpr wchar_t kFormClass[] = L"QuillmarkStartupForm";
 
 HWND ToHwnd(WindowHandle handle) { return reinterpret_cast<HWND>(handle); }
-
-void UseDialogFont(HWND window) {
-  SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
-               TRUE);
-}
-
-// Places a window of this client size in the middle of the work area.
-void CenterWithClientSize(HWND window, int width, int height, DWORD style, DWORD exStyle) {
-  RECT frame = {0, 0, width, height};
-  AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-  int outerWidth = frame.right - frame.left;
-  int outerHeight = frame.bottom - frame.top;
-  RECT area;
-  if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) {
-    area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  }
-  int x = area.left + (area.right - area.left - outerWidth) / 2;
-  int y = area.top + (area.bottom - area.top - outerHeight) / 2;
-  SetWindowPos(window, nullptr, x, y, outerWidth, outerHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-// The splash picture and the progress form shown while a package is
-// prepared: a plain window with the preparing text and a progress bar.
-class Win32StartupForms : public StartupForms {
- public:
-  Win32StartupForms(HINSTANCE instance, const std::string& caption, const std::string& text)
-      : instance_(instance) {
-    constexpr DWORD kStyle = WS_POPUP | WS_CAPTION;
-    form_ = CreateWindowExW(0, kFormClass, Widen(caption).c_str(), kStyle, 0, 0, 0, 0, nullptr,
-                            nullptr, instance_, nullptr);
-    if (!form_) return;
-    CenterWithClientSize(form_, 369, 89, kStyle, 0);
-    HWND label = CreateWindowExW(0, L"STATIC", Widen(text).c_str(), WS_CHILD | WS_VISIBLE, 56, 16,
-                                 297, 33, form_, nullptr, instance_, nullptr);
-    UseDialogFont(label);
-    progress_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 16, 56, 337, 17,
-                                form_, nullptr, instance_, nullptr);
-  }
-
-  ~Win32StartupForms() override { Close(); }
-  Win32StartupForms(const Win32StartupForms&) = delete;
-  Win32StartupForms& operator=(const Win32StartupForms&) = delete;
-
-  void Show(const std::string& splashBitmapPath) override {
-    ShowSplash(splashBitmapPath);
-    if (!form_) return;
-    ShowWindow(form_, SW_SHOWNORMAL);
-    UpdateWindow(form_);
-  }
-
-  void SetRange(int minimum, int maximum, int position) override {
-    if (!progress_) return;
-    SendMessageW(progress_, PBM_SETRANGE32, static_cast<WPARAM>(minimum), maximum);
-    SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
-  }
-
-  void Advance() override {
-    if (progress_) SendMessageW(progress_, PBM_DELTAPOS, 1, 0);
-  }
-
-  // This form shows no picture of its own yet, so there is nothing to swap.
-  void ReloadPicture(const std::string&) override {}
-
-  WindowHandle ProgressWindow() override { return reinterpret_cast<WindowHandle>(form_); }
-
-  void Close() override {
-    if (splash_) DestroyWindow(splash_);
-    if (form_) DestroyWindow(form_);
-    if (bitmap_) DeleteObject(bitmap_);
-    splash_ = form_ = progress_ = nullptr;
-    bitmap_ = nullptr;
-  }
-
- private:
-  void ShowSplash(const std::string& path) {
-    if (path.empty() || splash_) return;
-    bitmap_ = static_cast<HBITMAP>(
-        LoadImageW(nullptr, Widen(path).c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
-    if (!bitmap_) return;
-    BITMAP info{};
-    GetObjectW(bitmap_, sizeof info, &info);
-    constexpr DWORD kStyle = WS_POPUP | WS_BORDER;
-    splash_ = CreateWindowExW(WS_EX_TOOLWINDOW, kFormClass, L"", kStyle, 0, 0, 0, 0, nullptr,
-                              nullptr, instance_, nullptr);
-    if (!splash_) return;
-    CenterWithClientSize(splash_, info.bmWidth, info.bmHeight, kStyle, WS_EX_TOOLWINDOW);
-    HWND image = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_BITMAP, 0, 0,
-                                 info.bmWidth, info.bmHeight, splash_, nullptr, instance_, nullptr);
-    SendMessageW(image, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap_));
-    ShowWindow(splash_, SW_SHOWNOACTIVATE);
-    UpdateWindow(splash_);
-  }
-
-  HINSTANCE instance_;
-  HWND form_ = nullptr;
-  HWND progress_ = nullptr;
-  HWND splash_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-};
 
 int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM, LPARAM initialFolder) {
   if (message == BFFM_INITIALIZED && initialFolder) {
@@ -173,7 +75,7 @@ class Win32UserInterface : public UserInterface {
 
   std::unique_ptr<StartupForms> CreateStartupForms(const std::string& caption,
                                                    const std::string& text) override {
-    return std::make_unique<Win32StartupForms>(instance_, caption, text);
+    return MakeStartupForms(caption, text);
   }
 
   DisplayTraits Display() override {
