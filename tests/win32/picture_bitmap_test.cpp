@@ -81,8 +81,11 @@ TEST(PictureBitmapTest, BytesThatAreNoPictureGiveNone) {
   ASSERT_GT(hugePng.size(), 24u);
   // The header claims a picture of 2^31 - 1 pixels square.
   hugePng.replace(16, 8, "\x7F\xFF\xFF\xFF\x7F\xFF\xFF\xFF");
-  const std::string cases[] = {"", "not a picture at all", std::string(1000, '\0'),
-                               std::string("BM") + std::string(60, '\xFF'), hugePng,
+  const std::string cases[] = {"",
+                               "not a picture at all",
+                               std::string(1000, '\0'),
+                               std::string("BM") + std::string(60, '\xFF'),
+                               hugePng,
                                EncodeImage(GUID_ContainerFormatPng, 8, 8, 0).substr(0, 40)};
   for (const std::string& bytes : cases) EXPECT_FALSE(PictureBitmap(bytes)) << bytes.size();
 }

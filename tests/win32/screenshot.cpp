@@ -115,11 +115,10 @@ std::string EncodeImage(const GUID& container, int width, int height, COLORREF c
     // The encoder may want another layout (JPEG has no alpha): converted.
     IWICBitmap* source = nullptr;
     IWICFormatConverter* converter = nullptr;
-    if (SUCCEEDED(factory->CreateBitmapFromMemory(static_cast<UINT>(width), static_cast<UINT>(height),
-                                                  GUID_WICPixelFormat32bppBGRA,
-                                                  static_cast<UINT>(width * 4),
-                                                  static_cast<UINT>(pixels.size()), pixels.data(),
-                                                  &source)) &&
+    if (SUCCEEDED(factory->CreateBitmapFromMemory(
+            static_cast<UINT>(width), static_cast<UINT>(height), GUID_WICPixelFormat32bppBGRA,
+            static_cast<UINT>(width * 4), static_cast<UINT>(pixels.size()), pixels.data(),
+            &source)) &&
         SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
         SUCCEEDED(converter->Initialize(source, format, WICBitmapDitherTypeNone, nullptr, 0.0,
                                         WICBitmapPaletteTypeCustom)) &&

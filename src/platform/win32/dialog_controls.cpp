@@ -374,7 +374,8 @@ class ButtonView : public ControlView {
     // A glyph beside a caption is drawn here; a glyph alone the system
     // draws.
     DWORD style = BS_PUSHBUTTON | BS_NOTIFY;
-    if (!GlyphBytes().empty()) style = ShownCaption().empty() ? BS_BITMAP | BS_NOTIFY : BS_OWNERDRAW;
+    if (!GlyphBytes().empty())
+      style = ShownCaption().empty() ? BS_BITMAP | BS_NOTIFY : BS_OWNERDRAW;
     if (Focusable()) style |= WS_TABSTOP;
     if (IsTrueFlag(model_, "WordWrap")) style |= BS_MULTILINE;
     if (IsTrueFlag(model_, "Flat")) style |= BS_FLAT;
@@ -420,13 +421,15 @@ class ButtonView : public ControlView {
     RECT r = item.rcItem;
     DrawFrameControl(item.hDC, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
     // The glyph strip holds up to four images: up, disabled, down, held.
-    const int count = static_cast<int>(std::clamp<int64_t>(model_.Has("NumGlyphs") ? model_.Int("NumGlyphs") : 1, 1, 4));
+    const int count = static_cast<int>(
+        std::clamp<int64_t>(model_.Has("NumGlyphs") ? model_.Int("NumGlyphs") : 1, 1, 4));
     const int width = glyph_.Width() / count, height = glyph_.Height();
     const int image = disabled && count > 1 ? 1 : pushed && count > 2 ? 2 : 0;
     const std::wstring text = Widen(ShownCaption());
     HGDIOBJ previous = SelectObject(item.hDC, dialog_.FontOf(model_));
     RECT measure = {0, 0, 0, 0};
-    DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &measure, DT_CALCRECT | DT_SINGLELINE);
+    DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &measure,
+              DT_CALCRECT | DT_SINGLELINE);
     const int spacing = glyph_ ? dialog_.Scale(4) : 0;
     const LONG total = (glyph_ ? width : 0) + spacing + measure.right;
     LONG x = (r.left + r.right - total) / 2 + (pushed ? 1 : 0);
@@ -439,7 +442,8 @@ class ButtonView : public ControlView {
     RECT label = {x, r.top, r.right, r.bottom};
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
-    DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &label, DT_SINGLELINE | DT_VCENTER);
+    DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &label,
+              DT_SINGLELINE | DT_VCENTER);
     SelectObject(item.hDC, previous);
     if (item.itemState & ODS_FOCUS) {
       RECT focus = item.rcItem;
