@@ -1,14 +1,20 @@
 #include "engine.h"
 
+#include "dialogs/taskbar.h"
+#include "dialogs/tray.h"
+
 namespace qm {
 
 Engine::Engine(platform::Platform& platform)
     : variables(CodePage::ForNumber(platform.System().AnsiCodePage())),
+      components(payload.componentSizes, CodePage::ForNumber(platform.System().AnsiCodePage())),
       platform_(&platform),
       codePage_(&CodePage::ForNumber(platform.System().AnsiCodePage())),
       trace_(platform.Files(), platform.System().Version().IsNT(), *codePage_) {
   variables.SetOverrideSource({&startup.SilentMode, &startup.CommandLineOverrides});
 }
+
+Engine::~Engine() { ReleaseTray(*this); }
 
 void Engine::Trace(std::string_view text) { trace_.WriteLine(startup.TraceLogPath, text); }
 
@@ -23,7 +29,7 @@ std::string Engine::WindowTitle() const {
 
 int Engine::ShowMessage(const std::string& text, uint32_t style, platform::WindowHandle owner) {
   if (startup.SilentMode) return 0;
-  return platform_->Ui().MessageBox(owner, text, WindowTitle(), style);
+  return ShowMessageBox(*this, owner, text, WindowTitle(), style);
 }
 
 }  // namespace qm

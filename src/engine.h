@@ -11,8 +11,11 @@
 #include "bootstrap/payload.h"
 #include "bootstrap/startup_state.h"
 #include "bootstrap/trace_log.h"
+#include "commands/component_table.h"
 #include "dialogs/dialog_pool.h"
+#include "dialogs/host_state.h"
 #include "localization/engine_messages.h"
+#include "localization/localization.h"
 #include "platform/platform.h"
 #include "script/program.h"
 #include "script/run_state.h"
@@ -23,6 +26,7 @@ namespace qm {
 class Engine {
  public:
   explicit Engine(platform::Platform& platform);
+  ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
@@ -35,7 +39,10 @@ class Engine {
   Program program{payload};
   VariableStore variables;
   EngineMessages messages;
+  LanguageState language;
+  ComponentTable components;
   DialogPool dialogs;
+  HostState host;
   RunState run;
   MathRandomState random;
 
@@ -45,7 +52,8 @@ class Engine {
   // first script line, then TITLE with the brand suffix unless ZELKLOGO.
   std::string WindowTitle() const;
   static std::string CaptionSuffix();
-  // An engine message box, unless the run is silent (then 0).
+  // An engine message box with the setup caption, unless the run is silent
+  // (then 0); the taskbar progress shows that the engine waits meanwhile.
   int ShowMessage(const std::string& text, uint32_t style,
                   platform::WindowHandle owner = 0);
 

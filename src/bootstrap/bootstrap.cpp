@@ -8,6 +8,7 @@
 #include "bootstrap/command_line.h"
 #include "bootstrap/delete_folder_tree.h"
 #include "bootstrap/image_end.h"
+#include "localization/localization.h"
 #include "script/run_script.h"
 #include "text/text.h"
 #include "text/win_path.h"
@@ -66,7 +67,7 @@ void LoadLanguageFile(Engine& engine) {
   auto appended = platform::ReadFileRange(fs, library, *end, stat->size - *end);
   if (!appended) return;
   const std::string file = engine.startup.TempFolder + "lang.loc";
-  if (platform::WriteWholeFile(fs, file, *appended)) engine.messages.Load(fs, file, "");
+  if (platform::WriteWholeFile(fs, file, *appended)) LoadEngineMessages(engine, file);
   fs.DeleteFile(file);
 }
 

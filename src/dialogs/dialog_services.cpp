@@ -1,24 +1,68 @@
 #include "dialogs/dialog_services.h"
 
+#include "commands/feature_tree.h"
+#include "dialogs/dialog_model.h"
+#include "engine.h"
+#include "localization/localization.h"
+
 namespace qm {
+namespace {
 
-bool DialogLanguageActive(Engine&) { return false; }
-
-std::string ActiveLanguageName(Engine&) { return ""; }
-
-std::optional<std::string> FindDialogTranslation(Engine&, std::string_view, std::string_view) {
-  return std::nullopt;
+TreeNode ToTreeNode(const FeatureNode& feature) {
+  TreeNode node;
+  node.text = feature.text;
+  node.imageIndex = feature.imageIndex;
+  node.selectedIndex = feature.selectedImageIndex;
+  for (const FeatureNode& child : feature.children) node.children.push_back(ToTreeNode(child));
+  return node;
 }
 
-void BuildFeatureTree(Engine&, Component&) {}
+}  // namespace
 
-void BuildComponentList(Engine&, Component&) {}
+bool DialogLanguageActive(Engine& engine) { return engine.language.Active(); }
 
-std::optional<std::string> ComponentDescription(Engine&, std::string_view) { return std::nullopt; }
+std::string ActiveLanguageName(Engine& engine) { return engine.language.current; }
 
-std::optional<int64_t> ComponentSize(Engine&, std::string_view) { return std::nullopt; }
+std::optional<std::string> FindDialogTranslation(Engine& engine, std::string_view formHint,
+                                                 std::string_view controlName) {
+  return LookupTranslation(engine, formHint, controlName);
+}
 
-std::optional<int64_t> SelectedComponentsSize(Engine&) { return 0; }
+void BuildFeatureTree(Engine& engine, Component& tree) {
+  FeatureTree features;
+  qm::BuildFeatureTree(engine.components, features);
+  std::vector<TreeNode>& nodes = tree.Nodes();
+  nodes.clear();
+  for (const FeatureNode& root : features.roots) nodes.push_back(ToTreeNode(root));
+  tree.state.selectedNode.clear();
+}
+
+void BuildComponentList(Engine& engine, Component& list) {
+  ComponentCheckList items;
+  qm::BuildComponentList(engine.components, items);
+  StringList texts;
+  std::vector<bool> checked;
+  for (const CheckListItem& item : items) {
+    texts.push_back(item.text);
+    checked.push_back(item.checked);
+  }
+  list.SetLines("Items.Strings", texts);
+  list.state.checked = std::move(checked);
+}
+
+std::optional<std::string> ComponentDescription(Engine& engine, std::string_view path) {
+  if (!engine.components.IsDefined(path)) return std::nullopt;
+  return engine.components.ComponentDescription(path);
+}
+
+std::optional<int64_t> ComponentSize(Engine& engine, std::string_view path) {
+  if (!engine.components.IsDefined(path)) return std::nullopt;
+  return engine.components.ComponentSize(path);
+}
+
+std::optional<int64_t> SelectedComponentsSize(Engine& engine) {
+  return engine.components.SelectedSize();
+}
 
 std::optional<int64_t> DriveFreeSpace(Engine&, std::string_view) { return std::nullopt; }
 

@@ -1,7 +1,6 @@
 // What dialog preparation asks of the translation tables and the component
 // table. Each function is the one place where those services meet the
-// dialogs; until they exist here, each gives the answer of a setup without
-// a chosen language and without components.
+// dialogs.
 #ifndef QUILLMARK_DIALOGS_DIALOG_SERVICES_H
 #define QUILLMARK_DIALOGS_DIALOG_SERVICES_H
 

@@ -13,23 +13,6 @@ std::string LinesText(const StringList& lines) {
   return text;
 }
 
-StringList TextLines(std::string_view text) {
-  StringList lines;
-  std::string line;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(std::move(line));
-      line.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      line.push_back(c);
-    }
-  }
-  if (!line.empty()) lines.push_back(std::move(line));
-  return lines;
-}
-
 std::string GetSlotText(const Component& control, TextSlot slot) {
   switch (slot) {
     case TextSlot::kCaption:

@@ -17,9 +17,6 @@ class Engine;
 
 // An item list as one text, every line followed by a line break.
 std::string LinesText(const StringList& lines);
-// The lines of a text split at CR LF, LF or CR; a break at the end starts
-// no further line.
-StringList TextLines(std::string_view text);
 
 // Which text of a control the caption pipeline works on.
 enum class TextSlot { kCaption, kText, kItems, kLines };

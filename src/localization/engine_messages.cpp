@@ -135,22 +135,6 @@ constexpr const char* kDefaults[EngineMessages::kCount] = {
     "<no version information>",  // 125
 };
 
-// Splits a text file into lines at CR LF or LF; a last line without line end
-// counts.
-StringList TextLines(const std::string& bytes) {
-  StringList lines;
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    size_t end = bytes.find('\n', pos);
-    if (end == std::string::npos) end = bytes.size();
-    size_t stop = end;
-    if (stop > pos && bytes[stop - 1] == '\r') --stop;
-    lines.push_back(bytes.substr(pos, stop - pos));
-    pos = end + 1;
-  }
-  return lines;
-}
-
 }  // namespace
 
 EngineMessages::EngineMessages() {

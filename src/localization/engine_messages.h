@@ -20,8 +20,11 @@ enum EngineMessage : int {
   kMsgRuntimeErrorInScript = 19,
   kMsgWizardCaption = 22,
   kMsgPreparing = 23,
+  kMsgOkButton = 37,
+  kMsgCancelButton = 38,
   kMsgCancelQuestion = 39,
   kMsgSelectLanguage = 88,
+  kMsgSelectLanguagePrompt = 89,
   kMsgSetupCancelled = 115,
 };
 

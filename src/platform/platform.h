@@ -11,6 +11,7 @@
 #include "platform/file_system.h"
 #include "platform/library.h"
 #include "platform/process.h"
+#include "platform/programs.h"
 #include "platform/registry.h"
 #include "platform/shell_folders.h"
 #include "platform/system_info.h"
@@ -32,6 +33,8 @@ class Platform {
   virtual Libraries& Libs() = 0;
   virtual ShellFolders& Shell() = 0;
   virtual WindowsInstaller& Installer() = 0;
+  // The other programs on the machine.
+  virtual Programs& Apps() = 0;
 };
 
 // The machine of this build: the sandbox machine on POSIX, Windows itself on

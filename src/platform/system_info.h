@@ -3,12 +3,22 @@
 #define QUILLMARK_PLATFORM_SYSTEM_INFO_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qm::platform {
 
 enum PlatformId : uint32_t { kPlatformWin32s = 0, kPlatformWindows9x = 1, kPlatformNT = 2 };
 enum ProductType : uint8_t { kWorkstation = 1, kDomainController = 2, kServer = 3 };
+
+// Locale queries, with the numbers Windows uses: the locale is a locale id or
+// one of the two defaults, the item a locale information number.
+enum LocaleSelector : uint32_t { kLocaleUserDefault = 0x400, kLocaleSystemDefault = 0x800 };
+enum LocaleItem : uint32_t {
+  kLocaleLanguage = 0x1,             // language id, 4 hexadecimal digits
+  kLocaleDefaultLanguage = 0x9,      // default language id, 4 hexadecimal digits
+  kLocaleEnglishLanguage = 0x1001,   // English name of the language ("German")
+};
 
 // The extended version record Windows reports.
 struct WindowsVersion {
@@ -42,6 +52,8 @@ class SystemInfo {
   virtual std::string ComputerName() = 0;
   // The ANSI code page of the machine (1252 on a western machine).
   virtual int AnsiCodePage() = 0;
+  // Locale information as the system gives it; nothing when it has none.
+  virtual std::optional<std::string> LocaleInfo(uint32_t locale, uint32_t item) = 0;
 };
 
 }  // namespace qm::platform

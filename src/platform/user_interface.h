@@ -5,9 +5,11 @@
 #define QUILLMARK_PLATFORM_USER_INTERFACE_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qm::platform {
 
@@ -69,6 +71,35 @@ struct FontMetrics {
   int lineHeight = 0;
 };
 
+// The "Select Setup Language" dialog: a prompt, a drop-down list of
+// languages, OK and Cancel.
+struct LanguageDialog {
+  std::string caption;
+  std::string prompt;
+  std::string okText;
+  std::string cancelText;
+  std::vector<std::string> languages;
+  size_t selected = 0;
+  // The dialog has two icons, one for Windows XP and later, one for older.
+  bool modernIcon = true;
+};
+
+// The progress states of a taskbar button.
+enum class TaskbarState { kNormal, kIndeterminate, kError, kPaused };
+
+enum class BalloonIcon { kNone, kInfo, kWarning, kError };
+
+struct Balloon {
+  std::string title;
+  std::string text;
+  BalloonIcon icon = BalloonIcon::kNone;
+  uint32_t milliseconds = 10000;
+  // Systems before Windows Me show balloons through a separate component.
+  bool legacy = false;
+};
+
+using TimerId = uint32_t;
+
 class UserInterface {
  public:
   virtual ~UserInterface() = default;
@@ -80,6 +111,7 @@ class UserInterface {
   virtual std::unique_ptr<StartupForms> CreateStartupForms(const std::string& caption,
                                                            const std::string& text) = 0;
   // Processes pending window messages; with `wait`, first waits for one.
+  // Timers that are due run here.
   virtual void ProcessMessages(bool wait) = 0;
   virtual DisplayTraits Display() = 0;
   // A font by face name and height in pixels (negative: character height,
@@ -89,6 +121,33 @@ class UserInterface {
   // main thread): a worker thread calls it when it ends. Safe from any
   // thread; a wake-up that comes before the wait ends that wait at once.
   virtual void WakeUp() = 0;
+
+  // The chosen entry of the language dialog, or nothing when the user
+  // cancels. Modal.
+  virtual std::optional<size_t> ChooseLanguage(const LanguageDialog& dialog) = 0;
+
+  // The setup's icon in the notification area. `onClick` runs (while
+  // messages are processed) when the user clicks or double-clicks it.
+  virtual void ShowTrayIcon(const std::string& tooltip, std::function<void()> onClick) = 0;
+  virtual void HideTrayIcon() = 0;
+  // A balloon at the tray icon, which must be visible.
+  virtual void ShowBalloon(const Balloon& balloon) = 0;
+
+  // The taskbar button of a window: whether the system offers progress and
+  // overlays on it (Windows 7 and later), its progress state, and the
+  // overlay icon that marks a wizard living in the tray.
+  virtual bool TaskbarAvailable() = 0;
+  virtual void SetTaskbarState(WindowHandle window, TaskbarState state) = 0;
+  virtual void SetTaskbarOverlay(WindowHandle window, bool on, const std::string& description) = 0;
+
+  // Hides a window; brings one back to the top, restored and in front.
+  virtual void HideWindow(WindowHandle window) = 0;
+  virtual void RestoreWindow(WindowHandle window) = 0;
+
+  // A repeating timer whose ticks run while messages are processed, until
+  // it is stopped (it may stop itself from its tick).
+  virtual TimerId StartTimer(uint32_t milliseconds, std::function<void()> onTick) = 0;
+  virtual void StopTimer(TimerId timer) = 0;
 };
 
 }  // namespace qm::platform

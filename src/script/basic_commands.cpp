@@ -30,7 +30,7 @@ void ApplySpecialName(Engine& engine, const std::string& name, const std::string
 
 void SetVariableCommand(ScriptLine& line) {
   Engine& engine = line.engine;
-  std::string value = engine.variables.ExpandVariables(line.Translated(2, 1));
+  std::string value = line.Translated(2);
   std::string name = line.Raw(1);
   bool persist = false;
   if (size_t marker = name.find(kPersistMarker); marker != std::string::npos) {

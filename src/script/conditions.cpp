@@ -62,12 +62,12 @@ bool CompareTexts(std::string_view code, std::string_view value, std::string_vie
 
 bool Compare(Engine& engine, const ScriptLine& line) {
   const std::string code = line.Raw(2);
-  const std::string variable = line.Translated(1, 1);
+  const std::string variable = line.Localized(1);
   if (code == "5") return engine.variables.Exists(variable);
 
   VariableStore& v = engine.variables;
   const std::string value = v.ExpandVariables(v.GetVariable(VariableNameOf(variable)));
-  const std::string other = v.ExpandVariables(line.Translated(3, 2));
+  const std::string other = line.Translated(3);
   if (code == "6") return IsNewerVersion(value, other);
 
   std::optional<int32_t> valueNumber = ParseInt32(value);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "commands/run_control.h"
 #include "dialogs/dialog_pool.h"
+#include "dialogs/tray.h"
 #include "engine.h"
 #include "engines/install_properties.h"
 #include "engines/installer_cache.h"
-#include "localization/script_language.h"
+#include "localization/localization.h"
 #include "script/compile_check.h"
 #include "text/text.h"
 #include "text/win_path.h"
@@ -193,17 +195,13 @@ bool SingleInstancePackage(Engine& engine) {
 // The resume entries an interrupted run left under Run and RunOnce: each
 // root by itself, failures (missing rights) ignored.
 void RemoveStaleResumeEntries(Engine& engine) {
-  const std::string productCode = engine.variables.GetVariable("PRODUCTCODE");
-  if (productCode.size() < 2) return;
-  const std::string name = productCode.substr(1, 8);
+  const std::string name = ResumeEntryName(engine.variables.GetVariable("PRODUCTCODE"));
+  if (name.empty()) return;
   platform::Registry& registry = engine.Machine().Reg();
   for (RootKey root : {RootKey::kCurrentUser, RootKey::kLocalMachine}) {
-    for (const char* key : {"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce\\",
-                            "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\"}) {
-      if (!registry.CreateKey(root, key, RegistryView::kDefault)) continue;
-      if (registry.GetValue(root, key, name, RegistryView::kDefault)) {
-        registry.DeleteValue(root, key, name, RegistryView::kDefault);
-      }
+    for (std::string_view key : {kRunOnceKey, kRunKey}) {
+      if (!registry.CreateKey(root, std::string(key), RegistryView::kDefault)) continue;
+      registry.DeleteValue(root, std::string(key), name, RegistryView::kDefault);
     }
   }
 }
@@ -283,6 +281,7 @@ RunStartResult RunStart(Engine& engine) {
 
   VariableStore& v = engine.variables;
   v.Table().Clear();
+  engine.components.ClearComponents();
   SetReservedVariables(engine);
   v.DefineVariable("TARGETDIR", "", kPreInitialization);
   v.DefineVariable("STARTMENU", engine.payload.productTitle, kPreInitialization);
@@ -304,20 +303,14 @@ RunStartResult RunStart(Engine& engine) {
 
   engine.Trace("    <zelk>");
   engine.run.position = 0;
+  engine.components.DefinePredefinedComponent();
   DefineInitializationVariables(engine);
   RemoveStaleResumeEntries(engine);
   InitialiseActionProperties(engine);
-
-  engine.run.language.clear();
-  engine.run.loadedLanguage = kNoLanguageLoaded;
-  v.DefineVariable("LANGUAGE", "", kInitialization);
-  StartLanguage start = ChooseStartLanguage(engine);
-  if (start.cancelled) {
+  if (ChooseSetupLanguage(engine) == LanguageChoice::kCancelled) {
     RunTeardown(engine);
     return RunStartResult::kEndRun;
   }
-  v.DefineVariable("LANGUAGE", start.language, kInitialization);
-
   InjectCommandLine(engine);
   engine.run.lastPumpTick = engine.Machine().Time().TickCount();
   return RunStartResult::kReady;
@@ -329,6 +322,7 @@ void RunTeardown(Engine& engine) {
   engine.run.runProperties.clear();
   engine.run.pendingPropertyNames.clear();
   engine.run.pendingPropertyValues.clear();
+  ReleaseTray(engine);
 }
 
 }  // namespace qm

@@ -14,10 +14,6 @@ namespace qm {
 
 class CancelWatchdogs;
 
-// The language a run starts with before any is chosen: it matches none, so
-// that the first real language always loads its tables.
-inline constexpr const char* kNoLanguageLoaded = "ZILCH";
-
 // What the per-line synchronisation keeps from one line to the next.
 struct SyncState {
   std::vector<std::string> values;  // the variables it reads, reused buffers
@@ -51,11 +47,6 @@ struct RunState {
   bool ended = false;    // "Terminate Install" and its kin
   std::string title;     // TITLE as last synchronised
   bool logoOff = false;  // ZELKLOGO is "TRUE"
-
-  // The language of the script's texts ("" for none) and the one whose
-  // translation tables are loaded.
-  std::string language;
-  std::string loadedLanguage = kNoLanguageLoaded;
 
   // OVERRIDECACHE as last applied.
   std::string appliedCacheOverride;

@@ -1,7 +1,9 @@
 #include "script/script_line.h"
 
 #include "engine.h"
-#include "localization/script_language.h"
+#include "localization/translatable_parameters.h"
+#include "localization/localization.h"
+#include "script/script_error.h"
 #include "text/text.h"
 
 namespace qm {
@@ -15,10 +17,15 @@ std::string ScriptLine::Expanded(int n) const { return engine.variables.ExpandVa
 
 std::string ScriptLine::Path(int n) const { return ExpandPath(engine, Raw(n)); }
 
-std::string ScriptLine::Translated(int n, int slot) const {
+std::string ScriptLine::Localized(int n) const {
   std::string raw = Raw(n);
-  if (engine.run.language.empty()) return raw;
-  return TranslateParameter(engine, raw, identifier, slot);
+  if (!engine.language.Active()) return raw;
+  const int slot = TranslationSlot(command, n);
+  return slot == 0 ? raw : TranslateParameter(engine, raw, identifier, slot);
+}
+
+std::string ScriptLine::Translated(int n) const {
+  return engine.variables.ExpandVariables(Localized(n));
 }
 
 void ScriptLine::SetResult(int n, std::string_view value) const {
@@ -33,6 +40,12 @@ void ScriptLine::EnsureResult(int n) const {
   if (!name.empty() && !engine.variables.Exists(name)) {
     engine.variables.DefineVariable(name, "", ActionTag());
   }
+}
+
+int32_t IntegerOf(const std::string& text) {
+  auto value = ParseInt32(text);
+  if (!value) throw ScriptError("'" + text + "' is not a valid integer value");
+  return *value;
 }
 
 std::string VariableNameOf(std::string_view parameter) {

@@ -3,6 +3,7 @@
 #ifndef QUILLMARK_SCRIPT_SCRIPT_LINE_H
 #define QUILLMARK_SCRIPT_SCRIPT_LINE_H
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,9 +26,11 @@ class ScriptLine {
   std::string Expanded(int n) const;
   // Parameter n as a path: expanded, doubled backslashes folded.
   std::string Path(int n) const;
-  // Parameter n as stored, or while a language is active its translation,
-  // which the commands that translate know by its slot.
-  std::string Translated(int n, int slot) const;
+  // Parameter n in the current language: its translation when a language
+  // is active and the command translates that parameter, else as stored.
+  std::string Localized(int n) const;
+  // Localized(n) with variable references expanded.
+  std::string Translated(int n) const;
 
   // The result variable named by parameter n (with or without enclosing
   // dollar signs): created empty when missing, then written with the tag
@@ -38,6 +41,10 @@ class ScriptLine {
   void EnsureResult(int n) const;
   std::string ActionTag() const { return command + " Action"; }
 };
+
+// A parameter's text read as a 32-bit integer; a text that is none is a
+// conversion error of the line (ScriptError).
+int32_t IntegerOf(const std::string& text);
 
 // The variable name a parameter gives: "$NAME$" or "NAME".
 std::string VariableNameOf(std::string_view parameter);

@@ -2,7 +2,7 @@
 
 #include "engine.h"
 #include "engines/installer_cache.h"
-#include "localization/script_language.h"
+#include "localization/localization.h"
 #include "script/run_start.h"
 #include "text/text.h"
 #include "text/win_path.h"
@@ -93,15 +93,10 @@ void RefreshDateAndTime(Engine& engine, SyncState& sync, const std::string& date
 }
 
 // LANGUAGE selects the translation of the script's texts; a language seen
-// for the first time loads its tables.
-void FollowLanguage(Engine& engine, const std::string& language) {
-  RunState& run = engine.run;
-  run.language = language;
-  if (!run.language.empty() && run.language != run.loadedLanguage) {
-    run.loadedLanguage = run.language;
-    if (!LoadLanguageTables(engine, run.language)) run.language.clear();
-  }
-  Refresh(engine, "LANGUAGE", language, run.language);
+// for the first time loads its tables, and one without tables leaves none.
+void SyncLanguage(Engine& engine, const std::string& language) {
+  FollowLanguage(engine, language);
+  Refresh(engine, "LANGUAGE", language, engine.language.current);
 }
 
 // Build mode 3 takes both from the product's uninstall registration.
@@ -168,7 +163,7 @@ void SynchroniseBeforeLine(Engine& engine) {
     engine.variables.Table().GetValues(kSyncNames, v, &sync.lookup);
   }
   RefreshDateAndTime(engine, sync, v[kDate], v[kTime]);
-  FollowLanguage(engine, v[kLanguage]);
+  SyncLanguage(engine, v[kLanguage]);
   RefreshCacheLinks(engine, sync, v);
 }
 

@@ -17,12 +17,6 @@
 namespace qm {
 namespace {
 
-int32_t ReadInt32(const std::string& text) {
-  auto value = ParseInt32(text);
-  if (!value) throw ScriptError("'" + text + "' is not a valid integer value");
-  return *value;
-}
-
 // ---- Mathematics ----------------------------------------------------------
 
 int32_t Low32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
@@ -301,7 +295,7 @@ void ParseStringCommand(ScriptLine& line) {
   const std::string delimiter = ExpandPath(engine, line.Expanded(2));
   line.EnsureResult(3);
   line.EnsureResult(4);
-  const int32_t mode = ReadInt32(line.Raw(5));
+  const int32_t mode = IntegerOf(line.Raw(5));
   SplitPoint split;
   if (IsTrue(line.Raw(7)) && mode <= 1) {
     split =
@@ -370,7 +364,7 @@ void ConvertPathCommand(ScriptLine& line) {
 void ExtractPathCommand(ScriptLine& line) {
   Engine& engine = line.engine;
   std::string path = ExpandPath(engine, engine.variables.GetVariable(VariableNameOf(line.Raw(1))));
-  line.SetResult(1, ExtractPart(path, ReadInt32(line.Raw(2))));
+  line.SetResult(1, ExtractPart(path, IntegerOf(line.Raw(2))));
 }
 
 }  // namespace qm

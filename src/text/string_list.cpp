@@ -4,6 +4,23 @@
 
 namespace qm {
 
+StringList TextLines(std::string_view bytes) {
+  StringList lines;
+  std::string line;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(std::move(line));
+      line.clear();
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
+      line.push_back(c);
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
 int IndexOfText(const StringList& list, std::string_view text, const CodePage& cp) {
   for (size_t i = 0; i < list.size(); ++i) {
     if (SameText(list[i], text, cp)) return static_cast<int>(i);

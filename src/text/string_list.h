@@ -14,6 +14,11 @@ namespace qm {
 
 using StringList = std::vector<std::string>;
 
+// The lines of a text as the engine's text files and item lists are read: a
+// line ends at CR LF, LF or a lone CR; a last line without line end counts,
+// and a break at the very end starts no further line.
+StringList TextLines(std::string_view bytes);
+
 // Index of the first line equal to `text` ignoring case, or -1.
 int IndexOfText(const StringList& list, std::string_view text,
                 const CodePage& cp = CodePage::Windows1252());

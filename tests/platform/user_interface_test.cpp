@@ -98,5 +98,47 @@ TEST_F(SandboxUiTest, StartupFormsAreJournaled) {
   EXPECT_EQ(text.find("StartupForms.Close"), text.rfind("StartupForms.Close"));
 }
 
+TEST_F(SandboxUiTest, TheLanguageDialogIsAnsweredByLanguageName) {
+  Answers(
+      "[SelectLanguage]\n"
+      "Setup Language = german\n"
+      "Setup Language = Klingon\n"
+      "Setup Language = <cancel>\n");
+  UserInterface& ui = Machine().Ui();
+  LanguageDialog dialog{"Select Setup Language", "Please select", "&OK", "&Cancel",
+                        {"English", "German"}, 0, true};
+  EXPECT_EQ(ui.ChooseLanguage(dialog), 1u);
+  // A language the dialog does not offer leaves the preselection.
+  EXPECT_EQ(ui.ChooseLanguage(dialog), 0u);
+  EXPECT_TRUE(Journaled("ignored=\"Klingon\" answer=\"English\" from=\"default\"\n"));
+  EXPECT_EQ(ui.ChooseLanguage(dialog), std::nullopt);
+  dialog.selected = 1;
+  EXPECT_EQ(ui.ChooseLanguage(dialog), 1u);
+  EXPECT_TRUE(
+      Journaled(" SelectLanguage caption=\"Select Setup Language\" languages=\"English,German\" "
+                "default=\"German\" answer=\"German\" from=\"default\"\n"));
+}
+
+TEST_F(SandboxUiTest, TimersTickWhileMessagesAreProcessed) {
+  UserInterface& ui = Machine().Ui();
+  int first = 0, second = 0;
+  TimerId one = 0;
+  one = ui.StartTimer(0, [&] {
+    ++first;
+    ui.StopTimer(one);  // a tick may stop its own timer
+  });
+  ui.StartTimer(60000, [&] { ++second; });
+  ui.ProcessMessages(false);
+  ui.ProcessMessages(false);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 0);
+}
+
+TEST_F(SandboxUiTest, TaskbarProgressExistsFromWindows7On) {
+  EXPECT_TRUE(Machine().Ui().TaskbarAvailable());
+  WriteHost(machine_ / "machine.ini", "[Windows]\nRelease=Windows Vista\n");
+  EXPECT_FALSE(Reopen().Ui().TaskbarAvailable());
+}
+
 }  // namespace
 }  // namespace qm::platform::sandbox

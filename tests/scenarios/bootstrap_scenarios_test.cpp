@@ -2,6 +2,8 @@
 // machine, judged by exit code, trace log, journal and what is left behind.
 #include "scenario_fixture.h"
 
+#include "scenario_fixture.h"
+
 namespace {
 
 using namespace qm::scenarios;

@@ -91,12 +91,14 @@ class PackageScenario : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  void Pack(const std::string& options = "") {
-    ASSERT_EQ(
-        Run(Quote(QM_PACK) + " --engine " + Quote(QM_ENGINE) + " --archive-library " +
-            Quote(QM_ARCHIVE_LIBRARY) + " " + options + " " + Quote((root_ / "project").string()) +
-            " " + Quote(package_.string()) + " > /dev/null"),
-        0);
+  // Builds the package folder from a project folder (the scenario's own by
+  // default), replacing an earlier build.
+  void Pack(const std::string& options = "", const fs::path& project = fs::path()) {
+    const fs::path source = project.empty() ? root_ / "project" : project;
+    ASSERT_EQ(Run(Quote(QM_PACK) + " --engine " + Quote(QM_ENGINE) + " --archive-library " +
+                  Quote(QM_ARCHIVE_LIBRARY) + " --replace " + options + " " +
+                  Quote(source.string()) + " " + Quote(package_.string()) + " > /dev/null"),
+              0);
   }
 
   // Runs the package's engine copy on the scenario's machine.
@@ -111,6 +113,8 @@ class PackageScenario : public ::testing::Test {
   }
 
   std::string Journal() { return ReadFile(machine_ / "journal.log"); }
+  // A fresh journal for the next run.
+  void ForgetJournal() { fs::remove(machine_ / "journal.log"); }
 
   fs::path TempFolder() {
     return machine_ / "drive_c" / "Users" / "User" / "AppData" / "Local" / "Temp";

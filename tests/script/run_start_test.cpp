@@ -113,7 +113,7 @@ TEST_F(RunStartTest, PredefinedVariablesOfAnElevatedAdministrator) {
   });
   EXPECT_FALSE(Get("DATE").empty());
   EXPECT_FALSE(Get("TIME").empty());
-  EXPECT_EQ(engine().run.loadedLanguage, kNoLanguageLoaded);
+  EXPECT_EQ(engine().language.loaded, kNoLanguageLoaded);
 }
 
 // The compilation check knows the same names that run start defines.

@@ -7,6 +7,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "engine.h"
 #include "platform/sandbox/sandbox_platform.h"
 #include "script/command_table.h"
+#include "script_lines.h"
 
 namespace qm {
 
@@ -23,9 +26,7 @@ class ScriptTest : public ::testing::Test {
     std::string pattern = (std::filesystem::temp_directory_path() / "qm-script-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
     root_ = pattern;
-    machine_ = std::make_unique<platform::sandbox::SandboxPlatform>((root_ / "machine").string());
-    engine_ = std::make_unique<Engine>(*machine_);
-    engine_->program.AddParameterBlock(engine_->payload.parameters);
+    Start();
   }
   ~ScriptTest() override {
     engine_.reset();
@@ -36,20 +37,43 @@ class ScriptTest : public ::testing::Test {
 
   Engine& engine() { return *engine_; }
 
+  // A new machine from this machine.ini (and answers file, when given) and a
+  // new engine on it, without script lines; call it before adding lines.
+  void UseMachine(const std::string& profile, const std::string& answers = "") {
+    engine_.reset();
+    machine_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(root_ / "machine", ec);
+    std::filesystem::create_directories(root_ / "machine");
+    std::ofstream(root_ / "machine" / "machine.ini", std::ios::binary) << profile;
+    std::string answersFile;
+    if (!answers.empty()) {
+      answersFile = (root_ / "answers.ini").string();
+      std::ofstream(answersFile, std::ios::binary) << answers;
+    }
+    Start(answersFile);
+  }
+
+  // The next run of the engine on the same machine.
+  void UseMachineKeepingProfile() {
+    engine_.reset();
+    machine_.reset();
+    Start();
+  }
+
+  std::string ReadHost(const std::filesystem::path& path) const {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::string Journal() const { return ReadHost(root_ / "machine" / "journal.log"); }
+  bool Journaled(const std::string& text) const {
+    return Journal().find(text) != std::string::npos;
+  }
+
   // Appends a line with its parameters; returns its index.
   size_t Line(const std::string& command, const std::vector<std::string>& parameters = {},
               bool commented = false) {
-    SetupPayload& p = engine_->payload;
-    size_t index = p.commands.Count();
-    std::string id = "{LINE-" + std::to_string(index) + "}";
-    p.commands.Add(command);
-    p.identifiers.Add(id);
-    p.commentFlags.Add(commented ? "C" : "");
-    p.sourceMap.Add("Main.src*" + std::to_string(index));
-    p.mediaFolders.Add("");
-    p.parameters.Add(id);
-    for (const std::string& parameter : parameters) p.parameters.Add(parameter);
-    return index;
+    return AddScriptLine(engine_->payload, command, parameters, commented);
   }
 
   // Runs one line through the dispatch table, as the interpreter would.
@@ -69,6 +93,13 @@ class ScriptTest : public ::testing::Test {
   }
   std::string Get(const std::string& name) const { return engine_->variables.GetVariable(name); }
   bool Exists(const std::string& name) const { return engine_->variables.Exists(name); }
+
+  void Start(const std::string& answers = "") {
+    machine_ =
+        std::make_unique<platform::sandbox::SandboxPlatform>((root_ / "machine").string(), answers);
+    engine_ = std::make_unique<Engine>(*machine_);
+    engine_->program.AddParameterBlock(engine_->payload.parameters);
+  }
 
   std::filesystem::path root_;
   std::unique_ptr<platform::sandbox::SandboxPlatform> machine_;

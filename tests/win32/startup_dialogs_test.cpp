@@ -17,9 +17,15 @@
 namespace qm::platform::win32 {
 namespace {
 
-const LanguageDialogTexts kTexts = {
-    "Select Setup Language", "Please select the language to use during the installation:", "OK",
-    "Cancel"};
+LanguageDialog Dialog() {
+  return {"Select Setup Language",
+          "Please select the language to use during the installation:",
+          "OK",
+          "Cancel",
+          {"English", "German", "French"},
+          1,
+          true};
+}
 
 // The language dialog's window once it shows, looked for from another thread.
 HWND WaitForDialog() {
@@ -77,10 +83,10 @@ TEST(StartupDialogsTest, TheLanguageDialogAnswersWithTheChosenEntry) {
       c.user(dialog);
     });
     const std::optional<size_t> chosen =
-        RunLanguageDialog(kTexts, {"English", "German", "French"}, 1);
+        RunLanguageDialog(Dialog());
     user.join();
     EXPECT_EQ(chosen, c.chosen) << c.name;
-    EXPECT_EQ(prompt, kTexts.prompt) << c.name;
+    EXPECT_EQ(prompt, Dialog().prompt) << c.name;
   }
 }
 

@@ -10,6 +10,8 @@
 // After windows.h, which it builds on.
 #include <commctrl.h>
 
+#include "window_helper.h"
+
 namespace qm::platform {
 namespace {
 
@@ -121,6 +123,84 @@ TEST(Win32UserInterfaceTest, SplashTakesThePictureSize) {
   EXPECT_EQ(client.bottom - client.top, 2);
   forms->Close();
   EXPECT_FALSE(IsWindow(splash));
+}
+
+TEST(Win32UserInterfaceTest, TheLanguageDialogOffersThePackagesLanguages) {
+  auto platform = CreatePlatform();
+  UserInterface& ui = platform->Ui();
+  LanguageDialog dialog{"Select Setup Language",
+                        "Please select the language to use during the installation:",
+                        "&OK",
+                        "&Cancel",
+                        {"Dutch", "English", "German"},
+                        1,
+                        true};
+  struct Seen {
+    RECT client{};
+    LRESULT count = 0, selected = -1;
+    std::wstring texts;
+  } seen;
+  {
+    WindowAnswerer answerer(L"Select Setup Language", [&seen](HWND window) {
+      GetClientRect(window, &seen.client);
+      HWND combo = FindWindowExW(window, nullptr, L"ComboBox", nullptr);
+      seen.count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+      seen.selected = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+      seen.texts = ChildTexts(window);
+      SendMessageW(combo, CB_SETCURSEL, 2, 0);
+      Press(window, IDOK);
+    });
+    std::optional<size_t> chosen = ui.ChooseLanguage(dialog);
+    if (!answerer.Join()) GTEST_SKIP() << "no display to open windows on";
+    EXPECT_EQ(chosen, 2u);
+  }
+  EXPECT_EQ(seen.client.right - seen.client.left, 241);
+  EXPECT_EQ(seen.client.bottom - seen.client.top, 127);
+  EXPECT_EQ(seen.count, 3);
+  EXPECT_EQ(seen.selected, 1);
+  EXPECT_NE(seen.texts.find(L"Please select the language"), std::wstring::npos);
+  EXPECT_NE(seen.texts.find(L"&Cancel"), std::wstring::npos);
+
+  WindowAnswerer cancel(L"Select Setup Language", [](HWND window) { Press(window, IDCANCEL); });
+  EXPECT_EQ(ui.ChooseLanguage(dialog), std::nullopt);
+}
+
+TEST(Win32UserInterfaceTest, TimersTickWhileMessagesAreProcessed) {
+  auto platform = CreatePlatform();
+  UserInterface& ui = platform->Ui();
+  int ticks = 0;
+  TimerId timer = 0;
+  timer = ui.StartTimer(10, [&] {
+    if (++ticks == 2) ui.StopTimer(timer);
+  });
+  for (int i = 0; i < 200 && ticks < 2; ++i) ui.ProcessMessages(true);
+  EXPECT_EQ(ticks, 2);
+  // Stopped: no further tick arrives.
+  Sleep(50);
+  ui.ProcessMessages(false);
+  EXPECT_EQ(ticks, 2);
+}
+
+TEST(Win32UserInterfaceTest, AWindowGoesToTheTrayAndComesBack) {
+  auto platform = CreatePlatform();
+  UserInterface& ui = platform->Ui();
+  HWND window = CreateWindowExW(0, L"STATIC", L"Setup", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                200, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (!window) GTEST_SKIP() << "no display to open windows on";
+  const WindowHandle handle = reinterpret_cast<WindowHandle>(window);
+  ui.ShowTrayIcon("Setup", [] {});
+  ui.ShowBalloon({"Done", "Finished", BalloonIcon::kInfo, 10000, false});
+  ui.SetTaskbarState(handle, TaskbarState::kPaused);
+  ui.SetTaskbarOverlay(handle, true, "Setup");
+  ui.HideWindow(handle);
+  EXPECT_FALSE(IsWindowVisible(window));
+  ui.RestoreWindow(handle);
+  EXPECT_TRUE(IsWindowVisible(window));
+  ui.SetTaskbarOverlay(handle, false, "");
+  ui.SetTaskbarState(handle, TaskbarState::kNormal);
+  ui.HideTrayIcon();
+  ui.HideTrayIcon();
+  DestroyWindow(window);
 }
 
 }  // namespace

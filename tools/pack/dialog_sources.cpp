@@ -99,13 +99,13 @@ std::vector<ArchiveEntry> CompileDialogs(const fs::path& folder, const CodePage&
     ArchiveEntry definition;
     definition.name = file;
     definition.data = CompileDefinition(path, cp);
-    definition.modified = EntryTimeOf(path, latestTime);
-    definition.attributes = 0x20;  // archive
+    definition.modified = ArchiveTimeOf(path, latestTime);
+    definition.attributes = kArchiveAttribute;
     ArchiveEntry rules = definition;
     rules.name = file + ".tulf";
     const fs::path rulesPath = folder / rules.name;
     rules.data = fs::is_regular_file(rulesPath) ? RulesBytes(rulesPath, cp) : "";
-    if (fs::is_regular_file(rulesPath)) rules.modified = EntryTimeOf(rulesPath, latestTime);
+    if (fs::is_regular_file(rulesPath)) rules.modified = ArchiveTimeOf(rulesPath, latestTime);
     entries.push_back(std::move(definition));
     entries.push_back(std::move(rules));
   }

@@ -73,6 +73,30 @@ void AddSupportFiles(std::vector<ArchiveEntry>& entries, const fs::path& support
   });
 }
 
+// The translation tables go to the archive's root beside support/'s files,
+// which must not hold tables of their own.
+void AddGeneratedFiles(std::vector<ArchiveEntry>& entries, const Project& project,
+                       const BuildOptions& options) {
+  if (project.supportFiles.empty()) return;
+  for (const ArchiveEntry& entry : entries) {
+    for (const GeneratedFile& file : project.supportFiles) {
+      if (SameText(entry.name, file.name)) {
+        throw PackError(std::string(kSupportFolder) + "/" + entry.name + " would be replaced by the table " +
+                        "made from " + kTranslationsFile);
+      }
+    }
+  }
+  const uint64_t time = ArchiveTimeOf(options.project / kTranslationsFile, options.latestTime);
+  for (const GeneratedFile& file : project.supportFiles) {
+    ArchiveEntry entry;
+    entry.name = file.name;
+    entry.data = file.bytes;
+    entry.modified = time;
+    entry.attributes = kArchiveAttribute;
+    entries.push_back(std::move(entry));
+  }
+}
+
 fs::path WriteExecutable(const Project& project, const BuildOptions& options) {
   std::string image = ReadFileBytes(options.engine);
   if (options.writePayload) image += WritePayload(project.payload);
@@ -105,6 +129,7 @@ fs::path BuildPackage(const BuildOptions& options) {
       options.project / kDialogsFolder,
       CodePage::ForNumber(static_cast<int>(project.payload.codePage)), options.latestTime);
   if (fs::is_directory(support)) AddSupportFiles(entries, support, options.latestTime);
+  AddGeneratedFiles(entries, project, options);
   std::string archive;
   if (options.writeArchive) archive = WriteSevenZip(entries);
 
@@ -112,6 +137,11 @@ fs::path BuildPackage(const BuildOptions& options) {
   const fs::path executable = WriteExecutable(project, options);
   if (options.writeArchive) WriteFileBytes(options.output / (base + ".res"), archive);
   CopyFile(library, options.output / kArchiveLibrary);
+  if (!project.engineMessages.empty()) {
+    // The engine reads its messages from the bytes after the library's image.
+    WriteFileBytes(options.output / kArchiveLibrary,
+                   ReadFileBytes(options.output / kArchiveLibrary) + project.engineMessages);
+  }
   const fs::path data = options.project / kDataFolder;
   if (fs::is_directory(data)) {
     fs::copy(data, options.output / kDataFolder, fs::copy_options::recursive);

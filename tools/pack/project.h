@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bootstrap/payload.h"
+#include "translations_reader.h"
 
 namespace qm::pack {
 
@@ -23,6 +24,8 @@ inline constexpr const char* kMediaFilesFile = "media-files.txt";
 inline constexpr const char* kCommandHeadersFile = "command-headers.txt";
 inline constexpr const char* kNativeFilesFile = "native-files.txt";
 inline constexpr const char* kSourceMapFile = "source-map.txt";
+inline constexpr const char* kTranslationsFile = "translations.txt";
+inline constexpr const char* kEngineMessagesFile = "engine-messages.txt";
 inline constexpr const char* kSupportFolder = "support";
 inline constexpr const char* kDataFolder = "data";
 
@@ -32,6 +35,11 @@ struct Project {
   SetupPayload payload;
   std::string outputName = "setup.exe";
   std::vector<std::string> scriptFiles;
+  // Files the builder adds to the resource archive: the translation tables.
+  std::vector<GeneratedFile> supportFiles;
+  // The engine message file appended to the package's archive library, in
+  // the package's code page with CR LF lines; empty for none.
+  std::string engineMessages;
 };
 
 Project ReadProject(const std::filesystem::path& folder);

@@ -292,6 +292,7 @@ class ProjectReader {
 
     const LineIndex index(lines, p.identifiers, cp);
     ReadLineTables(lines.size(), index, cp);
+    ReadLanguageFiles(lines, index, cp);
     ReadOtherTables(cp);
     ReadSourceMapOverride(lines.size(), cp);
     p.totalSize =
@@ -322,6 +323,30 @@ class ProjectReader {
                          other->second->source.file + ":" +
                          std::to_string(other->second->source.number + 1));
       }
+    }
+  }
+
+  // The translation tables and the engine messages: not payload sections,
+  // but package files the builder writes.
+  void ReadLanguageFiles(const std::vector<ScriptLine>& lines, const LineIndex& index,
+                         const CodePage& cp) {
+    std::vector<TranslatableLine> translatable;
+    for (const ScriptLine& line : lines) {
+      translatable.push_back({line.identifier, line.command, &line.parameters});
+    }
+    TranslationInput input;
+    input.lines = &translatable;
+    input.resolve = [&index](const std::string& reference, const ProjectLine& at) {
+      return index.Resolve(reference, at);
+    };
+    input.title = project_.payload.productTitle;
+    input.defaultLanguage = project_.payload.defaultLanguage;
+    input.cp = &cp;
+    project_.supportFiles = ReadTranslations(folder_, input);
+
+    for (const ProjectLine& line :
+         ReadProjectLines(folder_ / kEngineMessagesFile, kEngineMessagesFile, true)) {
+      project_.engineMessages += DecodeField(line.text, line, cp) + "\r\n";
     }
   }
 

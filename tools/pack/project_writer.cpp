@@ -45,7 +45,8 @@ bool UsableScriptName(const std::string& utf8) {
   static const std::set<std::string> kReserved = {
       kSettingsFile,     kVariablesFile,      kPluginCommandsFile, kMediaPasswordsFile,
       kMediaFoldersFile, kComponentSizesFile, kMediaFilesFile,     kCommandHeadersFile,
-      kNativeFilesFile,  kSourceMapFile,      kSupportFolder,      kDataFolder};
+      kNativeFilesFile,  kSourceMapFile,      kSupportFolder,      kDataFolder,
+      kTranslationsFile, kEngineMessagesFile};
   return kReserved.count(first) == 0;
 }
 

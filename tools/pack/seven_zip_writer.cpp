@@ -38,7 +38,6 @@ enum Property : uint8_t {
 constexpr uint8_t kLzma2Method = 0x21;
 constexpr uint32_t kAttributeReadOnly = 0x01;
 constexpr uint32_t kAttributeDirectory = 0x10;
-constexpr uint32_t kAttributeArchive = 0x20;
 constexpr uint64_t kFileTimeUnixEpoch = 116444736000000000ULL;
 
 class ByteWriter {
@@ -213,6 +212,12 @@ uint64_t FileTimeOf(const struct stat& info, std::optional<int64_t> latestTime) 
 
 }  // namespace
 
+uint64_t ArchiveTimeOf(const fs::path& path, std::optional<int64_t> latestTime) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) throw PackError("cannot read " + path.string());
+  return FileTimeOf(info, latestTime);
+}
+
 std::vector<ArchiveEntry> CollectArchiveEntries(const fs::path& folder,
                                                 std::optional<int64_t> latestTime) {
   std::vector<ArchiveEntry> entries;
@@ -235,19 +240,13 @@ std::vector<ArchiveEntry> CollectArchiveEntries(const fs::path& folder,
       entry.attributes = kAttributeDirectory;
     } else if (S_ISREG(info.st_mode)) {
       entry.data = ReadFileBytes(path);
-      entry.attributes = kAttributeArchive | ((info.st_mode & S_IWUSR) ? 0 : kAttributeReadOnly);
+      entry.attributes = kArchiveAttribute | ((info.st_mode & S_IWUSR) ? 0 : kAttributeReadOnly);
     } else {
       throw PackError(path.string() + " is neither a file nor a folder");
     }
     entries.push_back(std::move(entry));
   }
   return entries;
-}
-
-uint64_t EntryTimeOf(const fs::path& file, std::optional<int64_t> latestTime) {
-  struct stat info {};
-  if (stat(file.c_str(), &info) != 0) throw PackError("cannot read " + file.string());
-  return FileTimeOf(info, latestTime);
 }
 
 std::string WriteSevenZip(const std::vector<ArchiveEntry>& entries) {

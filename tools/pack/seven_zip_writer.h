@@ -27,9 +27,12 @@ struct ArchiveEntry {
 std::vector<ArchiveEntry> CollectArchiveEntries(const std::filesystem::path& folder,
                                                 std::optional<int64_t> latestTime);
 
-// A file's modification time as an entry stores it, moved back to
-// `latestTime` (seconds since 1970) when later.
-uint64_t EntryTimeOf(const std::filesystem::path& file, std::optional<int64_t> latestTime);
+// The Windows attribute of a file in the archive.
+inline constexpr uint32_t kArchiveAttribute = 0x20;
+
+// A file's modification time as the archive stores it, no later than
+// `latestTime` (seconds since 1970) when given.
+uint64_t ArchiveTimeOf(const std::filesystem::path& path, std::optional<int64_t> latestTime);
 
 // The archive bytes. Files with data are compressed together in entry order;
 // empty files and folders carry no stream.

@@ -1,5 +1,9 @@
 #include "platform/sandbox/locale_format.h"
 
+#include <cstdio>
+
+#include "platform/system_info.h"
+
 namespace qm::platform::sandbox {
 
 namespace {
@@ -110,6 +114,48 @@ std::string FormatTimePicture(std::string_view picture, const LocalTime& t, std:
         return false;
     }
   });
+}
+
+namespace {
+
+struct PrimaryLanguage {
+  uint32_t id;
+  const char* name;
+};
+
+// The primary languages by the low ten bits of a language id.
+constexpr PrimaryLanguage kPrimaryLanguages[] = {
+    {0x01, "Arabic"},     {0x02, "Bulgarian"},  {0x03, "Catalan"},    {0x04, "Chinese"},
+    {0x05, "Czech"},      {0x06, "Danish"},     {0x07, "German"},     {0x08, "Greek"},
+    {0x09, "English"},    {0x0A, "Spanish"},    {0x0B, "Finnish"},    {0x0C, "French"},
+    {0x0D, "Hebrew"},     {0x0E, "Hungarian"},  {0x0F, "Icelandic"},  {0x10, "Italian"},
+    {0x11, "Japanese"},   {0x12, "Korean"},     {0x13, "Dutch"},      {0x14, "Norwegian"},
+    {0x15, "Polish"},     {0x16, "Portuguese"}, {0x18, "Romanian"},   {0x19, "Russian"},
+    {0x1A, "Croatian"},   {0x1B, "Slovak"},     {0x1C, "Albanian"},   {0x1D, "Swedish"},
+    {0x1E, "Thai"},       {0x1F, "Turkish"},    {0x22, "Ukrainian"},  {0x24, "Slovenian"},
+    {0x25, "Estonian"},   {0x26, "Latvian"},    {0x27, "Lithuanian"}, {0x2A, "Vietnamese"},
+    {0x2D, "Basque"},
+};
+
+}  // namespace
+
+std::optional<std::string> LocaleInfoOf(uint32_t localeId, uint32_t item) {
+  const uint32_t language = localeId & 0xFFFF;
+  switch (item) {
+    case kLocaleLanguage:
+    case kLocaleDefaultLanguage: {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%04x", language);
+      return hex;
+    }
+    case kLocaleEnglishLanguage:
+      for (const auto& primary : kPrimaryLanguages) {
+        if (primary.id == (language & 0x3FF)) return primary.name;
+      }
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace qm::platform::sandbox

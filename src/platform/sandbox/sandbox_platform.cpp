@@ -74,12 +74,14 @@ SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::st
       system_(profile_),
       environment_(profile_, cp_),
       answers_(LoadAnswers(answersFile, cp_, journal_)),
-      ui_(answers_, journal_,
-          DisplayTraits{profile_.visualStyles, profile_.composition, profile_.dpi}),
+      ui_(answers_, journal_, clock_,
+          DisplayTraits{profile_.visualStyles, profile_.composition, profile_.dpi},
+          profile_.version.IsNT() && profile_.version.AtLeast(6, 1)),
       process_(paths_, [this] { Flush(); }),
       libraries_(files_, process_, journal_),
       shell_(profile_),
-      installer_(profile_, cp_) {
+      installer_(profile_, cp_),
+      programs_(folder_ + "/machine.ini", profile_.ini, cp_, journal_) {
   clock_.UseRegionalSettings(&registry_);
   files_.SetDriveTypes(profile_.drives);
   // An incomplete machine is completed; what exists is never changed.

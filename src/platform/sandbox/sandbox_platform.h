@@ -10,6 +10,7 @@
 #include "platform/sandbox/machine_paths.h"
 #include "platform/sandbox/machine_profile.h"
 #include "platform/sandbox/sandbox_file_system.h"
+#include "platform/sandbox/sandbox_programs.h"
 #include "platform/sandbox/sandbox_registry.h"
 #include "platform/sandbox/sandbox_services.h"
 #include "platform/sandbox/sandbox_shell.h"
@@ -38,6 +39,7 @@ class SandboxPlatform : public Platform {
   Libraries& Libs() override { return libraries_; }
   ShellFolders& Shell() override { return shell_; }
   WindowsInstaller& Installer() override { return installer_; }
+  Programs& Apps() override { return programs_; }
 
   // For the other parts of the sandbox backend.
   Journal& MachineJournal() { return journal_; }
@@ -69,6 +71,7 @@ class SandboxPlatform : public Platform {
   SandboxLibraries libraries_;
   SandboxShellFolders shell_;
   SandboxWindowsInstaller installer_;
+  SandboxPrograms programs_;
 };
 
 // The machine folder CreatePlatform() opens: $QUILLMARK_MACHINE, else

@@ -22,6 +22,13 @@ bool SandboxSystemInfo::IsAdministrator() {
   return profile_.elevated || !profile_.version.IsNT() || profile_.version.major < 6;
 }
 
+std::optional<std::string> SandboxSystemInfo::LocaleInfo(uint32_t locale, uint32_t item) {
+  if (locale == kLocaleUserDefault || locale == kLocaleSystemDefault) {
+    locale = static_cast<uint32_t>(profile_.localeId);
+  }
+  return LocaleInfoOf(locale, item);
+}
+
 SandboxClock::SandboxClock(std::optional<LocalTime> pinnedStart)
     : pinned_(pinnedStart), started_(std::chrono::steady_clock::now()) {}
 

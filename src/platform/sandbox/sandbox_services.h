@@ -35,6 +35,8 @@ class SandboxSystemInfo : public SystemInfo {
   std::string UserName() override { return profile_.userName; }
   std::string ComputerName() override { return profile_.computerName; }
   int AnsiCodePage() override { return profile_.ansiCodePage; }
+  // The profile's locale is the user's and the system's default locale.
+  std::optional<std::string> LocaleInfo(uint32_t locale, uint32_t item) override;
 
  private:
   const MachineProfile& profile_;

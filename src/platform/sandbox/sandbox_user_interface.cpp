@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "text/string_list.h"
 #include "text/text.h"
 
 namespace qm::platform::sandbox {
@@ -45,6 +46,21 @@ std::vector<int> ButtonsOf(uint32_t style) {
   }
 }
 
+const char* IconName(uint32_t style) {
+  switch (style & 0xF0) {
+    case kMbIconError:
+      return "error";
+    case kMbIconQuestion:
+      return "question";
+    case kMbIconWarning:
+      return "warning";
+    case kMbIconInformation:
+      return "information";
+    default:
+      return nullptr;
+  }
+}
+
 std::optional<int> ParseButton(const std::string& answer) {
   for (const auto& b : kButtons) {
     if (SameText(answer, b.name)) return b.id;
@@ -83,6 +99,38 @@ class JournaledStartupForms : public StartupForms {
   int position_ = 0;
   bool closed_ = false;
 };
+
+const char* TaskbarStateName(TaskbarState state) {
+  switch (state) {
+    case TaskbarState::kIndeterminate:
+      return "indeterminate";
+    case TaskbarState::kError:
+      return "error";
+    case TaskbarState::kPaused:
+      return "paused";
+    default:
+      return "normal";
+  }
+}
+
+const char* BalloonIconName(BalloonIcon icon) {
+  switch (icon) {
+    case BalloonIcon::kInfo:
+      return "info";
+    case BalloonIcon::kWarning:
+      return "warning";
+    case BalloonIcon::kError:
+      return "error";
+    default:
+      return "none";
+  }
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const auto& name : names) joined += (joined.empty() ? "" : ",") + name;
+  return joined;
+}
 
 }  // namespace
 
@@ -128,10 +176,9 @@ int SandboxUserInterface::MessageBox(WindowHandle, const std::string& text,
   int result = buttons[defaultIndex < buttons.size() ? defaultIndex : 0];
   std::string buttonList;
   for (int b : buttons) buttonList += std::string(buttonList.empty() ? "" : ",") + ButtonName(b);
-  JournalFields fields = {{"caption", caption},
-                          {"text", text},
-                          {"buttons", buttonList},
-                          {"default", ButtonName(result)}};
+  JournalFields fields = {{"caption", caption}, {"text", text}, {"buttons", buttonList}};
+  if (const char* icon = IconName(style)) fields.emplace_back("icon", icon);
+  fields.emplace_back("default", ButtonName(result));
   std::string source = "default";
   if (auto answer = answers_.Take("MessageBox", {caption, text})) {
     auto id = ParseButton(*answer);
@@ -172,12 +219,15 @@ std::unique_ptr<StartupForms> SandboxUserInterface::CreateStartupForms(const std
 }
 
 void SandboxUserInterface::ProcessMessages(bool wait) {
-  std::unique_lock lock(wakeMutex_);
-  if (wait) {
-    wakeSignal_.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs),
-                         [this] { return wakePending_; });
+  {
+    std::unique_lock lock(wakeMutex_);
+    if (wait) {
+      wakeSignal_.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs),
+                           [this] { return wakePending_; });
+    }
+    wakePending_ = false;
   }
-  wakePending_ = false;
+  RunDueTimers();
 }
 
 void SandboxUserInterface::WakeUp() {
@@ -186,6 +236,100 @@ void SandboxUserInterface::WakeUp() {
     wakePending_ = true;
   }
   wakeSignal_.notify_all();
+}
+
+// Outside the wake-up lock: a tick may wake the main thread itself.
+void SandboxUserInterface::RunDueTimers() {
+  const uint32_t now = clock_.TickCount();
+  std::vector<TimerId> due;
+  for (const Timer& timer : timers_) {
+    // Tick counts wrap; the difference does not.
+    if (static_cast<int32_t>(now - timer.due) >= 0) due.push_back(timer.id);
+  }
+  // A tick may start or stop timers, its own included.
+  for (TimerId id : due) {
+    auto it = std::find_if(timers_.begin(), timers_.end(), [id](const Timer& t) { return t.id == id; });
+    if (it == timers_.end()) continue;
+    it->due = now + it->interval;
+    std::function<void()> tick = it->onTick;
+    tick();
+  }
+}
+
+std::optional<size_t> SandboxUserInterface::ChooseLanguage(const LanguageDialog& dialog) {
+  std::optional<size_t> result;
+  if (dialog.selected < dialog.languages.size()) result = dialog.selected;
+  JournalFields fields = {{"caption", dialog.caption},
+                          {"languages", JoinNames(dialog.languages)},
+                          {"default", result ? dialog.languages[*result] : ""}};
+  std::string source = "default";
+  if (auto answer = answers_.Take("SelectLanguage", {dialog.caption, dialog.prompt})) {
+    const int chosen = IndexOfText(dialog.languages, *answer);
+    if (SameText(*answer, kCancelAnswer)) {
+      result.reset();
+      source = "answers";
+    } else if (chosen >= 0) {
+      result = static_cast<size_t>(chosen);
+      source = "answers";
+    } else {
+      // A language the dialog does not offer cannot be chosen.
+      fields.emplace_back("ignored", *answer);
+    }
+  }
+  fields.emplace_back("answer", result ? dialog.languages[*result] : kCancelAnswer);
+  fields.emplace_back("from", source);
+  journal_.Record("SelectLanguage", fields);
+  return result;
+}
+
+// Nobody clicks on a sandbox's tray icon.
+void SandboxUserInterface::ShowTrayIcon(const std::string& tooltip, std::function<void()>) {
+  journal_.Record("Tray.Show", {{"tooltip", tooltip}});
+}
+
+void SandboxUserInterface::HideTrayIcon() {
+  journal_.Record("Tray.Hide");
+}
+
+void SandboxUserInterface::ShowBalloon(const Balloon& balloon) {
+  journal_.Record("Tray.Balloon", {{"title", balloon.title},
+                                   {"text", balloon.text},
+                                   {"icon", BalloonIconName(balloon.icon)},
+                                   {"seconds", std::to_string(balloon.milliseconds / 1000)},
+                                   {"via", balloon.legacy ? "legacy" : "tray"}});
+}
+
+// Without a window there is no taskbar button, as on Windows.
+void SandboxUserInterface::SetTaskbarState(WindowHandle window, TaskbarState state) {
+  if (window == 0) return;
+  journal_.Record("Taskbar.State",
+                  {{"window", std::to_string(window)}, {"state", TaskbarStateName(state)}});
+}
+
+void SandboxUserInterface::SetTaskbarOverlay(WindowHandle window, bool on,
+                                             const std::string& description) {
+  if (window == 0) return;
+  journal_.Record("Taskbar.Overlay", {{"window", std::to_string(window)},
+                                      {"overlay", on ? "on" : "off"},
+                                      {"description", description}});
+}
+
+void SandboxUserInterface::HideWindow(WindowHandle window) {
+  journal_.Record("Window.Hide", {{"window", std::to_string(window)}});
+}
+
+void SandboxUserInterface::RestoreWindow(WindowHandle window) {
+  journal_.Record("Window.Restore", {{"window", std::to_string(window)}});
+}
+
+TimerId SandboxUserInterface::StartTimer(uint32_t milliseconds, std::function<void()> onTick) {
+  const TimerId id = nextTimer_++;
+  timers_.push_back({id, milliseconds, clock_.TickCount() + milliseconds, std::move(onTick)});
+  return id;
+}
+
+void SandboxUserInterface::StopTimer(TimerId timer) {
+  std::erase_if(timers_, [timer](const Timer& t) { return t.id == timer; });
 }
 
 }  // namespace qm::platform::sandbox

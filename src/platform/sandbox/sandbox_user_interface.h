@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -45,8 +46,10 @@ class Answers {
 
 class SandboxUserInterface : public UserInterface {
  public:
-  SandboxUserInterface(Answers& answers, Journal& journal, DisplayTraits display)
-      : answers_(answers), journal_(journal), display_(display) {}
+  // `taskbar`: the profile's Windows has taskbar progress (7 and later).
+  SandboxUserInterface(Answers& answers, Journal& journal, Clock& clock, DisplayTraits display,
+                       bool taskbar)
+      : answers_(answers), journal_(journal), clock_(clock), display_(display), taskbar_(taskbar) {}
 
   int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
                  uint32_t style) override;
@@ -57,19 +60,49 @@ class SandboxUserInterface : public UserInterface {
   DisplayTraits Display() override { return display_; }
   FontMetrics MeasureFont(const std::string& face, int height, bool bold) override;
   // The machine has no windows: the only messages are the wake-ups of
-  // worker threads. A wait ends at a wake-up or after kIdleWaitMs, as a
-  // window timer would end it on Windows, so nothing waits forever.
+  // worker threads and the timers that are due. A wait ends at a wake-up or
+  // after kIdleWaitMs, as a window timer would end it on Windows, so nothing
+  // waits forever.
   void ProcessMessages(bool wait) override;
   void WakeUp() override;
   static constexpr uint32_t kIdleWaitMs = 10;
 
+  std::optional<size_t> ChooseLanguage(const LanguageDialog& dialog) override;
+
+  void ShowTrayIcon(const std::string& tooltip, std::function<void()> onClick) override;
+  void HideTrayIcon() override;
+  void ShowBalloon(const Balloon& balloon) override;
+
+  bool TaskbarAvailable() override { return taskbar_; }
+  void SetTaskbarState(WindowHandle window, TaskbarState state) override;
+  void SetTaskbarOverlay(WindowHandle window, bool on, const std::string& description) override;
+
+  void HideWindow(WindowHandle window) override;
+  void RestoreWindow(WindowHandle window) override;
+
+  TimerId StartTimer(uint32_t milliseconds, std::function<void()> onTick) override;
+  void StopTimer(TimerId timer) override;
+
  private:
+  struct Timer {
+    TimerId id;
+    uint32_t interval;
+    uint32_t due;  // tick count
+    std::function<void()> onTick;
+  };
+
+  void RunDueTimers();
+
   Answers& answers_;
   Journal& journal_;
+  Clock& clock_;
   DisplayTraits display_;
+  bool taskbar_;
   std::mutex wakeMutex_;
   std::condition_variable wakeSignal_;
   bool wakePending_ = false;
+  std::vector<Timer> timers_;
+  TimerId nextTimer_ = 1;
 };
 
 // The answer that stands for a cancelled folder picker.

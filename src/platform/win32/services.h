@@ -22,6 +22,7 @@ std::unique_ptr<Libraries> MakeLibraries();
 std::unique_ptr<ShellFolders> MakeShellFolders();
 // msi.dll is bound at run time, on first use.
 std::unique_ptr<WindowsInstaller> MakeWindowsInstaller();
+std::unique_ptr<Programs> MakePrograms();
 
 }  // namespace qm::platform::win32
 

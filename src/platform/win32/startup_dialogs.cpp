@@ -211,14 +211,16 @@ std::unique_ptr<StartupForms> MakeStartupForms(const std::string& caption,
   return std::make_unique<ToolkitStartupForms>(caption, text);
 }
 
-std::optional<size_t> RunLanguageDialog(const LanguageDialogTexts& texts,
-                                        const std::vector<std::string>& languages,
-                                        size_t selected) {
+std::optional<size_t> RunLanguageDialog(const LanguageDialog& texts) {
+  const std::vector<std::string>& languages = texts.languages;
+  const size_t selected = texts.selected;
   auto form = Form(texts.caption, "bsDialog", 241, 127);
   form->SetStr("Position", "poScreenCenter");
   form->SetSetMembers("BorderIcons", {"biSystemMenu"});
   Component& icon = Add(*form, "TImage", "Image1", 8, 12, 32, 32);
-  icon.SetPicture("Picture.Data", {"TBitmap", IconPicture(IDI_QUESTION, 32)});
+  // Windows XP and later have the newer of the dialog's two icons.
+  icon.SetPicture("Picture.Data",
+                  {"TBitmap", IconPicture(texts.modernIcon ? IDI_QUESTION : IDI_APPLICATION, 32)});
   Component& label = Add(*form, "TLabel", "Label1", 52, 12, 181, 36);
   label.SetStr("Caption", texts.prompt);
   label.SetFlag("WordWrap", true);
@@ -258,8 +260,10 @@ std::optional<size_t> RunLanguageDialog(const LanguageDialogTexts& texts,
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+  // The entry the list shows, however it was chosen.
+  const HWND list = dialog.ControlWindow(combo);
+  const int64_t chosen = list ? SendMessageW(list, CB_GETCURSEL, 0, 0) : combo.Int("ItemIndex");
   dialog.Hide();
-  const int64_t chosen = combo.Int("ItemIndex");
   if (events.answer != IDOK || chosen < 0 || static_cast<size_t>(chosen) >= languages.size()) {
     return std::nullopt;
   }

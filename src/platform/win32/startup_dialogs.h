@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/user_interface.h"
 
@@ -16,18 +15,9 @@ namespace qm::platform::win32 {
 
 std::unique_ptr<StartupForms> MakeStartupForms(const std::string& caption, const std::string& text);
 
-// "Select Setup Language": a prompt, a drop-down list and OK and Cancel.
-struct LanguageDialogTexts {
-  std::string caption;
-  std::string prompt;
-  std::string okText;
-  std::string cancelText;
-};
-
-// Shows the dialog modally with `selected` chosen; the chosen entry, or
-// nothing when the user cancels or closes it.
-std::optional<size_t> RunLanguageDialog(const LanguageDialogTexts& texts,
-                                        const std::vector<std::string>& languages, size_t selected);
+// "Select Setup Language" shown modally; the chosen entry, or nothing when
+// the user cancels or closes it.
+std::optional<size_t> RunLanguageDialog(const LanguageDialog& dialog);
 
 }  // namespace qm::platform::win32
 

@@ -15,7 +15,8 @@ class Win32Platform : public Platform {
         process_(win32::MakeProcess()),
         libraries_(win32::MakeLibraries()),
         shell_(win32::MakeShellFolders()),
-        installer_(win32::MakeWindowsInstaller()) {}
+        installer_(win32::MakeWindowsInstaller()),
+        programs_(win32::MakePrograms()) {}
 
   FileSystem& Files() override { return *files_; }
   Registry& Reg() override { return *registry_; }
@@ -27,6 +28,7 @@ class Win32Platform : public Platform {
   Libraries& Libs() override { return *libraries_; }
   ShellFolders& Shell() override { return *shell_; }
   WindowsInstaller& Installer() override { return *installer_; }
+  Programs& Apps() override { return *programs_; }
 
  private:
   std::unique_ptr<FileSystem> files_;
@@ -39,6 +41,7 @@ class Win32Platform : public Platform {
   std::unique_ptr<Libraries> libraries_;
   std::unique_ptr<ShellFolders> shell_;
   std::unique_ptr<WindowsInstaller> installer_;
+  std::unique_ptr<Programs> programs_;
 };
 
 }  // namespace

@@ -64,6 +64,13 @@ class Win32SystemInfo : public SystemInfo {
 
   int AnsiCodePage() override { return static_cast<int>(GetACP()); }
 
+  std::optional<std::string> LocaleInfo(uint32_t locale, uint32_t item) override {
+    wchar_t buffer[128];
+    int length = GetLocaleInfoW(locale, item, buffer, 128);
+    if (length <= 0) return std::nullopt;
+    return Narrow(std::wstring_view(buffer, static_cast<size_t>(length - 1)));
+  }
+
  private:
   using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOEXW*);
   using IsWow64ProcessFunction = BOOL(WINAPI*)(HANDLE, BOOL*);

@@ -2,7 +2,11 @@
 // After windows.h, which they build on.
 #include <commctrl.h>
 #include <objbase.h>
+#include <shellapi.h>
 #include <shlobj.h>
+#include <shobjidl.h>
+
+#include <map>
 
 #include "platform/win32/dialog_window.h"
 #include "platform/win32/services.h"
@@ -15,6 +19,9 @@ namespace qm::platform::win32 {
 namespace {
 
 constexpr wchar_t kFormClass[] = L"QuillmarkStartupForm";
+constexpr wchar_t kHostClass[] = L"QuillmarkHost";
+constexpr UINT kTrayMessage = WM_APP + 1;
+constexpr UINT kTrayIconId = 1;
 
 HWND ToHwnd(WindowHandle handle) { return reinterpret_cast<HWND>(handle); }
 
@@ -23,6 +30,41 @@ int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM, LPARAM initialFol
     SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, initialFolder);
   }
   return 0;
+}
+
+TBPFLAG ProgressFlag(TaskbarState state) {
+  switch (state) {
+    case TaskbarState::kIndeterminate:
+      return TBPF_INDETERMINATE;
+    case TaskbarState::kError:
+      return TBPF_ERROR;
+    case TaskbarState::kPaused:
+      return TBPF_PAUSED;
+    default:
+      return TBPF_NORMAL;
+  }
+}
+
+DWORD BalloonFlag(BalloonIcon icon) {
+  switch (icon) {
+    case BalloonIcon::kInfo:
+      return NIIF_INFO;
+    case BalloonIcon::kWarning:
+      return NIIF_WARNING;
+    case BalloonIcon::kError:
+      return NIIF_ERROR;
+    default:
+      return NIIF_NONE;
+  }
+}
+
+// Copies text into a fixed buffer of the notification data, cut to fit.
+template <size_t N>
+void CopyText(wchar_t (&target)[N], const std::string& text) {
+  std::wstring wide = Widen(text);
+  wide.resize(std::min(wide.size(), N - 1));
+  std::copy(wide.begin(), wide.end(), target);
+  target[wide.size()] = L'\0';
 }
 
 class Win32UserInterface : public UserInterface {
@@ -44,7 +86,22 @@ class Win32UserInterface : public UserInterface {
     form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     form.lpszClassName = kFormClass;
     RegisterClassExW(&form);
+    WNDCLASSEXW host{};
+    host.cbSize = sizeof host;
+    host.lpfnWndProc = HostProcedure;
+    host.hInstance = instance_;
+    host.lpszClassName = kHostClass;
+    RegisterClassExW(&host);
   }
+
+  ~Win32UserInterface() override {
+    HideTrayIcon();
+    if (host_) DestroyWindow(host_);
+    if (taskbar_) taskbar_->Release();
+    if (comInitialized_) CoUninitialize();
+  }
+  Win32UserInterface(const Win32UserInterface&) = delete;
+  Win32UserInterface& operator=(const Win32UserInterface&) = delete;
 
   int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
                  uint32_t style) override {
@@ -141,9 +198,159 @@ class Win32UserInterface : public UserInterface {
   // A null message to the creating thread ends its WaitMessage.
   void WakeUp() override { PostThreadMessageW(thread_, WM_NULL, 0, 0); }
 
+  std::optional<size_t> ChooseLanguage(const LanguageDialog& dialog) override {
+    return RunLanguageDialog(dialog);
+  }
+
+  void ShowTrayIcon(const std::string& tooltip, std::function<void()> onClick) override {
+    trayClick_ = std::move(onClick);
+    NOTIFYICONDATAW data = TrayData();
+    data.uFlags = NIF_ICON | NIF_TIP | NIF_MESSAGE;
+    data.uCallbackMessage = kTrayMessage;
+    data.hIcon = ApplicationIcon();
+    CopyText(data.szTip, tooltip);
+    if (trayVisible_) {
+      Shell_NotifyIconW(NIM_MODIFY, &data);
+    } else {
+      trayVisible_ = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+    }
+  }
+
+  void HideTrayIcon() override {
+    trayClick_ = nullptr;
+    if (!trayVisible_) return;
+    NOTIFYICONDATAW data = TrayData();
+    Shell_NotifyIconW(NIM_DELETE, &data);
+    trayVisible_ = false;
+  }
+
+  void ShowBalloon(const Balloon& balloon) override {
+    NOTIFYICONDATAW data = TrayData();
+    data.uFlags = NIF_INFO;
+    CopyText(data.szInfo, balloon.text);
+    CopyText(data.szInfoTitle, balloon.title);
+    data.dwInfoFlags = BalloonFlag(balloon.icon);
+    data.uTimeout = balloon.milliseconds;
+    Shell_NotifyIconW(NIM_MODIFY, &data);
+  }
+
+  bool TaskbarAvailable() override { return Taskbar() != nullptr; }
+
+  void SetTaskbarState(WindowHandle window, TaskbarState state) override {
+    if (ITaskbarList3* taskbar = Taskbar(); taskbar && window) {
+      taskbar->SetProgressState(ToHwnd(window), ProgressFlag(state));
+    }
+  }
+
+  void SetTaskbarOverlay(WindowHandle window, bool on, const std::string& description) override {
+    if (ITaskbarList3* taskbar = Taskbar(); taskbar && window) {
+      taskbar->SetOverlayIcon(ToHwnd(window), on ? LoadIconW(nullptr, IDI_INFORMATION) : nullptr,
+                              on ? Widen(description).c_str() : nullptr);
+    }
+  }
+
+  void HideWindow(WindowHandle window) override { ShowWindow(ToHwnd(window), SW_HIDE); }
+
+  void RestoreWindow(WindowHandle window) override {
+    HWND hwnd = ToHwnd(window);
+    ShowWindow(hwnd, SW_SHOW);
+    BringWindowToTop(hwnd);
+    SendMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    SetForegroundWindow(hwnd);
+  }
+
+  TimerId StartTimer(uint32_t milliseconds, std::function<void()> onTick) override {
+    const TimerId id = nextTimer_++;
+    if (!SetTimer(Host(), id, milliseconds, nullptr)) return id;
+    timers_[id] = std::move(onTick);
+    return id;
+  }
+
+  void StopTimer(TimerId timer) override {
+    if (host_) KillTimer(host_, timer);
+    timers_.erase(timer);
+  }
+
  private:
+  // The hidden window that receives the tray icon's clicks and the timers.
+  HWND Host() {
+    if (!host_) {
+      host_ = CreateWindowExW(0, kHostClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance_,
+                              this);
+    }
+    return host_;
+  }
+
+  static LRESULT CALLBACK HostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+      auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+      SetWindowLongPtrW(window, GWLP_USERDATA,
+                        reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Win32UserInterface*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self && message == WM_TIMER) {
+      auto found = self->timers_.find(static_cast<TimerId>(wParam));
+      if (found != self->timers_.end()) {
+        // The tick may stop its own timer.
+        std::function<void()> tick = found->second;
+        tick();
+      }
+      return 0;
+    }
+    if (self && message == kTrayMessage &&
+        (LOWORD(lParam) == WM_LBUTTONUP || LOWORD(lParam) == WM_LBUTTONDBLCLK)) {
+      if (self->trayClick_) {
+        std::function<void()> click = self->trayClick_;
+        click();
+      }
+      return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+
+  NOTIFYICONDATAW TrayData() {
+    NOTIFYICONDATAW data{};
+    // The size Windows XP knows; the later fields are not used.
+    data.cbSize = NOTIFYICONDATAW_V3_SIZE;
+    data.hWnd = Host();
+    data.uID = kTrayIconId;
+    return data;
+  }
+
+  HICON ApplicationIcon() {
+    HICON icon = LoadIconW(instance_, L"MAINICON");
+    return icon ? icon : LoadIconW(nullptr, IDI_APPLICATION);
+  }
+
+  // Created on first use; Windows before 7 has no taskbar progress.
+  ITaskbarList3* Taskbar() {
+    if (taskbarTried_) return taskbar_;
+    taskbarTried_ = true;
+    comInitialized_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    void* created = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_ITaskbarList3, &created))) {
+      return nullptr;
+    }
+    taskbar_ = static_cast<ITaskbarList3*>(created);
+    if (FAILED(taskbar_->HrInit())) {
+      taskbar_->Release();
+      taskbar_ = nullptr;
+    }
+    return taskbar_;
+  }
+
   HINSTANCE instance_;
   DWORD thread_;
+
+  HWND host_ = nullptr;
+  bool trayVisible_ = false;
+  std::function<void()> trayClick_;
+  std::map<TimerId, std::function<void()>> timers_;
+  TimerId nextTimer_ = 1;
+  ITaskbarList3* taskbar_ = nullptr;
+  bool taskbarTried_ = false;
+  bool comInitialized_ = false;
 };
 
 }  // namespace

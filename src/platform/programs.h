@@ -1,0 +1,45 @@
+// The other programs on the machine: running processes and their top-level
+// windows, which some setups must close before they can go on; and the
+// restart of the computer that ends a setup needing one.
+#ifndef QUILLMARK_PLATFORM_PROGRAMS_H
+#define QUILLMARK_PLATFORM_PROGRAMS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/user_interface.h"
+
+namespace qm::platform {
+
+struct RunningProcess {
+  uint32_t id = 0;
+  std::string exeName;  // the executable's file name, without folder
+};
+
+struct TopLevelWindow {
+  WindowHandle handle = 0;
+  std::string title;
+  std::string className;
+};
+
+class Programs {
+ public:
+  virtual ~Programs() = default;
+  virtual std::vector<RunningProcess> Processes() = 0;
+  // Makes the process end itself, with the rights a setup can get, and
+  // waits up to `waitMilliseconds` for it to end. False when that could not
+  // be started (no access, the process is gone).
+  virtual bool EndProcess(uint32_t id, uint32_t waitMilliseconds) = 0;
+  // Top-level windows in z-order, topmost first.
+  virtual std::vector<TopLevelWindow> TopLevelWindows() = 0;
+  // Posts the cancel-mode and close messages to a window; does not wait.
+  virtual void PostClose(WindowHandle window) = 0;
+  // Asks the system to restart the computer, without forcing programs to
+  // close; false when the request is refused.
+  virtual bool RequestRestart() = 0;
+};
+
+}  // namespace qm::platform
+
+#endif
