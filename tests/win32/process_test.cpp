@@ -50,6 +50,11 @@ TEST_F(Win32ProcessTest, ModulePathOutsideTheCodePageTakesTheShortForm) {
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   CreateDirectoryW(folder.c_str(), nullptr);
   ASSERT_TRUE(CopyFileW(self, copy.c_str(), FALSE));
+  // The program imports the archive library, which must lie beside it.
+  std::wstring library = self;
+  library = library.substr(0, library.find_last_of(L'\\') + 1) + L"tul.lib";
+  const std::wstring libraryCopy = folder + L"\\tul.lib";
+  CopyFileW(library.c_str(), libraryCopy.c_str(), FALSE);
 
   std::wstring commandLine = L"\"" + copy + L"\" --gtest_filter=" +
                              L"Win32ProcessTest.ModulePathOutsideTheCodePageTakesTheShortForm " +
@@ -70,6 +75,7 @@ TEST_F(Win32ProcessTest, ModulePathOutsideTheCodePageTakesTheShortForm) {
   }
   DeleteFileW(report.c_str());
   DeleteFileW(copy.c_str());
+  DeleteFileW(libraryCopy.c_str());
   RemoveDirectoryW(folder.c_str());
   ASSERT_TRUE(reported);
   EXPECT_EQ(reported->find('?'), std::string::npos) << *reported;
