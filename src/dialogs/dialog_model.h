@@ -70,6 +70,8 @@ struct ControlState {
   // A feature tree: filled from the component table, with the host form's
   // image list for node and state images.
   bool featureTree = false;
+  // An edit that completes folder names as the user types.
+  bool folderAutoComplete = false;
 };
 
 class DialogForm;
@@ -182,6 +184,9 @@ struct DialogState {
   std::string focusedComponent;
   // The page recorded by the last meta refresh of the HTML viewer.
   std::string metaRefreshPage;
+  // The window shows neither caption text nor icon (a glass frame at the
+  // top draws its own).
+  bool captionHidden = false;
 };
 
 class DialogForm : public Component {

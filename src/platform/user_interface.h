@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+namespace qm {
+class Component;
+class DialogForm;
+}  // namespace qm
+
 namespace qm::platform {
 
 using WindowHandle = uintptr_t;
@@ -40,6 +45,103 @@ enum MessageBoxResult : int {
   kIdIgnore = 5,
   kIdYes = 6,
   kIdNo = 7,
+};
+
+// What the user does on a wizard dialog's window. The window reports each
+// action here; the core writes the new value into the dialog model, runs the
+// control's handler on the model and then has the window show the model
+// again (DialogWindow::Refresh). A hidden window reports nothing. Controls
+// are the dialog model's components, so both machines report the same thing.
+class DialogEvents {
+ public:
+  virtual ~DialogEvents() = default;
+  // A button, label, glow label or image was clicked, or the mouse button
+  // was released on a shape.
+  virtual void Click(Component& control) = 0;
+  // The text of an edit, mask edit, memo, rich edit or combo box is now
+  // `text` (lines separated by CR LF).
+  virtual void TextChange(Component& control, const std::string& text) = 0;
+  // A check box or radio button was clicked and is now `checked`.
+  virtual void CheckClick(Component& control, bool checked) = 0;
+  // Items were picked: every selected item of a list box, the one item of a
+  // combo box's list, the current item of a check list box (indices into
+  // Items.Strings, in list order).
+  virtual void ItemPick(Component& control, const std::vector<size_t>& items) = 0;
+  // An item of a check list box got or lost its check mark.
+  virtual void ItemCheck(Component& control, size_t item, bool checked) = 0;
+  // A track bar's position changed.
+  virtual void PositionChange(Component& control, int position) = 0;
+  // A tree node was selected: its child indices from the root.
+  virtual void NodePick(Component& tree, const std::vector<size_t>& node) = 0;
+  // The user asked for a feature tree node's menu: a click on the node's
+  // icon (at the mouse) or the context-menu key (at the bottom-right corner
+  // of the node's text); screen coordinates.
+  virtual void NodeMenu(Component& tree, const std::vector<size_t>& node, int x, int y) = 0;
+  // A folder control picked `path`: the folder of a directory list, shell
+  // tree or shell combo; the file of a file list; the item of a shell list;
+  // "X:\" of a drive combo.
+  virtual void FolderPick(Component& control, const std::string& path) = 0;
+  // A shell list went into another folder.
+  virtual void FolderChange(Component& control, const std::string& folder) = 0;
+  // A key went up on a control (virtual-key code); `textSelected`: an edit
+  // has a selection.
+  virtual void KeyUp(Component& control, int virtualKey, bool textSelected) = 0;
+  // A read-only memo or rich edit was scrolled to its last line.
+  virtual void ScrollToEnd(Component& control) = 0;
+  // A link of an HTML viewer was clicked; true: handled, the viewer does not
+  // follow it.
+  virtual bool HotSpot(Component& viewer, const std::string& url) = 0;
+  // The page of an HTML viewer asks to be replaced by `url` after `seconds`.
+  virtual void MetaRefresh(Component& viewer, int seconds, const std::string& url) = 0;
+  // The user tried to close the window (Close button, Alt+F4); false keeps
+  // it open.
+  virtual bool CloseQuery() = 0;
+  // The window was minimised, or it became active or inactive.
+  virtual void Minimise() = 0;
+  virtual void Activate(bool active) = 0;
+};
+
+// The outer bounds of a window on the screen.
+struct WindowBounds {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+
+// The window of a prepared wizard dialog. It shows the dialog model as it
+// stands: the form's and every control's published properties (caption,
+// position, Enabled, Visible, items, fonts ...) and their run-time state
+// (Component::state: folders, check marks, selections, tree nodes,
+// documents, folder auto-completion; DialogState::captionHidden). On its
+// own it keeps a taskbar button of its own, greys out Close in its window
+// menu, lets the user drag it by a glass frame and paints that frame when
+// the desktop does not, and animates a progress bar in marquee style.
+// Destroying the object destroys the window.
+class DialogWindow {
+ public:
+  virtual ~DialogWindow() = default;
+  virtual WindowHandle Handle() = 0;
+  // Shows the window in front with the focus. `modal`: the script waits for
+  // the user's choice on this dialog; the core then processes messages
+  // until a handler sets the result. Not modal: the script goes on.
+  virtual void Show(bool modal) = 0;
+  virtual void Hide() = 0;
+  // The model changed (a handler, a rule, a progress refresh): show it.
+  virtual void Refresh() = 0;
+  // While locked, the window does not draw; unlocking shows the model.
+  virtual void LockUpdates(bool locked) = 0;
+  virtual void Focus(Component& control) = 0;
+  // Placement: in the middle of the screen, or with the top-left corner at
+  // (left, top); where the window stands now (the user may have moved it).
+  virtual void CentreOnScreen() = 0;
+  virtual void MoveTo(int left, int top) = 0;
+  virtual WindowBounds Bounds() = 0;
+};
+
+// An item of a popup menu.
+struct MenuItem {
+  std::string name;     // the item's component name
+  std::string caption;  // "&" marks the access key; "-" is a separator
+  int imageIndex = -1;
+  bool visible = true;
 };
 
 // The splash and progress forms shown while the package is prepared.
@@ -108,6 +210,20 @@ class UserInterface {
   // A folder picker; nothing when the user cancels.
   virtual std::optional<std::string> BrowseForFolder(WindowHandle owner, const std::string& title,
                                                      const std::string& initialFolder) = 0;
+  // The window of a pooled dialog, hidden until shown; it reports the
+  // user's actions to `events`. Both outlive the window.
+  virtual std::unique_ptr<DialogWindow> CreateDialogWindow(DialogForm& form,
+                                                           DialogEvents& events) = 0;
+  // A popup menu at (x, y) on the screen; the index of the chosen item, or
+  // nothing when the menu is dismissed.
+  virtual std::optional<size_t> PopupMenu(WindowHandle owner, const std::vector<MenuItem>& items,
+                                          int x, int y) = 0;
+  // What the links of a dialog page start: a sound played without waiting,
+  // a program started from its command line, a document or address opened
+  // by the shell; each shown normally. False when it could not start.
+  virtual bool PlaySound(const std::string& path) = 0;
+  virtual bool StartProgram(const std::string& commandLine) = 0;
+  virtual bool OpenWithShell(const std::string& target) = 0;
   virtual std::unique_ptr<StartupForms> CreateStartupForms(const std::string& caption,
                                                            const std::string& text) = 0;
   // Processes pending window messages; with `wait`, first waits for one.

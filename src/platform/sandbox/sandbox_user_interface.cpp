@@ -61,6 +61,16 @@ const char* IconName(uint32_t style) {
   }
 }
 
+// Menu captions joined for the journal, separators left out.
+std::string JoinItemCaptions(const std::vector<std::string>& captions) {
+  std::string text;
+  for (const std::string& caption : captions) {
+    if (caption == "-") continue;
+    text += (text.empty() ? "" : "|") + caption;
+  }
+  return text;
+}
+
 std::optional<int> ParseButton(const std::string& answer) {
   for (const auto& b : kButtons) {
     if (SameText(answer, b.name)) return b.id;
@@ -136,10 +146,24 @@ std::string JoinNames(const std::vector<std::string>& names) {
 
 Answers::Answers(const IniFile& file, const CodePage& cp) : cp_(&cp) {
   for (const auto& section : file.Sections()) {
+    Section whole{cp.FromUtf8(section.name), {}};
     for (const auto& entry : section.entries) {
       entries_.push_back({section.name, cp.FromUtf8(entry.key), cp.FromUtf8(entry.value)});
+      whole.entries.emplace_back(entries_.back().key, entries_.back().answer);
     }
+    sections_.push_back(std::move(whole));
   }
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>> Answers::TakeSection(
+    std::string_view section) {
+  std::lock_guard lock(mutex_);
+  for (Section& s : sections_) {
+    if (s.taken || !SameText(s.name, section, *cp_)) continue;
+    s.taken = true;
+    return s.entries;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> Answers::Take(std::string_view section,
@@ -180,7 +204,9 @@ int SandboxUserInterface::MessageBox(WindowHandle, const std::string& text,
   if (const char* icon = IconName(style)) fields.emplace_back("icon", icon);
   fields.emplace_back("default", ButtonName(result));
   std::string source = "default";
-  if (auto answer = answers_.Take("MessageBox", {caption, text})) {
+  std::optional<std::string> answer = dialogs_.TakeQuestionAnswer();
+  if (!answer) answer = answers_.Take("MessageBox", {caption, text});
+  if (answer) {
     auto id = ParseButton(*answer);
     if (id && std::find(buttons.begin(), buttons.end(), *id) != buttons.end()) {
       result = *id;
@@ -201,7 +227,9 @@ std::optional<std::string> SandboxUserInterface::BrowseForFolder(WindowHandle,
                                                                  const std::string& initialFolder) {
   std::optional<std::string> result = initialFolder;
   std::string source = "default";
-  if (auto answer = answers_.Take("BrowseForFolder", {title})) {
+  std::optional<std::string> answer = dialogs_.TakeQuestionAnswer();
+  if (!answer) answer = answers_.Take("BrowseForFolder", {title});
+  if (answer) {
     source = "answers";
     result = SameText(*answer, kCancelAnswer) ? std::nullopt : std::optional(*answer);
   }
@@ -212,6 +240,53 @@ std::optional<std::string> SandboxUserInterface::BrowseForFolder(WindowHandle,
   return result;
 }
 
+std::unique_ptr<DialogWindow> SandboxUserInterface::CreateDialogWindow(DialogForm& form,
+                                                                       DialogEvents& events) {
+  return dialogs_.Create(form, events);
+}
+
+std::optional<size_t> SandboxUserInterface::PopupMenu(WindowHandle, const std::vector<MenuItem>& items,
+                                                      int, int) {
+  std::vector<std::string> shown;
+  for (const MenuItem& item : items) {
+    if (item.visible) shown.push_back(item.caption);
+  }
+  std::optional<size_t> result;
+  JournalFields fields = {{"items", JoinItemCaptions(shown)}};
+  std::string source = "default";
+  if (std::optional<std::string> answer = dialogs_.TakeQuestionAnswer()) {
+    for (size_t i = 0; i < items.size() && !result; ++i) {
+      const bool named = SameText(*answer, items[i].name) ||
+                         SameText(*answer, ReplaceAll(items[i].caption, "&", "", false));
+      if (named && items[i].visible && items[i].caption != "-") result = i;
+    }
+    if (result) {
+      source = "answers";
+    } else {
+      fields.emplace_back("ignored", *answer);
+    }
+  }
+  fields.emplace_back("answer", result ? items[*result].caption : kCancelAnswer);
+  fields.emplace_back("from", source);
+  journal_.Record("PopupMenu", fields);
+  return result;
+}
+
+bool SandboxUserInterface::PlaySound(const std::string& path) {
+  journal_.Record("Sound.Play", {{"path", path}});
+  return true;
+}
+
+bool SandboxUserInterface::StartProgram(const std::string& commandLine) {
+  journal_.Record("Program.Start", {{"command", commandLine}});
+  return true;
+}
+
+bool SandboxUserInterface::OpenWithShell(const std::string& target) {
+  journal_.Record("Shell.Open", {{"target", target}});
+  return true;
+}
+
 std::unique_ptr<StartupForms> SandboxUserInterface::CreateStartupForms(const std::string& caption,
                                                                        const std::string& text) {
   journal_.Record("StartupForms.Create", {{"caption", caption}, {"text", text}});
@@ -219,6 +294,7 @@ std::unique_ptr<StartupForms> SandboxUserInterface::CreateStartupForms(const std
 }
 
 void SandboxUserInterface::ProcessMessages(bool wait) {
+  if (dialogs_.Act()) return;
   {
     std::unique_lock lock(wakeMutex_);
     if (wait) {

@@ -1,12 +1,16 @@
 #include "platform/win32/windows_api.h"
 // After windows.h, which they build on.
 #include <commctrl.h>
+#include <mmsystem.h>
+// Before the interfaces are declared, so that the method keeps its name.
+#undef PlaySound
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 
 #include <map>
+#include <vector>
 
 #include "platform/win32/dialog_window.h"
 #include "platform/win32/services.h"
@@ -66,6 +70,27 @@ void CopyText(wchar_t (&target)[N], const std::string& text) {
   std::copy(wide.begin(), wide.end(), target);
   target[wide.size()] = L'\0';
 }
+
+// A dialog window that is never drawn, until the dialogs get their windows
+// with native controls here: it keeps only its placement.
+class UndrawnDialogWindow : public platform::DialogWindow {
+ public:
+  WindowHandle Handle() override { return 0; }
+  void Show(bool) override {}
+  void Hide() override {}
+  void Refresh() override {}
+  void LockUpdates(bool) override {}
+  void Focus(Component&) override {}
+  void CentreOnScreen() override {}
+  void MoveTo(int left, int top) override {
+    bounds_.left = left;
+    bounds_.top = top;
+  }
+  WindowBounds Bounds() override { return bounds_; }
+
+ private:
+  WindowBounds bounds_;
+};
 
 class Win32UserInterface : public UserInterface {
  public:
@@ -133,6 +158,61 @@ class Win32UserInterface : public UserInterface {
   std::unique_ptr<StartupForms> CreateStartupForms(const std::string& caption,
                                                    const std::string& text) override {
     return MakeStartupForms(caption, text);
+  }
+
+  std::unique_ptr<platform::DialogWindow> CreateDialogWindow(DialogForm&, DialogEvents&) override {
+    return std::make_unique<UndrawnDialogWindow>();
+  }
+
+  std::optional<size_t> PopupMenu(WindowHandle owner, const std::vector<MenuItem>& items, int x,
+                                  int y) override {
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return std::nullopt;
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (!items[i].visible) continue;
+      if (items[i].caption == "-") {
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+      } else {
+        // Command 0 means "nothing chosen", so items count from 1.
+        AppendMenuW(menu, MF_STRING, i + 1, Widen(items[i].caption).c_str());
+      }
+    }
+    HWND window = ToHwnd(owner);
+    // The owner must be in front, or the menu does not close when the user
+    // clicks elsewhere.
+    if (window) SetForegroundWindow(window);
+    const BOOL chosen =
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, x, y, 0, window, nullptr);
+    DestroyMenu(menu);
+    if (chosen <= 0) return std::nullopt;
+    return static_cast<size_t>(chosen - 1);
+  }
+
+  bool PlaySound(const std::string& path) override {
+    return PlaySoundW(Widen(path).c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT) != FALSE;
+  }
+
+  bool StartProgram(const std::string& commandLine) override {
+    std::wstring command = Widen(commandLine);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+      return false;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+  }
+
+  bool OpenWithShell(const std::string& target) override {
+    const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(
+        nullptr, L"open", Widen(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    // Values above 32 mean success.
+    return result > 32;
   }
 
   DisplayTraits Display() override {
