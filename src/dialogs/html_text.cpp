@@ -1,5 +1,6 @@
 #include "dialogs/html_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 
@@ -54,11 +55,37 @@ std::optional<std::pair<char, size_t>> ReadEntity(std::string_view html, size_t 
   return std::nullopt;
 }
 
+// The value of an attribute of a tag's text, quoted or not; empty when the
+// tag has none.
+std::string Attribute(std::string_view body, std::string_view name) {
+  for (size_t at = FindText(body, name); at != std::string_view::npos;
+       at = FindText(body, name, at + 1)) {
+    // A whole attribute name: after a blank, before '=' (blanks allowed).
+    if (at == 0 || !IsSpace(body[at - 1])) continue;
+    size_t i = at + name.size();
+    while (i < body.size() && IsSpace(body[i])) ++i;
+    if (i >= body.size() || body[i] != '=') continue;
+    ++i;
+    while (i < body.size() && IsSpace(body[i])) ++i;
+    if (i < body.size() && (body[i] == '"' || body[i] == '\'')) {
+      const size_t close = body.find(body[i], i + 1);
+      return std::string(body.substr(
+          i + 1, close == std::string_view::npos ? std::string_view::npos : close - i - 1));
+    }
+    size_t end = i;
+    while (end < body.size() && !IsSpace(body[end]) && body[end] != '>') ++end;
+    return std::string(body.substr(i, end - i));
+  }
+  return "";
+}
+
 // One tag: its lower-case name (with a leading "/" when it closes) and the
-// value of its href attribute.
+// attributes the viewer uses.
 struct Tag {
   std::string name;
   std::string href;
+  std::string httpEquiv;
+  std::string content;
 };
 
 Tag ParseTag(std::string_view body) {
@@ -70,20 +97,10 @@ Tag ParseTag(std::string_view body) {
     while (i < body.size() && !IsSpace(body[i])) ++i;
   }
   tag.name = LowerCase(body.substr(0, i));
-  const size_t href = FindText(body, "href");
-  if (href == std::string_view::npos) return tag;
-  size_t at = body.find('=', href);
-  if (at == std::string_view::npos) return tag;
-  ++at;
-  while (at < body.size() && IsSpace(body[at])) ++at;
-  if (at < body.size() && (body[at] == '"' || body[at] == '\'')) {
-    const size_t close = body.find(body[at], at + 1);
-    tag.href = std::string(body.substr(
-        at + 1, close == std::string_view::npos ? std::string_view::npos : close - at - 1));
-  } else {
-    size_t end = at;
-    while (end < body.size() && !IsSpace(body[end]) && body[end] != '>') ++end;
-    tag.href = std::string(body.substr(at, end - at));
+  tag.href = Attribute(body, "href");
+  if (tag.name == "meta") {
+    tag.httpEquiv = Attribute(body, "http-equiv");
+    tag.content = Attribute(body, "content");
   }
   return tag;
 }
@@ -201,9 +218,29 @@ class Converter {
       link_ = HtmlSpan{out_.text.size(), 0, tag.href};
     } else if (name == "/a") {
       CloseLink();
+    } else if (name == "meta" && SameText(tag.httpEquiv, "refresh")) {
+      Refresh(tag.content);
     } else if (name == "td" || name == "th") {
       pendingSpace_ = !AtLineStart();
     }
+  }
+
+  // "5; URL=next.htm": the seconds, then the page.
+  void Refresh(std::string_view content) {
+    size_t i = 0;
+    int seconds = 0;
+    while (i < content.size() && std::isdigit(static_cast<unsigned char>(content[i]))) {
+      seconds = std::min(seconds * 10 + (content[i++] - '0'), 86400);
+    }
+    if (i == 0) return;
+    out_.refreshSeconds = seconds;
+    const size_t url = FindText(content, "url=");
+    if (url == std::string_view::npos) return;
+    std::string target = Trim(content.substr(url + 4));
+    if (target.size() >= 2 && (target.front() == '\'' || target.front() == '"')) {
+      target = target.substr(1, target.size() - 2);
+    }
+    out_.refreshUrl = target;
   }
 
   bool AtLineStart() const { return out_.text.empty() || out_.text.back() == '\n'; }

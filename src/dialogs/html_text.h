@@ -23,6 +23,10 @@ struct HtmlText {
   std::string title;
   std::string text;  // lines end with "\n"
   std::vector<HtmlSpan> spans;
+  // A page that asks to be replaced after a while (a refresh meta tag):
+  // the seconds (-1 for none) and the page that follows.
+  int refreshSeconds = -1;
+  std::string refreshUrl;
 };
 
 // The page's bytes in the package's 8-bit code page.

@@ -50,5 +50,15 @@ TEST(HtmlText, TitleLinksAndBoldSpans) {
   }
 }
 
+TEST(HtmlText, ARefreshMetaTagNamesTheNextPage) {
+  const HtmlText page =
+      HtmlToText("<head><META HTTP-EQUIV=\"Refresh\" CONTENT=\"5; URL=page%202.htm\"></head>wait");
+  EXPECT_EQ(page.refreshSeconds, 5);
+  EXPECT_EQ(page.refreshUrl, "page%202.htm");
+  EXPECT_EQ(page.text, "wait\n");
+  EXPECT_EQ(HtmlToText("<meta http-equiv='refresh' content='x'>").refreshSeconds, -1);
+  EXPECT_EQ(HtmlToText("<meta name='refresh' content='3;url=a'>").refreshSeconds, -1);
+}
+
 }  // namespace
 }  // namespace qm
