@@ -21,24 +21,80 @@ inline std::unique_ptr<DialogForm> FormFrom(std::string_view text) {
   return BuildDialogForm(FormFromText(text, cp), cp);
 }
 
-// Every event, as "Control.Event"; a test may act on them as a handler.
-class RecordingEvents : public DialogWindowEvents {
+// Every report, as "Control.Action" with its value; a test may act on
+// them as the engine's handlers do.
+class RecordingEvents : public DialogEvents {
  public:
-  void ControlEvent(Component& control, std::string_view event,
-                    const ControlEventDetail& detail) override {
-    log.push_back(control.Name() + "." + std::string(event));
-    last = detail;
-    if (onEvent) onEvent(control, event);
+  void Click(Component& c) override { Record(c, "Click"); }
+  void TextChange(Component& c, const std::string& text) override {
+    Record(c, "TextChange " + text);
+  }
+  void CheckClick(Component& c, bool checked) override {
+    Record(c, std::string("CheckClick ") + (checked ? "1" : "0"));
+  }
+  void ItemPick(Component& c, const std::vector<size_t>& items) override {
+    std::string list;
+    for (size_t item : items) list += (list.empty() ? "" : ",") + std::to_string(item);
+    Record(c, "ItemPick " + list);
+  }
+  void ItemCheck(Component& c, size_t item, bool checked) override {
+    Record(c, "ItemCheck " + std::to_string(item) + (checked ? " 1" : " 0"));
+  }
+  void PositionChange(Component& c, int position) override {
+    Record(c, "PositionChange " + std::to_string(position));
+  }
+  void NodePick(Component& c, const std::vector<size_t>& node) override {
+    std::string path;
+    for (size_t index : node) path += "/" + std::to_string(index);
+    Record(c, "NodePick " + path);
+  }
+  void NodeMenu(Component& c, const std::vector<size_t>&, int, int) override {
+    Record(c, "NodeMenu");
+  }
+  void FolderPick(Component& c, const std::string& path) override {
+    Record(c, "FolderPick " + path);
+  }
+  void FolderChange(Component& c, const std::string& folder) override {
+    Record(c, "FolderChange " + folder);
+  }
+  void KeyUp(Component& c, int key, bool selected) override {
+    Record(c, "KeyUp " + std::to_string(key) + (selected ? " selected" : ""));
+  }
+  void ScrollToEnd(Component& c) override { Record(c, "ScrollToEnd"); }
+  bool HotSpot(Component& c, const std::string& url) override {
+    Record(c, "HotSpot " + url);
+    return true;
+  }
+  void MetaRefresh(Component& c, int seconds, const std::string& url) override {
+    Record(c, "MetaRefresh " + std::to_string(seconds) + " " + url);
   }
   bool CloseQuery() override {
     ++closeQueries;
     return allowClose;
   }
+  void Minimise() override {}
+  void Activate(bool) override {}
+
+  // The reports without the key reports, which depend on the keys a test
+  // sends.
+  std::vector<std::string> Actions() const {
+    std::vector<std::string> actions;
+    for (const std::string& entry : log) {
+      if (entry.find(".KeyUp ") == std::string::npos) actions.push_back(entry);
+    }
+    return actions;
+  }
+
   std::vector<std::string> log;
-  ControlEventDetail last;
-  std::function<void(Component&, std::string_view)> onEvent;
+  std::function<void(Component&, const std::string&)> onEvent;
   int closeQueries = 0;
   bool allowClose = false;
+
+ private:
+  void Record(Component& c, const std::string& action) {
+    log.push_back(c.Name() + "." + action);
+    if (onEvent) onEvent(c, action);
+  }
 };
 
 // Runs the message loop until the queue is empty, as the engine's does.

@@ -13,6 +13,7 @@
 #include "dialog_test_support.h"
 #include "dialogs/dialog_text.h"
 #include "dialogs/prepare_dialog.h"
+#include "platform/platform.h"
 #include "platform/win32/windows_api.h"
 // After windows.h, which they build on.
 #include <commctrl.h>
@@ -117,8 +118,8 @@ TEST(DialogWindowTest, EveryRegisteredClassGetsItsControl) {
   }
   auto form = FormFrom(Page(controls));
   RecordingEvents events;
-  DialogWindow dialog(*form, events);
-  ASSERT_NE(dialog.Handle(), nullptr);
+  Win32DialogWindow dialog(*form, events);
+  ASSERT_NE(dialog.Window(), nullptr);
   row = 0;
   for (const ClassCase& c : kClasses) {
     Component* component = form->FindComponent("C" + std::to_string(row++));
@@ -133,8 +134,13 @@ TEST(DialogWindowTest, EveryRegisteredClassGetsItsControl) {
     // Systems without the newest rich edit have the older one.
     if (expected == "RICHEDIT50W" && ClassOf(window) == "RICHEDIT20W") expected = "RICHEDIT20W";
     EXPECT_EQ(ClassOf(window), expected) << c.className;
-    EXPECT_EQ(GetParent(window), dialog.Handle()) << c.className;
+    EXPECT_EQ(GetParent(window), dialog.Window()) << c.className;
   }
+  dialog.Show(true);
+  Pump();
+  const std::wstring shots = testing::HostPath(QM_SCREENSHOT_DIR);
+  CreateDirectoryW(shots.c_str(), nullptr);
+  EXPECT_TRUE(testing::SaveScreenshot(dialog.Window(), shots + L"\\every-class.png"));
   Component* sheet = form->FindComponent("Sheet");
   ASSERT_NE(dialog.ControlWindow(*sheet), nullptr);
   EXPECT_EQ(GetParent(dialog.ControlWindow(*sheet)), dialog.ControlWindow(*sheet->Parent()));
@@ -171,10 +177,10 @@ const char* const kShowcase =
 TEST(DialogWindowTest, WindowsShowTheModel) {
   auto form = FormFrom(Page(kShowcase, "  BorderStyle = bsDialog\n"));
   RecordingEvents events;
-  DialogWindow dialog(*form, events);
+  Win32DialogWindow dialog(*form, events);
   dialog.Show(false);
   Pump();
-  const HWND window = dialog.Handle();
+  const HWND window = dialog.Window();
   EXPECT_EQ(TextOf(window), "Test Dialog");
   RECT client;
   GetClientRect(window, &client);
@@ -221,7 +227,7 @@ TEST(DialogWindowTest, WindowsShowTheModel) {
 TEST(DialogWindowTest, RefreshFollowsTheModel) {
   auto form = FormFrom(Page(kShowcase));
   RecordingEvents events;
-  DialogWindow dialog(*form, events);
+  Win32DialogWindow dialog(*form, events);
   dialog.Show(false);
   auto control = [&](const char* name) { return dialog.ControlWindow(*form->FindComponent(name)); };
   // What a rule or an event handler does to the model.
@@ -238,7 +244,7 @@ TEST(DialogWindowTest, RefreshFollowsTheModel) {
   const size_t eventsBefore = events.log.size();
   dialog.Refresh();
   Pump();
-  EXPECT_EQ(TextOf(dialog.Handle()), "Other Caption");
+  EXPECT_EQ(TextOf(dialog.Window()), "Other Caption");
   EXPECT_TRUE(IsWindowEnabled(control("Next")));
   EXPECT_TRUE(IsWindowVisible(control("Hidden")));
   EXPECT_EQ(TextOf(control("Heading")), "Changed");
@@ -297,7 +303,7 @@ class InputTest : public ::testing::Test {
     form = FormFrom(Page(kInputs));
     form->FindComponent("Tree")->Nodes() = {{"Root", 0, 0, -1, -1, {{"Child", 0, 0, -1, -1, {}}}},
                                             {"Other", 0, 0, -1, -1, {}}};
-    dialog = std::make_unique<DialogWindow>(*form, events);
+    dialog = std::make_unique<Win32DialogWindow>(*form, events);
     dialog->Show(true);
     Pump();
   }
@@ -306,20 +312,21 @@ class InputTest : public ::testing::Test {
 
   std::unique_ptr<DialogForm> form;
   RecordingEvents events;
-  std::unique_ptr<DialogWindow> dialog;
+  std::unique_ptr<Win32DialogWindow> dialog;
 };
 
 TEST_F(InputTest, AClickOnAButtonIsItsClickEvent) {
   ClickCentre(Window("Next"));
-  EXPECT_EQ(events.log, std::vector<std::string>{"Next.OnClick"});
+  EXPECT_EQ(events.log, std::vector<std::string>{"Next.Click"});
 }
 
 TEST_F(InputTest, TypingIntoAnEditChangesItsText) {
   Type(Window("Target"), L"C:\\Apps");
   EXPECT_EQ(Model("Target").Str("Text"), "C:\\Apps");
-  ASSERT_FALSE(events.log.empty());
-  EXPECT_EQ(events.log.back(), "Target.OnChange");
-  EXPECT_EQ(std::count(events.log.begin(), events.log.end(), "Target.OnChange"), 7);
+  ASSERT_FALSE(events.Actions().empty());
+  EXPECT_EQ(events.Actions().front(), "Target.TextChange C");
+  EXPECT_EQ(events.Actions().back(), "Target.TextChange C:\\Apps");
+  EXPECT_EQ(events.Actions().size(), 7u);
 }
 
 TEST_F(InputTest, ACheckBoxTogglesAndRadioButtonsOfAParentAreOneGroup) {
@@ -332,8 +339,8 @@ TEST_F(InputTest, ACheckBoxTogglesAndRadioButtonsOfAParentAreOneGroup) {
   EXPECT_TRUE(Model("Custom").Flag("Checked"));
   EXPECT_FALSE(Model("Typical").Flag("Checked"));
   EXPECT_EQ(SendMessageW(Window("Typical"), BM_GETCHECK, 0, 0), BST_UNCHECKED);
-  EXPECT_EQ(events.log,
-            (std::vector<std::string>{"Agree.OnClick", "Agree.OnClick", "Custom.OnClick"}));
+  EXPECT_EQ(events.log, (std::vector<std::string>{"Agree.CheckClick 1", "Agree.CheckClick 0",
+                                                  "Custom.CheckClick 1"}));
 }
 
 TEST_F(InputTest, PickingListItemsSelectsThemInTheModel) {
@@ -342,7 +349,7 @@ TEST_F(InputTest, PickingListItemsSelectsThemInTheModel) {
   Click(Window("Kinds"), item.left + 5, item.top + 2);
   EXPECT_EQ(Model("Kinds").Int("ItemIndex"), 2);
   EXPECT_EQ(Model("Kinds").state.selected, (std::vector<bool>{false, false, true}));
-  EXPECT_EQ(events.log, std::vector<std::string>{"Kinds.OnClick"});
+  EXPECT_EQ(events.log, std::vector<std::string>{"Kinds.ItemPick 2"});
 }
 
 TEST_F(InputTest, AComboBoxChoiceIsItsItemAndText) {
@@ -350,15 +357,14 @@ TEST_F(InputTest, AComboBoxChoiceIsItsItemAndText) {
   Key(Window("Where"), VK_DOWN);
   EXPECT_EQ(Model("Where").Int("ItemIndex"), 0);
   EXPECT_EQ(Model("Where").Str("Text"), "Here");
-  EXPECT_EQ(events.log, (std::vector<std::string>{"Where.OnClick", "Where.OnChange"}));
+  EXPECT_EQ(events.Actions(), std::vector<std::string>{"Where.ItemPick 0"});
 }
 
 TEST_F(InputTest, ATrackBarMovesItsPosition) {
   SetFocus(Window("Level"));
   Key(Window("Level"), VK_RIGHT);
   EXPECT_EQ(Model("Level").Int("Position"), 4);
-  ASSERT_FALSE(events.log.empty());
-  EXPECT_EQ(events.log.front(), "Level.OnChange");
+  EXPECT_EQ(events.Actions(), std::vector<std::string>{"Level.PositionChange 4"});
 }
 
 TEST_F(InputTest, ACheckListBoxTakesChecksAndTheCurrentItem) {
@@ -368,9 +374,8 @@ TEST_F(InputTest, ACheckListBoxTakesChecksAndTheCurrentItem) {
   Key(list, VK_SPACE);
   EXPECT_EQ(Model("Parts").state.checked, (std::vector<bool>{true, false}));
   EXPECT_EQ(Model("Parts").Int("ItemIndex"), 0);
-  EXPECT_NE(std::find(events.log.begin(), events.log.end(), "Parts.OnClickCheck"),
-            events.log.end());
-  EXPECT_NE(std::find(events.log.begin(), events.log.end(), "Parts.OnClick"), events.log.end());
+  EXPECT_EQ(events.Actions(),
+            (std::vector<std::string>{"Parts.ItemPick 0", "Parts.ItemCheck 0 1"}));
 }
 
 TEST_F(InputTest, ATreeViewSelectionIsTheNodePath) {
@@ -384,12 +389,12 @@ TEST_F(InputTest, ATreeViewSelectionIsTheNodePath) {
   ASSERT_TRUE(SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect)));
   Click(tree, rect.left + 3, (rect.top + rect.bottom) / 2);
   EXPECT_EQ(Model("Tree").state.selectedNode, std::vector<size_t>{1});
-  EXPECT_NE(std::find(events.log.begin(), events.log.end(), "Tree.OnChange"), events.log.end());
+  EXPECT_EQ(events.Actions(), std::vector<std::string>{"Tree.NodePick /1"});
 }
 
 TEST_F(InputTest, APaintedImageTakesItsClickFromTheForm) {
-  Click(dialog->Handle(), 350, 30);
-  EXPECT_EQ(events.log, std::vector<std::string>{"Banner.OnClick"});
+  Click(dialog->Window(), 350, 30);
+  EXPECT_EQ(events.log, std::vector<std::string>{"Banner.Click"});
 }
 
 TEST_F(InputTest, MemoLinesComeBackAsLines) {
@@ -403,20 +408,22 @@ TEST_F(InputTest, MemoLinesComeBackAsLines) {
 TEST_F(InputTest, EnterEscapeAndTabActAsInADialogBox) {
   SetFocus(Window("Target"));
   Key(Window("Target"), VK_RETURN);
-  EXPECT_EQ(events.log, std::vector<std::string>{"Next.OnClick"});
+  EXPECT_EQ(events.Actions(), std::vector<std::string>{"Next.Click"});
   events.log.clear();
   SetFocus(Window("Target"));
   Key(Window("Target"), VK_ESCAPE);
-  EXPECT_EQ(events.log, std::vector<std::string>{"Cancel.OnClick"});
+  EXPECT_EQ(events.Actions(), std::vector<std::string>{"Cancel.Click"});
   // Tab order follows TabOrder, not the order of the definition.
   SetFocus(Window("Target"));
   Key(Window("Target"), VK_TAB);
   EXPECT_EQ(GetFocus(), Window("Agree"));
 }
 
-TEST_F(InputTest, HandlersThatAreDetachedHearNothing) {
-  Model("Next").SetHandler("OnClick", "");
-  ClickCentre(Window("Next"));
+TEST_F(InputTest, AHiddenWindowReportsNothing) {
+  dialog->Hide();
+  SendMessageW(Window("Next"), BM_CLICK, 0, 0);
+  SendMessageW(Window("Agree"), BM_CLICK, 0, 0);
+  Pump();
   EXPECT_TRUE(events.log.empty());
 }
 
@@ -424,19 +431,19 @@ TEST_F(InputTest, AnEventHandlersModelChangesReachTheWindows) {
   // A handler as the dialog runtime has them: its rules enable a button.
   Model("Next").SetFlag("Enabled", false);
   dialog->Refresh();
-  events.onEvent = [&](Component&, std::string_view) { Model("Next").SetFlag("Enabled", true); };
+  events.onEvent = [&](Component&, const std::string&) { Model("Next").SetFlag("Enabled", true); };
   ClickCentre(Window("Agree"));
   EXPECT_TRUE(IsWindowEnabled(Window("Next")));
 }
 
 TEST_F(InputTest, TheCloseBoxOnlyAsks) {
-  SendMessageW(dialog->Handle(), WM_CLOSE, 0, 0);
+  SendMessageW(dialog->Window(), WM_CLOSE, 0, 0);
   EXPECT_EQ(events.closeQueries, 1);
-  EXPECT_TRUE(IsWindowVisible(dialog->Handle()));
+  EXPECT_TRUE(IsWindowVisible(dialog->Window()));
   events.allowClose = true;
-  SendMessageW(dialog->Handle(), WM_CLOSE, 0, 0);
-  EXPECT_FALSE(IsWindowVisible(dialog->Handle()));
-  EXPECT_TRUE(IsWindow(dialog->Handle()));
+  SendMessageW(dialog->Window(), WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindowVisible(dialog->Window()));
+  EXPECT_TRUE(IsWindow(dialog->Window()));
 }
 
 // ---- Form frames and scaling -----------------------------------------------------------
@@ -456,14 +463,14 @@ TEST(DialogWindowTest, BorderStylesGiveTheirFrames) {
   for (const FrameCase& c : cases) {
     auto form = FormFrom(Page("", std::string("  BorderStyle = ") + c.border + "\n"));
     RecordingEvents events;
-    DialogWindow dialog(*form, events);
-    const auto style = GetWindowLongPtrW(dialog.Handle(), GWL_STYLE);
-    const auto exStyle = GetWindowLongPtrW(dialog.Handle(), GWL_EXSTYLE);
+    Win32DialogWindow dialog(*form, events);
+    const auto style = GetWindowLongPtrW(dialog.Window(), GWL_STYLE);
+    const auto exStyle = GetWindowLongPtrW(dialog.Window(), GWL_EXSTYLE);
     EXPECT_EQ((style & WS_CAPTION) == WS_CAPTION, c.caption) << c.border;
     EXPECT_EQ((style & WS_THICKFRAME) != 0, c.sizeable) << c.border;
     EXPECT_EQ((exStyle & WS_EX_TOOLWINDOW) != 0, c.tool) << c.border;
     RECT client;
-    GetClientRect(dialog.Handle(), &client);
+    GetClientRect(dialog.Window(), &client);
     EXPECT_EQ(client.right, 400) << c.border;
   }
 }
@@ -478,9 +485,9 @@ TEST(DialogWindowTest, AFormDesignedAtAnotherDpiIsScaled) {
                     "    Height = 13\n    AutoSize = False\n    Caption = 'x'\n  end\n",
                     "  PixelsPerInch = " + std::to_string(dpi / 2) + "\n  Font.Height = -11\n"));
   RecordingEvents events;
-  DialogWindow dialog(*form, events);
+  Win32DialogWindow dialog(*form, events);
   RECT client;
-  GetClientRect(dialog.Handle(), &client);
+  GetClientRect(dialog.Window(), &client);
   EXPECT_EQ(client.right, 800);
   const RECT label = dialog.ControlBounds(*form->FindComponent("Label1"));
   EXPECT_EQ(label.left, 20);
@@ -502,7 +509,7 @@ TEST(DialogWindowTest, AlignedControlsTakeTheirEdges) {
                     "    Height = 10\n    end\n"
                     "  end\n"));
   RecordingEvents events;
-  DialogWindow dialog(*form, events);
+  Win32DialogWindow dialog(*form, events);
   auto bounds = [&](const char* name) { return dialog.ControlBounds(*form->FindComponent(name)); };
   EXPECT_EQ(bounds("Top").right, 400);
   EXPECT_EQ(bounds("Top").bottom, 40);
@@ -531,7 +538,11 @@ TEST(DialogWindowTest, ScrollingTheLicenceToItsEndSetsTheMarkerAndTheRulesFollow
   form->dialog.rulesText = {"IF (LicenseText.MaxLength = 2147483647)  THEN  Next.Enabled := True;"};
   form->dialog.hookedMemo = form->FindComponent("LicenseText");
   RecordingEvents events;
-  DialogWindow dialog(*form, events);
+  // What the engine does with the report: the marker, then the rules.
+  events.onEvent = [&](Component& control, const std::string& action) {
+    if (action == "ScrollToEnd") MarkReadToEnd(*form, control);
+  };
+  Win32DialogWindow dialog(*form, events);
   dialog.Show(false);
   const HWND memo = dialog.ControlWindow(*form->FindComponent("LicenseText"));
   const HWND next = dialog.ControlWindow(*form->FindComponent("Next"));
@@ -564,12 +575,12 @@ TEST(DialogWindowTest, OddValuesDoNoHarm) {
       "  object Nowhere: TUpDown\n    Associate = nil\n    Increment = -3\n  end\n",
       "  ClientWidth = 2147483647\n  ClientHeight = -100\n  PixelsPerInch = 0\n"));
   RecordingEvents events;
-  DialogWindow dialog(*form, events);
+  Win32DialogWindow dialog(*form, events);
   dialog.Show(false);
   Pump();
-  EXPECT_TRUE(IsWindow(dialog.Handle()));
+  EXPECT_TRUE(IsWindow(dialog.Window()));
   RECT frame;
-  GetWindowRect(dialog.Handle(), &frame);
+  GetWindowRect(dialog.Window(), &frame);
   EXPECT_GT(frame.right - frame.left, 0);
   EXPECT_LE(frame.right - frame.left, 16000);
   EXPECT_NE(dialog.ControlWindow(*form->FindComponent("Huge")), nullptr);
@@ -580,7 +591,7 @@ TEST(DialogWindowTest, OddValuesDoNoHarm) {
 TEST(DialogWindowTest, AComponentAddedAfterBuildingGetsItsPlaceAtTheNextRefresh) {
   auto form = FormFrom(Page("", "  Color = clWhite\n"));
   RecordingEvents events;
-  DialogWindow dialog(*form, events);
+  Win32DialogWindow dialog(*form, events);
   dialog.Show(false);
   // The glass separator is such a component.
   Component& shape = form->AddComponent(*FindControlClass("TShape"), "ZelkSmartShape", *form);
@@ -590,8 +601,8 @@ TEST(DialogWindowTest, AComponentAddedAfterBuildingGetsItsPlaceAtTheNextRefresh)
   shape.SetInt("Pen.Color", 0x0000FF);
   dialog.Refresh();
   Pump();
-  EXPECT_EQ(PixelAt(dialog.Handle(), 100, 50), RGB(255, 0, 0));
-  EXPECT_EQ(PixelAt(dialog.Handle(), 100, 60), RGB(255, 255, 255));
+  EXPECT_EQ(PixelAt(dialog.Window(), 100, 50), RGB(255, 0, 0));
+  EXPECT_EQ(PixelAt(dialog.Window(), 100, 60), RGB(255, 255, 255));
 }
 
 TEST(DialogWindowTest, AStyleThatOnlyCreationGivesRemakesTheControl) {
@@ -599,13 +610,82 @@ TEST(DialogWindowTest, AStyleThatOnlyCreationGivesRemakesTheControl) {
       Page("  object Notes: TMemo\n    Width = 100\n    Height = 50\n    Lines.Strings = (\n"
            "      'kept')\n  end\n"));
   RecordingEvents events;
-  DialogWindow dialog(*form, events);
+  Win32DialogWindow dialog(*form, events);
   Component& memo = *form->FindComponent("Notes");
   EXPECT_FALSE(GetWindowLongPtrW(dialog.ControlWindow(memo), GWL_STYLE) & WS_VSCROLL);
   memo.SetStr("ScrollBars", "ssVertical");
   dialog.Refresh();
   EXPECT_TRUE(GetWindowLongPtrW(dialog.ControlWindow(memo), GWL_STYLE) & WS_VSCROLL);
   EXPECT_EQ(TextOf(dialog.ControlWindow(memo)), "kept");
+}
+
+}  // namespace
+}  // namespace qm::platform::win32
+
+namespace qm::platform::win32 {
+namespace {
+
+// ---- Through the user interface ----------------------------------------------------------
+
+TEST(DialogWindowTest, TheUserInterfaceMakesThePagesWindow) {
+  auto machine = CreatePlatform();
+  auto form = FormFrom(Page(kInputs));
+  RecordingEvents events;
+  std::unique_ptr<DialogWindow> window = machine->Ui().CreateDialogWindow(*form, events);
+  const HWND handle = reinterpret_cast<HWND>(window->Handle());
+  ASSERT_NE(handle, nullptr);
+  EXPECT_FALSE(IsWindowVisible(handle)) << "hidden until shown";
+  window->MoveTo(40, 50);
+  window->Show(true);
+  Pump();
+  EXPECT_TRUE(IsWindowVisible(handle));
+  WindowBounds bounds = window->Bounds();
+  EXPECT_EQ(bounds.left, 40);
+  EXPECT_EQ(bounds.top, 50);
+  // The Close item of a page's window menu is greyed: only the engine ends it.
+  EXPECT_TRUE(GetMenuState(GetSystemMenu(handle, FALSE), SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+  window->CentreOnScreen();
+  bounds = window->Bounds();
+  RECT area;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  EXPECT_LE(std::abs(bounds.left * 2 + bounds.width - (area.left + area.right)), 1);
+  window->Focus(*form->FindComponent("Target"));
+  EXPECT_EQ(GetFocus(), FindWindowExW(handle, nullptr, L"Edit", nullptr));
+  // Locked, the window follows no change until it is unlocked.
+  window->LockUpdates(true);
+  form->FindComponent("Agree")->SetStr("Caption", "Changed");
+  window->LockUpdates(false);
+  Pump();
+  EXPECT_EQ(TextOf(FindWindowExW(handle, nullptr, L"Button", L"Changed")).empty(), false);
+  window->Hide();
+  EXPECT_FALSE(IsWindowVisible(handle));
+  window.reset();
+  EXPECT_FALSE(IsWindow(handle));
+}
+
+// ---- The HTML viewer's stand-in -----------------------------------------------------------
+
+TEST(DialogWindowTest, TheHtmlViewerShowsTheTextAndReportsItsLinks) {
+  auto form =
+      FormFrom(Page("  object Viewer: THTMLViewer\n    Left = 10\n    Top = 10\n"
+                    "    Width = 300\n    Height = 100\n  end\n"));
+  Component& viewer = *form->FindComponent("Viewer");
+  viewer.state.content =
+      "<html><head><meta http-equiv=\"refresh\" content=\"3; url=next.htm\"></head>"
+      "<body><p>Read <a href=\"setup2.exe /quiet\">the tool</a> first.</p></body></html>";
+  RecordingEvents events;
+  Win32DialogWindow dialog(*form, events);
+  dialog.Show(true);
+  Pump();
+  const HWND window = dialog.ControlWindow(viewer);
+  EXPECT_EQ(TextOf(window), "Read the tool first.");
+  // The page's refresh request is told once the page shows.
+  EXPECT_EQ(events.Actions(), std::vector<std::string>{"Viewer.MetaRefresh 3 next.htm"});
+  // A click on the link, where the control draws its first character.
+  POINTL at{};
+  SendMessageW(window, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), 7);
+  Click(window, at.x + 2, at.y + 4);
+  EXPECT_EQ(events.Actions().back(), "Viewer.HotSpot setup2.exe /quiet");
 }
 
 }  // namespace

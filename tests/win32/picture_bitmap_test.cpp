@@ -105,11 +105,11 @@ TEST(PictureBitmapTest, AnImageOfTheModelShowsItsPicture) {
   form->FindComponent("Glyph")->SetPicture("Glyph.Data", {"TBitmap", glyph});
   form->FindComponent("Bare")->SetPicture("Glyph.Data", {"TBitmap", glyph});
   testing::RecordingEvents events;
-  DialogWindow dialog(*form, events);
+  Win32DialogWindow dialog(*form, events);
   dialog.Show(false);
   testing::Pump();
-  EXPECT_EQ(testing::PixelAt(dialog.Handle(), 40, 30), RGB(0, 128, 255));
-  EXPECT_EQ(testing::PixelAt(dialog.Handle(), 70, 30), GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(testing::PixelAt(dialog.Window(), 40, 30), RGB(0, 128, 255));
+  EXPECT_EQ(testing::PixelAt(dialog.Window(), 70, 30), GetSysColor(COLOR_BTNFACE));
   // A glyph beside a caption is drawn by the dialog, one alone by the system.
   const HWND button = dialog.ControlWindow(*form->FindComponent("Glyph"));
   EXPECT_EQ(GetWindowLongPtrW(button, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);

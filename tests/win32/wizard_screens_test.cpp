@@ -26,14 +26,16 @@ using testing::SaveScreenshot;
 using testing::TextOf;
 
 // The part of the dialog runtime a click-through needs: a Next or Back
-// button ends the page with its word.
-class WizardEvents : public DialogWindowEvents {
+// button ends the page with its word, and the end of the licence sets the
+// marker the page's rules test.
+class WizardEvents : public testing::RecordingEvents {
  public:
-  void ControlEvent(Component& control, std::string_view event,
-                    const ControlEventDetail&) override {
-    if (event != "OnClick") return;
-    if (control.Tag() == 1) result = "NEXT";
-    if (control.Tag() == 2) result = "BACK";
+  explicit WizardEvents(DialogForm*& page) {
+    onEvent = [&page, this](Component& control, const std::string& action) {
+      if (action == "Click" && control.Tag() == 1) result = "NEXT";
+      if (action == "Click" && control.Tag() == 2) result = "BACK";
+      if (action == "ScrollToEnd" && page) MarkReadToEnd(*page, control);
+    };
   }
   std::string result;
 };
@@ -87,22 +89,24 @@ class WizardScreensTest : public ::testing::Test {
   }
 
   // Prepares the page and opens its window.
-  std::unique_ptr<DialogWindow> Open(const std::string& key, WizardEvents& events) {
+  std::unique_ptr<Win32DialogWindow> Open(const std::string& key, WizardEvents& events) {
     PrepareDialog(*engine_, key);
-    auto window = std::make_unique<DialogWindow>(*FindDialog(*engine_, key), events);
+    page_ = FindDialog(*engine_, key);
+    auto window = std::make_unique<Win32DialogWindow>(*page_, events);
     window->Show(true);
     Pump();
     return window;
   }
 
-  void Photograph(DialogWindow& window, const wchar_t* name) {
-    EXPECT_TRUE(SaveScreenshot(window.Handle(), shots_ + L"\\" + name + L".png")) << name;
+  void Photograph(Win32DialogWindow& window, const wchar_t* name) {
+    EXPECT_TRUE(SaveScreenshot(window.Window(), shots_ + L"\\" + name + L".png")) << name;
   }
 
-  HWND Control(DialogWindow& window, const char* name) {
+  HWND Control(Win32DialogWindow& window, const char* name) {
     return window.ControlWindow(*window.Form().FindComponent(name));
   }
 
+  DialogForm* page_ = nullptr;
   std::unique_ptr<Platform> machine_;
   std::unique_ptr<Engine> engine_;
   std::string support_;
@@ -110,10 +114,10 @@ class WizardScreensTest : public ::testing::Test {
 };
 
 TEST_F(WizardScreensTest, ThreePagesClickedThrough) {
-  WizardEvents events;
+  WizardEvents events(page_);
   {
     auto welcome = Open("2", events);
-    EXPECT_EQ(TextOf(welcome->Handle()), "Wizard Demo Setup - Quillmark Wizard");
+    EXPECT_EQ(TextOf(welcome->Window()), "Wizard Demo Setup - Quillmark Wizard");
     EXPECT_EQ(TextOf(Control(*welcome, "Heading")), "Welcome to the Wizard Demo Setup Wizard");
     Photograph(*welcome, L"wizard-1-welcome");
     ClickCentre(Control(*welcome, "Next"));

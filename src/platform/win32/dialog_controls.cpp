@@ -98,14 +98,14 @@ std::string ControlView::Caption() const {
 namespace {
 
 // Text colour and a background for controls that draw on their parent.
-HBRUSH SeeThrough(DialogWindow& dialog, HWND window, const Component& model, HDC dc) {
+HBRUSH SeeThrough(Win32DialogWindow& dialog, HWND window, const Component& model, HDC dc) {
   SetTextColor(dc, dialog.FontColorOf(model));
   SetBkMode(dc, TRANSPARENT);
   dialog.PaintUnder(window, dc);
   return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
 }
 
-HBRUSH Solid(DialogWindow& dialog, const Component& model, HDC dc) {
+HBRUSH Solid(Win32DialogWindow& dialog, const Component& model, HDC dc) {
   const COLORREF color = dialog.ColorOf(model);
   SetTextColor(dc, dialog.FontColorOf(model));
   SetBkColor(dc, color);
@@ -182,8 +182,7 @@ class LabelView : public ControlView {
     bounds.bottom = bounds.top + (text.bottom - text.top);
   }
   void Command(int code) override {
-    if (code == STN_CLICKED) dialog_.Report(model_, "OnClick");
-    if (code == STN_DBLCLK) dialog_.Report(model_, "OnDblClick");
+    if (code == STN_CLICKED) dialog_.Report([this](DialogEvents& e) { e.Click(model_); });
   }
   HBRUSH ControlColor(HDC dc) override {
     if (model_.Flag("Transparent")) return SeeThrough(dialog_, window_, model_, dc);
@@ -293,8 +292,9 @@ class EditView : public ControlView {
   }
   void Command(int code) override {
     if (code != EN_CHANGE || dialog_.Applying()) return;
-    model_.SetStr("Text", Text());
-    dialog_.Report(model_, "OnChange");
+    const std::string text = Text();
+    model_.SetStr("Text", text);
+    dialog_.Report([&](DialogEvents& e) { e.TextChange(model_, text); });
   }
   HBRUSH ControlColor(HDC dc) override { return Solid(dialog_, model_, dc); }
 
@@ -304,10 +304,8 @@ class EditView : public ControlView {
       DWORD start = 0, end = 0;
       SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
                    reinterpret_cast<LPARAM>(&end));
-      ControlEventDetail detail;
-      detail.key = static_cast<int>(wParam);
-      detail.selectionLength = static_cast<int>(end - start);
-      dialog_.Report(model_, "OnKeyUp", detail);
+      dialog_.Report(
+          [&](DialogEvents& e) { e.KeyUp(model_, static_cast<int>(wParam), end > start); });
     }
     return result;
   }
@@ -350,8 +348,9 @@ class MemoView : public ControlView {
   }
   void Command(int code) override {
     if (code != EN_CHANGE || dialog_.Applying()) return;
-    model_.SetLines("Lines.Strings", TextLines(Text()));
-    dialog_.Report(model_, "OnChange");
+    const std::string text = Text();
+    model_.SetLines("Lines.Strings", TextLines(text));
+    dialog_.Report([&](DialogEvents& e) { e.TextChange(model_, text); });
   }
   HBRUSH ControlColor(HDC dc) override { return Solid(dialog_, model_, dc); }
 
@@ -413,7 +412,7 @@ class ButtonView : public ControlView {
       model_.SetFlag("Down", down);
       SendMessageW(window_, BM_SETSTATE, down, 0);
     }
-    dialog_.Report(model_, "OnClick");
+    dialog_.Report([this](DialogEvents& e) { e.Click(model_); });
   }
   void DrawItem(const DRAWITEMSTRUCT& item) override {
     const bool pushed = (item.itemState & ODS_SELECTED) != 0;
@@ -498,7 +497,7 @@ class CheckView : public ControlView {
     model_.SetStr("State", next);
     model_.SetFlag("Checked", next == "cbChecked");
     Apply();
-    dialog_.Report(model_, "OnClick");
+    dialog_.Report([&](DialogEvents& e) { e.CheckClick(model_, next == "cbChecked"); });
   }
   HBRUSH ControlColor(HDC dc) override {
     if (model_.Flag("Transparent")) return SeeThrough(dialog_, window_, model_, dc);
@@ -534,7 +533,7 @@ class RadioView : public CheckView {
     }
     model_.SetFlag("Checked", true);
     Apply();
-    dialog_.Report(model_, "OnClick");
+    dialog_.Report([this](DialogEvents& e) { e.CheckClick(model_, true); });
   }
 };
 
@@ -601,9 +600,11 @@ class ListBoxView : public ControlView {
       }
       model_.state.selected = selected;
       model_.SetInt("ItemIndex", index < 0 ? -1 : index);
-      dialog_.Report(model_, "OnClick");
-    } else if (code == LBN_DBLCLK) {
-      dialog_.Report(model_, "OnDblClick");
+      std::vector<size_t> picked;
+      for (size_t i = 0; i < selected.size(); ++i) {
+        if (selected[i]) picked.push_back(i);
+      }
+      dialog_.Report([&](DialogEvents& e) { e.ItemPick(model_, picked); });
     }
   }
   HBRUSH ControlColor(HDC dc) override { return Solid(dialog_, model_, dc); }
@@ -662,12 +663,14 @@ class ComboView : public ControlView {
       const StringList items = model_.Lines("Items.Strings");
       if (index >= 0 && static_cast<size_t>(index) < items.size())
         model_.SetStr("Text", items[static_cast<size_t>(index)]);
-      dialog_.Report(model_, "OnClick");
-      dialog_.Report(model_, "OnChange");
+      if (index >= 0) {
+        dialog_.Report([&](DialogEvents& e) { e.ItemPick(model_, {static_cast<size_t>(index)}); });
+      }
     } else if (code == CBN_EDITCHANGE) {
-      model_.SetStr("Text", Text());
+      const std::string text = Text();
+      model_.SetStr("Text", text);
       model_.SetInt("ItemIndex", SendMessageW(window_, CB_GETCURSEL, 0, 0));
-      dialog_.Report(model_, "OnChange");
+      dialog_.Report([&](DialogEvents& e) { e.TextChange(model_, text); });
     }
   }
   HBRUSH ControlColor(HDC dc) override { return Solid(dialog_, model_, dc); }
@@ -917,7 +920,6 @@ class PageControlView : public ControlView {
       model_.SetInt("TabIndex", index);
     }
     dialog_.Refresh();
-    dialog_.Report(model_, "OnChange");
     result = 0;
     return true;
   }
@@ -1023,7 +1025,7 @@ class TrackBarView : public ControlView {
     const LRESULT position = SendMessageW(window_, TBM_GETPOS, 0, 0);
     if (position == model_.Int("Position")) return;
     model_.SetInt("Position", position);
-    dialog_.Report(model_, "OnChange");
+    dialog_.Report([&](DialogEvents& e) { e.PositionChange(model_, static_cast<int>(position)); });
   }
 };
 
@@ -1058,8 +1060,9 @@ class UpDownView : public ControlView {
   }
   void Scroll(int code) override {
     if (dialog_.Applying() || code == SB_ENDSCROLL) return;
-    model_.SetInt("Position", SendMessageW(window_, UDM_GETPOS32, 0, 0));
-    dialog_.Report(model_, "OnClick");
+    const auto position = static_cast<int>(SendMessageW(window_, UDM_GETPOS32, 0, 0));
+    model_.SetInt("Position", position);
+    dialog_.Report([&](DialogEvents& e) { e.PositionChange(model_, position); });
   }
 };
 
@@ -1133,7 +1136,7 @@ class AnimateView : public ControlView {
 
 // ---- Reading to the end --------------------------------------------------------------
 
-void WatchReadToEnd(DialogWindow& dialog, Component& control, HWND window, UINT message) {
+void WatchReadToEnd(Win32DialogWindow& dialog, Component& control, HWND window, UINT message) {
   if (message != WM_KEYDOWN && message != WM_VSCROLL && message != WM_MOUSEWHEEL) return;
   SCROLLINFO info{};
   info.cbSize = sizeof info;
@@ -1142,11 +1145,10 @@ void WatchReadToEnd(DialogWindow& dialog, Component& control, HWND window, UINT 
   const int64_t left = static_cast<int64_t>(info.nMax) - info.nPos;
   if (left >= 0 && left > static_cast<int64_t>(info.nPage)) return;
   if (control.Int("MaxLength") == kReadToEndMarker) return;
-  MarkReadToEnd(dialog.Form(), control);
-  dialog.RefreshLater();
+  dialog.Report([&](DialogEvents& e) { e.ScrollToEnd(control); });
 }
 
-std::unique_ptr<ControlView> MakeControlView(DialogWindow& dialog, Component& c) {
+std::unique_ptr<ControlView> MakeControlView(Win32DialogWindow& dialog, Component& c) {
   // Most specific class first: several classes descend from others.
   if (c.Is("TImage") || c.Is("TAeroPngImage") || c.Is("TRzFormShape") || c.Is("TShape") ||
       c.Is("TBevel") || c.Is("TGauge")) {

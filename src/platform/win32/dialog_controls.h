@@ -19,7 +19,7 @@ namespace qm::platform::win32 {
 
 class ControlView {
  public:
-  ControlView(DialogWindow& dialog, Component& model) : dialog_(dialog), model_(model) {}
+  ControlView(Win32DialogWindow& dialog, Component& model) : dialog_(dialog), model_(model) {}
   virtual ~ControlView();
   ControlView(const ControlView&) = delete;
   ControlView& operator=(const ControlView&) = delete;
@@ -83,28 +83,28 @@ class ControlView {
   // The model's text of this class: Caption, Text or the lines.
   std::string Caption() const;
 
-  DialogWindow& dialog_;
+  Win32DialogWindow& dialog_;
   Component& model_;
   HWND window_ = nullptr;
   DWORD createdStyle_ = 0;
   int id_ = 0;
 };
 
-std::unique_ptr<ControlView> MakeControlView(DialogWindow& dialog, Component& component);
+std::unique_ptr<ControlView> MakeControlView(Win32DialogWindow& dialog, Component& component);
 
 // Families of views, each in its own file.
-std::unique_ptr<ControlView> MakePaintedView(DialogWindow& dialog, Component& component);
-std::unique_ptr<ControlView> MakeTreeView(DialogWindow& dialog, Component& component);
-std::unique_ptr<ControlView> MakeCheckListView(DialogWindow& dialog, Component& component);
-std::unique_ptr<ControlView> MakeHtmlView(DialogWindow& dialog, Component& component);
-std::unique_ptr<ControlView> MakeRichEditView(DialogWindow& dialog, Component& component);
-std::unique_ptr<ControlView> MakeFolderView(DialogWindow& dialog, Component& component);
+std::unique_ptr<ControlView> MakePaintedView(Win32DialogWindow& dialog, Component& component);
+std::unique_ptr<ControlView> MakeTreeView(Win32DialogWindow& dialog, Component& component);
+std::unique_ptr<ControlView> MakeCheckListView(Win32DialogWindow& dialog, Component& component);
+std::unique_ptr<ControlView> MakeHtmlView(Win32DialogWindow& dialog, Component& component);
+std::unique_ptr<ControlView> MakeRichEditView(Win32DialogWindow& dialog, Component& component);
+std::unique_ptr<ControlView> MakeFolderView(Win32DialogWindow& dialog, Component& component);
 
 // Shared by the views.
 // The read-to-the-end watch of a read-only memo or rich edit: after a key,
-// a scroll or the wheel, a thumb at the bottom sets the marker the rules
-// test.
-void WatchReadToEnd(DialogWindow& dialog, Component& control, HWND window, UINT message);
+// a scroll or the wheel, a thumb at the bottom reports the end of the text
+// (until the marker the rules test is set).
+void WatchReadToEnd(Win32DialogWindow& dialog, Component& control, HWND window, UINT message);
 COLORREF ColorValue(int64_t color, COLORREF fallback);
 // "a\r\nb" <-> the lines "a", "b".
 std::string JoinLines(const StringList& lines);

@@ -107,7 +107,7 @@ std::string VolumeLabel(const std::string& root) {
 }
 
 // Tells a linked control (DirList, FileList) to show another folder or mask.
-void FollowLink(DialogWindow& dialog, const Component& model, std::string_view link,
+void FollowLink(Win32DialogWindow& dialog, const Component& model, std::string_view link,
                 const std::string& folder, const std::string* mask = nullptr) {
   if (!model.Has(link)) return;
   Component* target = dialog.Form().FindComponent(model.Str(link));
@@ -170,11 +170,9 @@ class FileListView : public ListBase {
     if (code != LBN_SELCHANGE || dialog_.Applying()) return;
     const LRESULT index = SendMessageW(window_, LB_GETCURSEL, 0, 0);
     model_.SetInt("ItemIndex", index);
-    ControlEventDetail detail;
-    if (index >= 0 && static_cast<size_t>(index) < shown_.size()) {
-      detail.text = WithBackslash(Folder()) + shown_[static_cast<size_t>(index)];
-    }
-    dialog_.Report(model_, "OnChange", detail);
+    if (index < 0 || static_cast<size_t>(index) >= shown_.size()) return;
+    const std::string file = WithBackslash(Folder()) + shown_[static_cast<size_t>(index)];
+    dialog_.Report([&](DialogEvents& e) { e.FolderPick(model_, file); });
   }
 
  private:
@@ -229,7 +227,7 @@ class DirectoryListView : public ListBase {
     model_.state.folder = FolderName(folder);
     Apply();
     FollowLink(dialog_, model_, "FileList", model_.state.folder);
-    dialog_.Report(model_, "OnChange");
+    dialog_.Report([this](DialogEvents& e) { e.FolderPick(model_, model_.state.folder); });
   }
 
  private:
@@ -292,7 +290,7 @@ class DriveComboView : public ComboBase {
     if (index < 0 || static_cast<size_t>(index) >= drives_.size()) return;
     model_.state.folder = drives_[static_cast<size_t>(index)].substr(0, 1) + ":\\";
     FollowLink(dialog_, model_, "DirList", model_.state.folder);
-    dialog_.Report(model_, "OnChange");
+    dialog_.Report([this](DialogEvents& e) { e.FolderPick(model_, model_.state.folder); });
   }
 
  private:
@@ -321,7 +319,6 @@ class FilterComboView : public ComboBase {
     const int index = Selected();
     if (index < 0 || static_cast<size_t>(index) >= masks_.size()) return;
     FollowLink(dialog_, model_, "FileList", "", &masks_[static_cast<size_t>(index)]);
-    dialog_.Report(model_, "OnChange");
   }
 
  private:
@@ -367,7 +364,7 @@ class ShellTreeView : public ControlView {
       if (found == paths_.end()) return false;
       model_.state.folder = FolderName(found->second);
       shownFolder_ = model_.state.folder;
-      dialog_.Report(model_, "OnChange");
+      dialog_.Report([this](DialogEvents& e) { e.FolderPick(model_, model_.state.folder); });
       result = 0;
       return true;
     }
@@ -490,10 +487,10 @@ class ShellListView : public ControlView {
     const bool inRange = list.iItem >= 0 && static_cast<size_t>(list.iItem) < entries_.size();
     if (header.code == LVN_ITEMCHANGED && inRange && (list.uNewState & LVIS_SELECTED) &&
         !(list.uOldState & LVIS_SELECTED)) {
-      ControlEventDetail detail;
-      detail.text = WithBackslash(shownFolder_) + entries_[static_cast<size_t>(list.iItem)].name;
+      const std::string path =
+          WithBackslash(shownFolder_) + entries_[static_cast<size_t>(list.iItem)].name;
       // Selecting a folder changes nothing until it is opened.
-      if (!IsFolder(detail.text)) dialog_.Report(model_, "OnChange", detail);
+      if (!IsFolder(path)) dialog_.Report([&](DialogEvents& e) { e.FolderPick(model_, path); });
       result = 0;
       return true;
     }
@@ -504,7 +501,7 @@ class ShellListView : public ControlView {
         model_.state.folder =
             WithBackslash(shownFolder_) + entries_[static_cast<size_t>(activate.iItem)].name;
         Apply();
-        dialog_.Report(model_, "OnFolderChanged");
+        dialog_.Report([this](DialogEvents& e) { e.FolderChange(model_, model_.state.folder); });
       }
       result = 0;
       return true;
@@ -546,7 +543,7 @@ class ShellComboView : public ComboBase {
     const int index = Selected();
     if (index < 0 || static_cast<size_t>(index) >= paths_.size()) return;
     model_.state.folder = FolderName(paths_[static_cast<size_t>(index)]);
-    dialog_.Report(model_, "OnChange");
+    dialog_.Report([this](DialogEvents& e) { e.FolderPick(model_, model_.state.folder); });
   }
 
  private:
@@ -555,7 +552,7 @@ class ShellComboView : public ComboBase {
 
 }  // namespace
 
-std::unique_ptr<ControlView> MakeFolderView(DialogWindow& dialog, Component& c) {
+std::unique_ptr<ControlView> MakeFolderView(Win32DialogWindow& dialog, Component& c) {
   if (c.Is("TFileListBox")) return std::make_unique<FileListView>(dialog, c);
   if (c.Is("TDirectoryListBox")) return std::make_unique<DirectoryListView>(dialog, c);
   if (c.Is("TDriveComboBox")) return std::make_unique<DriveComboView>(dialog, c);

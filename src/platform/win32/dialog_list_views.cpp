@@ -1,6 +1,7 @@
 // Tree views and check list boxes: the system's tree and list view controls
 // with check box images, their items kept in step with the model.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/win32/dialog_controls.h"
 #include "platform/win32/wide_text.h"
@@ -131,7 +132,7 @@ class TreeViewView : public ControlView {
       auto& change = reinterpret_cast<NMTREEVIEWW&>(header);
       const Item* item = Find(change.itemNew.hItem);
       model_.state.selectedNode = item ? item->path : std::vector<size_t>{};
-      dialog_.Report(model_, "OnChange");
+      dialog_.Report([this](DialogEvents& e) { e.NodePick(model_, model_.state.selectedNode); });
       result = 0;
       return true;
     }
@@ -145,11 +146,7 @@ class TreeViewView : public ControlView {
 
   LRESULT Subclassed(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
-    if (message == WM_KEYUP) {
-      ControlEventDetail detail;
-      detail.key = static_cast<int>(wParam);
-      dialog_.Report(model_, "OnKeyUp", detail);
-    }
+    if (message == WM_KEYUP) KeyReleased(static_cast<int>(wParam));
     // A check box toggles with the space bar as with the mouse.
     if (message == WM_KEYDOWN && wParam == VK_SPACE) {
       auto caret =
@@ -250,30 +247,39 @@ class TreeViewView : public ControlView {
     SendMessageW(window_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&change));
   }
 
-  // A click after the button went up: where it hit, a check box toggled,
-  // and the mouse-up event with the part of the node that was hit.
+  // A click after the button went up: a check box toggles; a click on a
+  // feature's icon asks for its menu, at the mouse.
   void Clicked(bool left) {
     const DWORD position = GetMessagePos();
     TVHITTESTINFO hit{};
-    hit.pt = {static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
+    const POINT screen = {static_cast<short>(LOWORD(position)),
+                          static_cast<short>(HIWORD(position))};
+    hit.pt = screen;
     ScreenToClient(window_, &hit.pt);
     SendMessageW(window_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-    ControlEventDetail detail;
-    detail.x = hit.pt.x;
-    detail.y = hit.pt.y;
-    detail.key = left ? VK_LBUTTON : VK_RBUTTON;
-    if (hit.flags & TVHT_ONITEMSTATEICON) {
-      detail.text = "stateicon";
-      if (left) Toggle(hit.hItem);
-    } else if (hit.flags & TVHT_ONITEMICON) {
-      detail.text = "icon";
-    } else if (hit.flags & TVHT_ONITEMLABEL) {
-      detail.text = "label";
-    } else if (hit.flags & TVHT_ONITEMBUTTON) {
-      detail.text = "button";
+    if ((hit.flags & TVHT_ONITEMSTATEICON) && left) Toggle(hit.hItem);
+    const Item* item = Find(hit.hItem);
+    if (!item || !(hit.flags & TVHT_ONITEMICON) || !model_.state.featureTree) return;
+    const std::vector<size_t> node = item->path;
+    dialog_.Report([&](DialogEvents& e) { e.NodeMenu(model_, node, screen.x, screen.y); });
+  }
+
+  // The context-menu key asks for the selected feature's menu, at the
+  // bottom-right corner of its text; other keys are reported as they are.
+  void KeyReleased(int key) {
+    auto caret = reinterpret_cast<HTREEITEM>(SendMessageW(window_, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    const Item* item = caret ? Find(caret) : nullptr;
+    if (key == VK_APPS && item && model_.state.featureTree) {
+      RECT text{};
+      std::memcpy(&text, &caret, sizeof caret);
+      SendMessageW(window_, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text));
+      POINT corner = {text.right, text.bottom};
+      ClientToScreen(window_, &corner);
+      const std::vector<size_t> node = item->path;
+      dialog_.Report([&](DialogEvents& e) { e.NodeMenu(model_, node, corner.x, corner.y); });
+      return;
     }
-    if (left) dialog_.Report(model_, "OnClick", detail);
-    dialog_.Report(model_, "OnMouseUp", detail);
+    dialog_.Report([&](DialogEvents& e) { e.KeyUp(model_, key, false); });
   }
 
   HIMAGELIST images_ = nullptr;
@@ -357,12 +363,13 @@ class CheckListView : public ControlView {
     if ((change.uNewState ^ change.uOldState) & LVIS_STATEIMAGEMASK) {
       std::vector<bool>& checked = model_.state.checked;
       if (index >= checked.size()) checked.resize(index + 1, false);
-      checked[index] = (change.uNewState & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
-      dialog_.Report(model_, "OnClickCheck");
+      const bool on = (change.uNewState & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
+      checked[index] = on;
+      dialog_.Report([&](DialogEvents& e) { e.ItemCheck(model_, index, on); });
     }
     if ((change.uNewState & LVIS_SELECTED) && !(change.uOldState & LVIS_SELECTED)) {
       model_.SetInt("ItemIndex", change.iItem);
-      dialog_.Report(model_, "OnClick");
+      dialog_.Report([&](DialogEvents& e) { e.ItemPick(model_, {index}); });
     }
     return true;
   }
@@ -373,11 +380,11 @@ class CheckListView : public ControlView {
 
 }  // namespace
 
-std::unique_ptr<ControlView> MakeTreeView(DialogWindow& dialog, Component& c) {
+std::unique_ptr<ControlView> MakeTreeView(Win32DialogWindow& dialog, Component& c) {
   return std::make_unique<TreeViewView>(dialog, c);
 }
 
-std::unique_ptr<ControlView> MakeCheckListView(DialogWindow& dialog, Component& c) {
+std::unique_ptr<ControlView> MakeCheckListView(Win32DialogWindow& dialog, Component& c) {
   return std::make_unique<CheckListView>(dialog, c);
 }
 

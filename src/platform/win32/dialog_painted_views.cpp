@@ -28,14 +28,13 @@ class PaintedView : public ControlView {
     dialog_.InvalidateArea(model_, bounds);
     drawn_ = bounds;
   }
-  void Mouse(UINT message, POINT at) override {
-    ControlEventDetail detail;
-    detail.x = at.x;
-    detail.y = at.y;
-    if (message == WM_LBUTTONUP) dialog_.Report(model_, "OnClick", detail);
-    if (message == WM_LBUTTONDOWN) dialog_.Report(model_, "OnMouseDown", detail);
-    if (message == WM_LBUTTONUP || message == WM_RBUTTONUP)
-      dialog_.Report(model_, "OnMouseUp", detail);
+  void Mouse(UINT message, POINT) override {
+    // Pictures are clicked; a shape takes the release of either button.
+    const bool picture = !model_.Is("TShape") && !model_.Is("TBevel") && !model_.Is("TGauge");
+    if ((picture && message == WM_LBUTTONUP) ||
+        (model_.Is("TShape") && (message == WM_LBUTTONUP || message == WM_RBUTTONUP))) {
+      dialog_.Report([this](DialogEvents& e) { e.Click(model_); });
+    }
   }
 
  protected:
@@ -257,7 +256,7 @@ class GaugeView : public PaintedView {
 
 }  // namespace
 
-std::unique_ptr<ControlView> MakePaintedView(DialogWindow& dialog, Component& c) {
+std::unique_ptr<ControlView> MakePaintedView(Win32DialogWindow& dialog, Component& c) {
   if (c.Is("TShape")) return std::make_unique<ShapeView>(dialog, c);
   if (c.Is("TBevel")) return std::make_unique<BevelView>(dialog, c);
   if (c.Is("TGauge")) return std::make_unique<GaugeView>(dialog, c);

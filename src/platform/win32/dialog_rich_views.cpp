@@ -134,7 +134,7 @@ class RichEditView : public ControlView {
       model_.state.richText = rtf;
       shownRtf_ = rtf;
     }
-    dialog_.Report(model_, "OnChange");
+    dialog_.Report([this](DialogEvents& e) { e.TextChange(model_, shownText_); });
   }
 
  private:
@@ -171,6 +171,20 @@ class HtmlView : public ControlView {
     MakeWindow(parent, RichEditClass(), style & ~WS_BORDER,
                style & WS_BORDER ? WS_EX_CLIENTEDGE : 0);
     SendMessageW(window_, EM_SETEVENTMASK, 0, ENM_LINK);
+    SetWindowSubclass(
+        window_,
+        [](HWND w, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) {
+          // A page's refresh request, told once the page is shown.
+          if (m == kRefreshRequest) {
+            auto* view = reinterpret_cast<HtmlView*>(data);
+            view->dialog_.Report([view](DialogEvents& e) {
+              e.MetaRefresh(view->model_, view->page_.refreshSeconds, view->page_.refreshUrl);
+            });
+            return LRESULT{0};
+          }
+          return DefSubclassProc(w, m, wp, lp);
+        },
+        1, reinterpret_cast<DWORD_PTR>(this));
     shown_.clear();
   }
   void Apply() override {
@@ -186,6 +200,8 @@ class HtmlView : public ControlView {
     shown_ = source;
     page_ = HtmlToText(document.empty() ? model_.state.content : ReadFileBytes(document));
     std::string text = page_.text;
+    // Paragraphs end with a carriage return; the last needs none.
+    if (!text.empty() && text.back() == '\n') text.pop_back();
     std::replace(text.begin(), text.end(), '\n', '\r');
     SetWindowTextW(window_, Widen(text).c_str());
     CHARFORMAT2W format{};
@@ -214,6 +230,9 @@ class HtmlView : public ControlView {
     }
     CHARRANGE start = {0, 0};
     SendMessageW(window_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&start));
+    if (page_.refreshSeconds >= 0 && !page_.refreshUrl.empty()) {
+      PostMessageW(window_, kRefreshRequest, 0, 0);
+    }
   }
   bool Notify(NMHDR& header, LRESULT& result) override {
     if (header.code != EN_LINK || dialog_.Applying()) return false;
@@ -223,9 +242,10 @@ class HtmlView : public ControlView {
     for (const HtmlSpan& span : page_.spans) {
       if (!span.link.empty() && static_cast<size_t>(link.chrg.cpMin) >= span.start &&
           static_cast<size_t>(link.chrg.cpMin) < span.start + span.length) {
-        ControlEventDetail detail;
-        detail.text = span.link;
-        dialog_.Report(model_, "OnHotSpotClick", detail);
+        const std::string target = span.link;
+        bool handled = false;
+        dialog_.Report([&](DialogEvents& e) { handled = e.HotSpot(model_, target); });
+        if (!handled) Follow(target);
         break;
       }
     }
@@ -233,17 +253,34 @@ class HtmlView : public ControlView {
   }
 
  private:
+  static constexpr UINT kRefreshRequest = WM_APP + 0x52;
+
+  // A link the engine leaves to the viewer: a page beside the one shown
+  // replaces it; anything else the stand-in cannot show.
+  void Follow(const std::string& target) {
+    const std::string& document = model_.state.document;
+    if (target.empty() || target[0] == '#' || target.find(':') != std::string::npos) return;
+    const size_t slash = document.find_last_of("\\/");
+    if (slash == std::string::npos) return;
+    std::string path = document.substr(0, slash + 1) + target.substr(0, target.find('#'));
+    std::replace(path.begin(), path.end(), '/', '\\');
+    const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+    model_.state.document = path;
+    Apply();
+  }
+
   std::string shown_;
   HtmlText page_;
 };
 
 }  // namespace
 
-std::unique_ptr<ControlView> MakeRichEditView(DialogWindow& dialog, Component& c) {
+std::unique_ptr<ControlView> MakeRichEditView(Win32DialogWindow& dialog, Component& c) {
   return std::make_unique<RichEditView>(dialog, c);
 }
 
-std::unique_ptr<ControlView> MakeHtmlView(DialogWindow& dialog, Component& c) {
+std::unique_ptr<ControlView> MakeHtmlView(Win32DialogWindow& dialog, Component& c) {
   return std::make_unique<HtmlView>(dialog, c);
 }
 

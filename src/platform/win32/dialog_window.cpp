@@ -102,7 +102,7 @@ int FontQuality(std::string_view quality) {
 }
 
 LRESULT CALLBACK PanelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* dialog = reinterpret_cast<DialogWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* dialog = reinterpret_cast<Win32DialogWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!dialog) return DefWindowProcW(window, message, wParam, lParam);
   LRESULT result = 0;
   if (dialog->ParentMessage(window, message, wParam, lParam, result)) return result;
@@ -138,19 +138,19 @@ LRESULT CALLBACK PanelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
 
 }  // namespace
 
-DialogWindow::DialogWindow(DialogForm& form, DialogWindowEvents& events)
-    : form_(form), events_(events) {
+Win32DialogWindow::Win32DialogWindow(DialogForm& form, DialogEvents& events, bool page)
+    : form_(form), events_(events), page_(page) {
   RegisterClasses(FormProcedure, PanelProcedure);
   Build();
 }
 
-DialogWindow::~DialogWindow() {
+Win32DialogWindow::~Win32DialogWindow() {
   Destroy();
   for (auto& [color, brush] : brushes_) DeleteObject(brush);
   for (auto& [key, font] : fonts_) DeleteObject(font);
 }
 
-void DialogWindow::Build() {
+void Win32DialogWindow::Build() {
   DWORD style = 0, exStyle = 0;
   FormStyles(form_, style, exStyle);
   window_ = CreateWindowExW(exStyle, kDialogClass, L"", style, 0, 0, 0, 0, nullptr, nullptr,
@@ -163,11 +163,12 @@ void DialogWindow::Build() {
   designDpi_ = form_.Flag("Scaled") && designed > 0 && designed <= 10000
                    ? static_cast<int>(designed)
                    : screenDpi_;
-  shown_ = false;
+  placed_ = false;
+  captionHidden_ = false;
   Refresh();
 }
 
-void DialogWindow::Destroy() {
+void Win32DialogWindow::Destroy() {
   for (auto& view : views_) view->DestroyWindow();
   views_.clear();
   byComponent_.clear();
@@ -179,20 +180,20 @@ void DialogWindow::Destroy() {
   window_ = nullptr;
 }
 
-void DialogWindow::Recreate() {
+void Win32DialogWindow::Recreate() {
   const bool visible = window_ && IsWindowVisible(window_);
   Destroy();
   Build();
   if (visible) Show(false);
 }
 
-LRESULT CALLBACK DialogWindow::FormProcedure(HWND window, UINT message, WPARAM wParam,
-                                             LPARAM lParam) {
+LRESULT CALLBACK Win32DialogWindow::FormProcedure(HWND window, UINT message, WPARAM wParam,
+                                                  LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
-  auto* self = reinterpret_cast<DialogWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = reinterpret_cast<Win32DialogWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!self || (self->window_ && self->window_ != window)) {
     return DefWindowProcW(window, message, wParam, lParam);
   }
@@ -200,7 +201,7 @@ LRESULT CALLBACK DialogWindow::FormProcedure(HWND window, UINT message, WPARAM w
   return self->FormMessage(message, wParam, lParam);
 }
 
-LRESULT DialogWindow::FormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Win32DialogWindow::FormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   if (ParentMessage(window_, message, wParam, lParam, result)) return result;
   switch (message) {
@@ -258,8 +259,16 @@ LRESULT DialogWindow::FormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // Only the engine ends a dialog; the user's close is a question.
       if (events_.CloseQuery()) ShowWindow(window_, SW_HIDE);
       return 0;
+    case WM_SYSCOMMAND: {
+      const LRESULT done = DefWindowProcW(window_, message, wParam, lParam);
+      if ((wParam & 0xFFF0) == SC_MINIMIZE) events_.Minimise();
+      return done;
+    }
+    case WM_ACTIVATE:
+      if (!Applying()) events_.Activate(LOWORD(wParam) != WA_INACTIVE);
+      return DefWindowProcW(window_, message, wParam, lParam);
     case WM_MOVE:
-      if (!Applying() && shown_ && !IsIconic(window_)) {
+      if (!Applying() && placed_ && !IsIconic(window_)) {
         RECT frame;
         GetWindowRect(window_, &frame);
         form_.SetInt("Left", frame.left);
@@ -274,8 +283,8 @@ LRESULT DialogWindow::FormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-bool DialogWindow::ParentMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam,
-                                 LRESULT& result) {
+bool Win32DialogWindow::ParentMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam,
+                                      LRESULT& result) {
   switch (message) {
     case WM_COMMAND: {
       if (lParam) {
@@ -340,7 +349,7 @@ bool DialogWindow::ParentMessage(HWND, UINT message, WPARAM wParam, LPARAM lPara
 
 // ---- Refresh ------------------------------------------------------------------
 
-void DialogWindow::Refresh() {
+void Win32DialogWindow::Refresh() {
   if (!window_) return;
   ++applying_;
   refreshPending_ = false;
@@ -403,21 +412,21 @@ void DialogWindow::Refresh() {
   --applying_;
 }
 
-void DialogWindow::RefreshLater() {
+void Win32DialogWindow::RefreshLater() {
   if (refreshPending_ || !window_) return;
   refreshPending_ = true;
   PostMessageW(window_, kRefreshMessage, 0, 0);
 }
 
-void DialogWindow::InvalidateArea(const Component& component, const RECT& area) {
+void Win32DialogWindow::InvalidateArea(const Component& component, const RECT& area) {
   if (HWND container = ContainerWindow(component)) InvalidateRect(container, &area, FALSE);
 }
 
-void DialogWindow::FlushRefresh() {
+void Win32DialogWindow::FlushRefresh() {
   if (refreshPending_) Refresh();
 }
 
-void DialogWindow::ApplyForm() {
+void Win32DialogWindow::ApplyForm() {
   const std::wstring caption = Widen(form_.Str("Caption"));
   wchar_t current[512] = {};
   GetWindowTextW(window_, current, 512);
@@ -458,7 +467,7 @@ void DialogWindow::ApplyForm() {
   GetWindowRect(window_, &frame);
   UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
   int left = frame.left, top = frame.top;
-  if (shown_ || !Centred(form_)) {
+  if (placed_ || !Centred(form_)) {
     left = Clamp(form_.Int("Left"));
     top = Clamp(form_.Int("Top"));
   }
@@ -478,36 +487,93 @@ void DialogWindow::ApplyForm() {
     formLook_ = look;
     InvalidateRect(window_, nullptr, FALSE);
   }
+  ApplyCaptionLook();
 }
 
-void DialogWindow::Show(bool activate) {
+void Win32DialogWindow::ApplyCaptionLook() {
+  // A glass frame at the top draws its own caption: the system's text and
+  // icon are left out where themes can do that (Windows Vista and later).
+  const bool hidden = form_.dialog.captionHidden;
+  if (hidden == captionHidden_) return;
+  captionHidden_ = hidden;
+  HMODULE theme = LoadLibraryW(L"uxtheme.dll");
+  if (!theme) return;
+  using SetAttribute = HRESULT(WINAPI*)(HWND, int, void*, DWORD);
+  auto set = reinterpret_cast<SetAttribute>(
+      reinterpret_cast<void (*)()>(GetProcAddress(theme, "SetWindowThemeAttribute")));
+  if (set) {
+    // WTA_NONCLIENT with the flags "no caption" and "no icon".
+    struct {
+      DWORD flags;
+      DWORD mask;
+    } options = {hidden ? 3u : 0u, 3u};
+    set(window_, 1, &options, sizeof options);
+  }
+  FreeLibrary(theme);
+}
+
+void Win32DialogWindow::Show(bool) {
   if (!window_) return;
-  if (!shown_ && Centred(form_)) {
-    RECT frame, area = WorkArea();
-    GetWindowRect(window_, &frame);
-    const LONG width = frame.right - frame.left, height = frame.bottom - frame.top;
-    form_.SetInt("Left", area.left + (area.right - area.left - width) / 2);
-    form_.SetInt("Top", area.top + (area.bottom - area.top - height) / 2);
-  }
-  shown_ = true;
+  if (!placed_ && Centred(form_)) CentreOnScreen();
+  placed_ = true;
   Refresh();
-  ShowWindow(window_, activate ? SW_SHOW : SW_SHOWNA);
-  if (activate) {
-    SetForegroundWindow(window_);
-    // The first control in tab order takes the focus, as in a dialog box.
-    HWND first = GetNextDlgTabItem(window_, nullptr, FALSE);
-    if (first) SetFocus(first);
-  }
+  ShowWindow(window_, SW_SHOW);
+  // Only the engine ends a wizard page.
+  if (page_) EnableMenuItem(GetSystemMenu(window_, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+  SetForegroundWindow(window_);
+  // The first control in tab order takes the focus, as in a dialog box.
+  if (HWND first = GetNextDlgTabItem(window_, nullptr, FALSE)) SetFocus(first);
   UpdateWindow(window_);
 }
 
-void DialogWindow::Hide() {
+void Win32DialogWindow::CentreOnScreen() {
+  if (!window_) return;
+  ++applying_;
+  ApplyForm();
+  --applying_;
+  RECT frame, area = WorkArea();
+  GetWindowRect(window_, &frame);
+  const LONG width = frame.right - frame.left, height = frame.bottom - frame.top;
+  MoveTo(area.left + (area.right - area.left - width) / 2,
+         area.top + (area.bottom - area.top - height) / 2);
+}
+
+void Win32DialogWindow::MoveTo(int left, int top) {
+  form_.SetInt("Left", left);
+  form_.SetInt("Top", top);
+  placed_ = true;
+  if (!window_) return;
+  ++applying_;
+  SetWindowPos(window_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  --applying_;
+}
+
+WindowBounds Win32DialogWindow::Bounds() {
+  RECT frame{};
+  if (window_) GetWindowRect(window_, &frame);
+  return {frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top};
+}
+
+void Win32DialogWindow::LockUpdates(bool locked) {
+  if (!window_) return;
+  SendMessageW(window_, WM_SETREDRAW, locked ? FALSE : TRUE, 0);
+  if (locked) return;
+  Refresh();
+  RedrawWindow(window_, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+void Win32DialogWindow::Focus(Component& control) {
+  if (HWND target = ControlWindow(control)) SetFocus(target);
+}
+
+void Win32DialogWindow::Hide() {
   if (window_) ShowWindow(window_, SW_HIDE);
 }
 
 // ---- Layout -----------------------------------------------------------------
 
-int DialogWindow::Scale(int64_t units) const {
+int Win32DialogWindow::Scale(int64_t units) const {
   const int64_t scaled =
       designDpi_ == screenDpi_
           ? units
@@ -515,7 +581,7 @@ int DialogWindow::Scale(int64_t units) const {
   return Clamp(scaled);
 }
 
-void DialogWindow::Layout() {
+void Win32DialogWindow::Layout() {
   // Containers first place their children where the model says, then the
   // aligned ones take their edges in the order top, bottom, left, right,
   // client, as the designer laid them out.
@@ -577,7 +643,7 @@ void DialogWindow::Layout() {
   }
 }
 
-void DialogWindow::OrderWindows() {
+void Win32DialogWindow::OrderWindows() {
   // Windowed controls lie above the controls a parent paints, in tab order,
   // so that Tab walks them in that order; labels follow them.
   std::map<HWND, std::vector<ControlView*>> byParent;
@@ -603,34 +669,34 @@ void DialogWindow::OrderWindows() {
 
 // ---- Looking things up ---------------------------------------------------------
 
-ControlView* DialogWindow::ViewOf(const Component& component) const {
+ControlView* Win32DialogWindow::ViewOf(const Component& component) const {
   auto found = byComponent_.find(&component);
   return found == byComponent_.end() ? nullptr : found->second;
 }
 
-ControlView* DialogWindow::ViewOf(HWND window) const {
+ControlView* Win32DialogWindow::ViewOf(HWND window) const {
   auto found = byWindow_.find(window);
   return found == byWindow_.end() ? nullptr : found->second;
 }
 
-HWND DialogWindow::ControlWindow(const Component& component) const {
+HWND Win32DialogWindow::ControlWindow(const Component& component) const {
   ControlView* view = ViewOf(component);
   return view ? view->Window() : nullptr;
 }
 
-RECT DialogWindow::ControlBounds(const Component& component) const {
+RECT Win32DialogWindow::ControlBounds(const Component& component) const {
   ControlView* view = ViewOf(component);
   return view ? view->bounds : RECT{};
 }
 
-HWND DialogWindow::ContainerWindow(const Component& component) const {
+HWND Win32DialogWindow::ContainerWindow(const Component& component) const {
   Component* parent = component.Parent();
   if (!parent || parent == &form_) return window_;
   ControlView* view = ViewOf(*parent);
   return view ? view->ChildParent() : nullptr;
 }
 
-Component* DialogWindow::ContainerOf(HWND window) const {
+Component* Win32DialogWindow::ContainerOf(HWND window) const {
   if (window == window_) return &form_;
   for (const auto& view : views_) {
     if (view->Container() && view->ChildParent() == window) return &view->Model();
@@ -638,7 +704,7 @@ Component* DialogWindow::ContainerOf(HWND window) const {
   return nullptr;
 }
 
-ControlView* DialogWindow::DefaultButton() const {
+ControlView* Win32DialogWindow::DefaultButton() const {
   for (const auto& view : views_) {
     Component& c = view->Model();
     if (view->PushButton() && c.Has("Default") && c.Flag("Default") && view->Window() &&
@@ -649,7 +715,7 @@ ControlView* DialogWindow::DefaultButton() const {
   return nullptr;
 }
 
-ControlView* DialogWindow::CancelButton() const {
+ControlView* Win32DialogWindow::CancelButton() const {
   for (const auto& view : views_) {
     Component& c = view->Model();
     if (view->PushButton() && c.Has("Cancel") && c.Flag("Cancel") && view->Window() &&
@@ -662,7 +728,7 @@ ControlView* DialogWindow::CancelButton() const {
 
 // ---- Fonts and colours ---------------------------------------------------------
 
-HFONT DialogWindow::FontOf(const Component& component) {
+HFONT Win32DialogWindow::FontOf(const Component& component) {
   // The font comes from the nearest ancestor with a font of its own; a
   // character set the engine put on the control itself stays.
   const Component* source = &component;
@@ -693,7 +759,7 @@ HFONT DialogWindow::FontOf(const Component& component) {
   return font;
 }
 
-COLORREF DialogWindow::ColorOf(const Component& component) {
+COLORREF Win32DialogWindow::ColorOf(const Component& component) {
   const Component* source = &component;
   while (source != &form_ && source->Parent() && source->Flag("ParentColor")) {
     source = source->Parent();
@@ -701,7 +767,7 @@ COLORREF DialogWindow::ColorOf(const Component& component) {
   return ColorValue(source->Int("Color"), GetSysColor(COLOR_BTNFACE));
 }
 
-COLORREF DialogWindow::FontColorOf(const Component& component) {
+COLORREF Win32DialogWindow::FontColorOf(const Component& component) {
   const Component* source = &component;
   while (source != &form_ && source->Parent() && source->Flag("ParentFont")) {
     source = source->Parent();
@@ -709,7 +775,7 @@ COLORREF DialogWindow::FontColorOf(const Component& component) {
   return ColorValue(source->Int("Font.Color"), GetSysColor(COLOR_WINDOWTEXT));
 }
 
-HBRUSH DialogWindow::Brush(COLORREF color) {
+HBRUSH Win32DialogWindow::Brush(COLORREF color) {
   if (auto found = brushes_.find(color); found != brushes_.end()) return found->second;
   HBRUSH brush = CreateSolidBrush(color);
   brushes_[color] = brush;
@@ -718,20 +784,9 @@ HBRUSH DialogWindow::Brush(COLORREF color) {
 
 // ---- Events -------------------------------------------------------------------
 
-void DialogWindow::Report(Component& control, std::string_view event,
-                          const ControlEventDetail& detail) {
-  if (Applying() || !control.Has(event) || control.Handler(event).empty()) return;
-  ++reporting_;
-  events_.ControlEvent(control, event, detail);
-  --reporting_;
-  // The handler may have changed any property (rules run after every
-  // event): the windows follow once the outermost event is done.
-  if (reporting_ == 0) RefreshLater();
-}
-
 // ---- Painting -----------------------------------------------------------------
 
-void DialogWindow::PaintContainer(HWND container, HDC dc, const RECT& area) {
+void Win32DialogWindow::PaintContainer(HWND container, HDC dc, const RECT& area) {
   Component* owner = ContainerOf(container);
   if (!owner) return;
   if (owner == &form_) {
@@ -771,7 +826,7 @@ void DialogWindow::PaintContainer(HWND container, HDC dc, const RECT& area) {
   }
 }
 
-void DialogWindow::PaintUnder(HWND control, HDC dc) {
+void Win32DialogWindow::PaintUnder(HWND control, HDC dc) {
   HWND parent = GetParent(control);
   if (!parent) return;
   RECT place;
@@ -789,7 +844,7 @@ void DialogWindow::PaintUnder(HWND control, HDC dc) {
   SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
 }
 
-void DialogWindow::ContainerClick(HWND container, UINT message, POINT at) {
+void Win32DialogWindow::ContainerClick(HWND container, UINT message, POINT at) {
   Component* owner = ContainerOf(container);
   if (!owner) return;
   if (message == WM_LBUTTONDOWN && owner == &form_ && form_.Flag("GlassFrame.Enabled")) return;

@@ -13,51 +13,41 @@
 #include <vector>
 
 #include "dialogs/dialog_model.h"
+#include "platform/user_interface.h"
 #include "platform/win32/windows_api.h"
 
 namespace qm::platform::win32 {
 
-// What an event carries beyond the state the model holds already.
-struct ControlEventDetail {
-  std::string
-      text;   // a hot spot's link; the path of a shell list item; the part of a tree node hit
-  int x = 0;  // the mouse, in the control's client coordinates
-  int y = 0;
-  int key = 0;              // the virtual key of a key event
-  int selectionLength = 0;  // an edit's selected characters at a key event
-};
-
-class DialogWindowEvents {
- public:
-  virtual ~DialogWindowEvents() = default;
-  // A published event of the control ("OnClick", "OnChange", ...) that has
-  // a handler attached in the model.
-  virtual void ControlEvent(Component& control, std::string_view event,
-                            const ControlEventDetail& detail) = 0;
-  // The close box, Alt+F4 or the window menu; true lets the window close.
-  virtual bool CloseQuery() { return false; }
-};
-
 class ControlView;
 
-class DialogWindow {
+class Win32DialogWindow : public DialogWindow {
  public:
-  // Builds the windows hidden; the model's state is in them at once.
-  DialogWindow(DialogForm& form, DialogWindowEvents& events);
-  ~DialogWindow();
-  DialogWindow(const DialogWindow&) = delete;
-  DialogWindow& operator=(const DialogWindow&) = delete;
+  // Builds the windows hidden; the model's state is in them at once. A
+  // wizard page (`page`) cannot be closed from its window menu; the forms
+  // of the start of a run can.
+  Win32DialogWindow(DialogForm& form, DialogEvents& events, bool page = true);
+  ~Win32DialogWindow() override;
+  Win32DialogWindow(const Win32DialogWindow&) = delete;
+  Win32DialogWindow& operator=(const Win32DialogWindow&) = delete;
 
-  HWND Handle() const { return window_; }
+  HWND Window() const { return window_; }
   DialogForm& Form() { return form_; }
 
+  // ---- The window of a pooled dialog -----------------------------------
+  WindowHandle Handle() override { return reinterpret_cast<WindowHandle>(window_); }
+  // Shows the form in front with the focus, where it was placed; unplaced,
+  // centred when its position asks for it, else at its Left and Top.
+  void Show(bool modal) override;
+  void Hide() override;
   // The model into the windows: every property the windows show, and
   // windows for components added since the last refresh.
-  void Refresh();
-  // Shows the form where the model places it: centred the first time when
-  // its position asks for it, else at its Left and Top.
-  void Show(bool activate = true);
-  void Hide();
+  void Refresh() override;
+  void LockUpdates(bool locked) override;
+  void Focus(Component& control) override;
+  void CentreOnScreen() override;
+  void MoveTo(int left, int top) override;
+  WindowBounds Bounds() override;
+
   // Destroys the windows and builds them again from the model.
   void Recreate();
 
@@ -77,8 +67,17 @@ class DialogWindow {
   // While the model is pushed into the windows the controls' own
   // notifications are not the user's doing.
   bool Applying() const { return applying_ > 0; }
-  // Reports the event when the model attaches a handler to it.
-  void Report(Component& control, std::string_view event, const ControlEventDetail& detail = {});
+  // Reports a user's action, unless the model is being pushed into the
+  // windows or the window is hidden (a hidden window reports nothing); the
+  // windows follow the model again afterwards.
+  template <typename Action>
+  void Report(Action action) {
+    if (Applying() || !window_ || !IsWindowVisible(window_)) return;
+    ++reporting_;
+    action(events_);
+    --reporting_;
+    if (reporting_ == 0) RefreshLater();
+  }
   // Paints what lies under a control (its parent's background and painted
   // controls) into a device context of the control.
   void PaintUnder(HWND control, HDC dc);
@@ -111,8 +110,13 @@ class DialogWindow {
   ControlView* CancelButton() const;
   void FlushRefresh();
 
+  void ApplyCaptionLook();
+
   DialogForm& form_;
-  DialogWindowEvents& events_;
+  DialogEvents& events_;
+  bool page_;
+  bool placed_ = false;
+  bool captionHidden_ = false;
   HWND window_ = nullptr;
   std::vector<std::unique_ptr<ControlView>> views_;
   std::map<const Component*, ControlView*> byComponent_;
@@ -123,7 +127,6 @@ class DialogWindow {
   int screenDpi_ = 96;
   int applying_ = 0;
   int nextId_ = 100;
-  bool shown_ = false;
   bool refreshPending_ = false;
   std::string formLook_;
   int reporting_ = 0;

@@ -87,10 +87,27 @@ std::string IconPicture(const wchar_t* icon, int size) {
   return file;
 }
 
-// Start-up forms ask nothing of anyone.
-class NoEvents : public DialogWindowEvents {
+// The forms of the start of a run hear only what they ask: nothing, or
+// which button was clicked.
+class QuietEvents : public DialogEvents {
  public:
-  void ControlEvent(Component&, std::string_view, const ControlEventDetail&) override {}
+  void Click(Component&) override {}
+  void TextChange(Component&, const std::string&) override {}
+  void CheckClick(Component&, bool) override {}
+  void ItemPick(Component&, const std::vector<size_t>&) override {}
+  void ItemCheck(Component&, size_t, bool) override {}
+  void PositionChange(Component&, int) override {}
+  void NodePick(Component&, const std::vector<size_t>&) override {}
+  void NodeMenu(Component&, const std::vector<size_t>&, int, int) override {}
+  void FolderPick(Component&, const std::string&) override {}
+  void FolderChange(Component&, const std::string&) override {}
+  void KeyUp(Component&, int, bool) override {}
+  void ScrollToEnd(Component&) override {}
+  bool HotSpot(Component&, const std::string&) override { return false; }
+  void MetaRefresh(Component&, int, const std::string&) override {}
+  bool CloseQuery() override { return false; }
+  void Minimise() override {}
+  void Activate(bool) override {}
 };
 
 // The progress form: the preparing text beside the package's picture and a
@@ -108,11 +125,11 @@ class ToolkitStartupForms : public StartupForms {
     label.SetFlag("AutoSize", false);
     label.SetFlag("Transparent", true);
     bar_ = &Add(*progressForm_, "TProgressBar", "ProgressBar", 16, 56, 337, 17);
-    progress_ = std::make_unique<DialogWindow>(*progressForm_, events_);
+    progress_ = std::make_unique<Win32DialogWindow>(*progressForm_, events_, false);
   }
 
   void Show(const std::string& splashBitmapPath) override {
-    if (!progress_->Handle()) return;
+    if (!progress_->Window()) return;
     RECT area;
     if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) {
       area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -123,8 +140,8 @@ class ToolkitStartupForms : public StartupForms {
     if (splash_) {
       // Below the picture, right of its middle, and on the screen.
       RECT splash, progress;
-      GetWindowRect(splash_->Handle(), &splash);
-      GetWindowRect(progress_->Handle(), &progress);
+      GetWindowRect(splash_->Window(), &splash);
+      GetWindowRect(progress_->Window(), &progress);
       const LONG width = progress.right - progress.left, height = progress.bottom - progress.top;
       LONG left = splash.left + (splash.right - splash.left) / 2 + 50;
       LONG top = splash.bottom + 25;
@@ -157,11 +174,11 @@ class ToolkitStartupForms : public StartupForms {
     progressForm_->FindComponent("AeroPngImage1")
         ->SetPicture("Picture.Data", {"TPngImage", *bytes});
     progress_->Refresh();
-    UpdateWindow(progress_->Handle());
+    UpdateWindow(progress_->Window());
   }
 
   WindowHandle ProgressWindow() override {
-    return progress_ ? reinterpret_cast<WindowHandle>(progress_->Handle()) : 0;
+    return progress_ ? reinterpret_cast<WindowHandle>(progress_->Window()) : 0;
   }
 
   void Close() override {
@@ -178,23 +195,21 @@ class ToolkitStartupForms : public StartupForms {
     Component& image =
         Add(*splashForm_, "TImage", "Image", 0, 0, picture.Width(), picture.Height());
     image.SetPicture("Picture.Data", {"TBitmap", bytes});
-    splash_ = std::make_unique<DialogWindow>(*splashForm_, events_);
+    splash_ = std::make_unique<Win32DialogWindow>(*splashForm_, events_, false);
     splash_->Show(false);
   }
 
-  NoEvents events_;
+  QuietEvents events_;
   std::unique_ptr<DialogForm> progressForm_;
   std::unique_ptr<DialogForm> splashForm_;
   Component* bar_ = nullptr;
-  std::unique_ptr<DialogWindow> progress_;
-  std::unique_ptr<DialogWindow> splash_;
+  std::unique_ptr<Win32DialogWindow> progress_;
+  std::unique_ptr<Win32DialogWindow> splash_;
 };
 
-class LanguageEvents : public DialogWindowEvents {
+class LanguageEvents : public QuietEvents {
  public:
-  void ControlEvent(Component& control, std::string_view event,
-                    const ControlEventDetail&) override {
-    if (event != "OnClick") return;
+  void Click(Component& control) override {
     answer = control.Int("ModalResult") == IDOK ? IDOK : IDCANCEL;
   }
   bool CloseQuery() override {
@@ -243,11 +258,11 @@ std::optional<size_t> RunLanguageDialog(const LanguageDialog& texts) {
   cancel.SetInt("TabOrder", 2);
   cancel.SetHandler("OnClick", "BitBtn1Click");
   LanguageEvents events;
-  DialogWindow dialog(*form, events);
-  if (!dialog.Handle()) return std::nullopt;
+  Win32DialogWindow dialog(*form, events, false);
+  if (!dialog.Window()) return std::nullopt;
   dialog.Show(true);
   MSG message;
-  while (events.answer == 0 && IsWindow(dialog.Handle())) {
+  while (events.answer == 0 && IsWindow(dialog.Window())) {
     if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       WaitMessage();
       continue;

@@ -71,27 +71,6 @@ void CopyText(wchar_t (&target)[N], const std::string& text) {
   target[wide.size()] = L'\0';
 }
 
-// A dialog window that is never drawn, until the dialogs get their windows
-// with native controls here: it keeps only its placement.
-class UndrawnDialogWindow : public platform::DialogWindow {
- public:
-  WindowHandle Handle() override { return 0; }
-  void Show(bool) override {}
-  void Hide() override {}
-  void Refresh() override {}
-  void LockUpdates(bool) override {}
-  void Focus(Component&) override {}
-  void CentreOnScreen() override {}
-  void MoveTo(int left, int top) override {
-    bounds_.left = left;
-    bounds_.top = top;
-  }
-  WindowBounds Bounds() override { return bounds_; }
-
- private:
-  WindowBounds bounds_;
-};
-
 class Win32UserInterface : public UserInterface {
  public:
   Win32UserInterface() : instance_(GetModuleHandleW(nullptr)), thread_(GetCurrentThreadId()) {
@@ -160,8 +139,9 @@ class Win32UserInterface : public UserInterface {
     return MakeStartupForms(caption, text);
   }
 
-  std::unique_ptr<platform::DialogWindow> CreateDialogWindow(DialogForm&, DialogEvents&) override {
-    return std::make_unique<UndrawnDialogWindow>();
+  std::unique_ptr<platform::DialogWindow> CreateDialogWindow(DialogForm& form,
+                                                             DialogEvents& events) override {
+    return std::make_unique<Win32DialogWindow>(form, events);
   }
 
   std::optional<size_t> PopupMenu(WindowHandle owner, const std::vector<MenuItem>& items, int x,
