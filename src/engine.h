@@ -12,6 +12,7 @@
 #include "bootstrap/startup_state.h"
 #include "bootstrap/trace_log.h"
 #include "commands/component_table.h"
+#include "commands/text_file_reader.h"
 #include "dialogs/dialog_pool.h"
 #include "dialogs/host_state.h"
 #include "localization/engine_messages.h"
@@ -45,6 +46,7 @@ class Engine {
   HostState host;
   RunState run;
   MathRandomState random;
+  TextFileReader textFile;  // "Read from Text File"
 
   // One line to the trace log at the current /l= path.
   void Trace(std::string_view text);

@@ -65,7 +65,7 @@ void MessageBoxCommand(ScriptLine& line) {
   const std::string title = line.Translated(1);
   const std::string text = line.Translated(2);
   if (Silent(engine)) return;
-  const uint32_t style = StyleOf(IntegerOf(line.Raw(3)), IntegerOf(line.Raw(4)));
+  const uint32_t style = StyleOf(line.Integer(3), line.Integer(4));
   const int result = ShowMessageBox(engine, engine.host.setupWindow, text, title, style);
   if (const char* word = ResultWord(result)) line.SetResult(5, word);
 }
@@ -74,8 +74,8 @@ void MessageBalloonCommand(ScriptLine& line) {
   Engine& engine = line.engine;
   const std::string title = line.Translated(1);
   const std::string text = line.Translated(2);
-  const BalloonIcon icon = BalloonIconOf(IntegerOf(line.Raw(3)));
-  const int32_t seconds = std::clamp(IntegerOf(line.Raw(4)), 10, 30);
+  const BalloonIcon icon = BalloonIconOf(line.Integer(3));
+  const int32_t seconds = std::clamp(line.Integer(4), 10, 30);
   if (Silent(engine)) return;
   ShowBalloon(engine, title, text, icon, static_cast<uint32_t>(seconds));
 }

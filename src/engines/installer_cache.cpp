@@ -63,6 +63,18 @@ std::string CacheFolder(Engine& engine, bool allUsers) {
   return CacheRoot(engine, allUsers) + engine.variables.GetVariable("REVISIONCODE") + "\\";
 }
 
+bool InstalledByNativeEngine(Engine& engine) {
+  std::string registered = RegisteredCacheFolder(engine);
+  std::string revision = engine.variables.GetVariable("REVISIONCODE");
+  if (registered.empty() ||
+      !SameText(ExtractFileName(ExcludeTrailingBackslash(registered)), revision)) {
+    return false;
+  }
+  bool allUsers = IsTrue(engine.variables.GetVariable("ALLUSERS"));
+  std::string product = engine.variables.GetVariable("PRODUCTCODE");
+  return NativeLogsExist(engine, CacheFolder(engine, allUsers) + product);
+}
+
 MaintenanceState DetectMaintenance(Engine& engine, const std::string& cacheFolder) {
   MaintenanceState state;
   const std::string product = engine.variables.GetVariable("PRODUCTCODE");

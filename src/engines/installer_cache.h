@@ -22,6 +22,11 @@ std::string CacheRoot(Engine& engine, bool allUsers);
 // CacheRoot + REVISIONCODE + "\".
 std::string CacheFolder(Engine& engine, bool allUsers);
 
+// Whether this engine installed PRODUCTCODE itself: the product's cache
+// folder is registered as this revision's and the native engine's four
+// logs lie at their default place in it.
+bool InstalledByNativeEngine(Engine& engine);
+
 struct MaintenanceState {
   bool installed = false;     // native logs, or Windows Installer says so
   bool needsUpgrade = false;  // installed under another package code

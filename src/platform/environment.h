@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qm::platform {
 
@@ -15,6 +16,9 @@ class Environment {
   virtual bool Remove(const std::string& name) = 0;
   // Replaces %NAME% references as the system does; unknown ones stay.
   virtual std::string ExpandStrings(const std::string& text) = 0;
+  // The whole environment block, entry by entry in its order: each entry's
+  // text as "NAME=value" (the system's hidden "=C:=C:\..." entries too).
+  virtual std::vector<std::string> Block() = 0;
 };
 
 }  // namespace qm::platform

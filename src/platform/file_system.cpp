@@ -4,6 +4,18 @@
 
 namespace qm::platform {
 
+std::vector<DirectoryEntry> FileSystem::SearchEntries(const std::string& folder,
+                                                      const std::string& pattern) {
+  std::vector<DirectoryEntry> entries;
+  for (DirectoryEntry& entry : List(folder, "*")) {
+    if (entry.attributes & kAttrDirectory) entries.push_back(std::move(entry));
+  }
+  for (DirectoryEntry& entry : List(folder, pattern)) {
+    if (!(entry.attributes & kAttrDirectory)) entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
 bool FileExists(FileSystem& fs, const std::string& path) {
   auto attributes = fs.GetAttributes(path);
   return attributes && (*attributes & kAttrDirectory) == 0;

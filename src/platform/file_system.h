@@ -46,6 +46,23 @@ struct DirectoryEntry {
   FileTime lastWriteTime = 0;
 };
 
+struct DiskSpace {
+  uint64_t freeToCaller = 0;  // what the calling user may still use
+  uint64_t total = 0;
+};
+
+// A file's version resource: the fixed version information (the most and
+// least significant halves of the file and product versions) and the
+// translation table, each entry the language in its low 16 bits and the code
+// page in its high 16 bits.
+struct FileVersionInfo {
+  uint32_t fileVersionMs = 0;
+  uint32_t fileVersionLs = 0;
+  uint32_t productVersionMs = 0;
+  uint32_t productVersionLs = 0;
+  std::vector<uint32_t> translations;
+};
+
 enum class OpenMode {
   kRead,       // existing file, read only
   kWrite,      // create or truncate, write only
@@ -88,6 +105,12 @@ class FileSystem {
   // ignored), without "." and "..", in the order the machine keeps them.
   virtual std::vector<DirectoryEntry> List(const std::string& folder,
                                            const std::string& pattern = "*") = 0;
+  // What a file search needs of one folder: every sub-folder, then the
+  // files matching `pattern`, each group in listing order. Only the names
+  // and the directory bit are sure to be filled in; a machine that can
+  // tell folders without asking each entry answers faster than List.
+  virtual std::vector<DirectoryEntry> SearchEntries(const std::string& folder,
+                                                    const std::string& pattern);
 
   // The system temporary folder with a trailing backslash.
   virtual std::string TempFolder() = 0;
@@ -100,13 +123,22 @@ class FileSystem {
   // library): the same text on Windows, a host path on the sandbox machine.
   virtual std::string NativePath(const std::string& path) = 0;
 
-  // The kind of drive the path lies on ("C:\...", "\\server\share\...");
-  // a machine that cannot tell has fixed disks only.
-  virtual uint32_t DriveType(const std::string& /*path*/) { return kDriveFixed; }
-
   // Switches the system's 32-bit file-system redirection off or on for this
   // thread; returns the previous state. A machine without it ignores this.
   virtual bool SetRedirection(bool enabled) = 0;
+
+  // The version resource of an executable or library; nothing for a file
+  // without one (or without its fixed part) and for a missing file.
+  virtual std::optional<FileVersionInfo> VersionInfo(const std::string& path) = 0;
+  // The kind of drive the path lies on ("C:\\...", "\\\\server\\share\\...").
+  virtual uint32_t DriveType(const std::string& path) = 0;
+  // Free and total bytes of the drive that holds a folder; nothing when the
+  // drive cannot be asked.
+  virtual std::optional<DiskSpace> SpaceOf(const std::string& folder) = 0;
+  // Creates a new, empty file "<prefix>XXXX.tmp" (XXXX a hexadecimal number
+  // no file of the folder has) in an existing folder and returns its path.
+  virtual std::optional<std::string> CreateTempFile(const std::string& folder,
+                                                    const std::string& prefix) = 0;
 };
 
 // Helpers over the service, written once.

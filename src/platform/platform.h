@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
+#include "platform/ini_files.h"
 #include "platform/library.h"
 #include "platform/process.h"
 #include "platform/programs.h"
@@ -35,6 +36,7 @@ class Platform {
   virtual WindowsInstaller& Installer() = 0;
   // The other programs on the machine.
   virtual Programs& Apps() = 0;
+  virtual IniFiles& Ini() = 0;
 };
 
 // The machine of this build: the sandbox machine on POSIX, Windows itself on

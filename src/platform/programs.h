@@ -1,10 +1,12 @@
 // The other programs on the machine: running processes and their top-level
-// windows, which some setups must close before they can go on; and the
-// restart of the computer that ends a setup needing one.
+// windows, which some setups must close before they can go on; the
+// system's services; and the restart of the computer that ends a setup
+// needing one.
 #ifndef QUILLMARK_PLATFORM_PROGRAMS_H
 #define QUILLMARK_PLATFORM_PROGRAMS_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,17 @@ struct TopLevelWindow {
   std::string className;
 };
 
+// The current state of a service, with the numbers the service manager uses.
+enum ServiceState : uint32_t {
+  kServiceStopped = 1,
+  kServiceStartPending = 2,
+  kServiceStopPending = 3,
+  kServiceRunning = 4,
+  kServiceContinuePending = 5,
+  kServicePausePending = 6,
+  kServicePaused = 7,
+};
+
 class Programs {
  public:
   virtual ~Programs() = default;
@@ -35,6 +48,10 @@ class Programs {
   virtual std::vector<TopLevelWindow> TopLevelWindows() = 0;
   // Posts the cancel-mode and close messages to a window; does not wait.
   virtual void PostClose(WindowHandle window) = 0;
+  // The state of a service on a computer ("" is this one); nothing when the
+  // service manager or the service cannot be opened or the query fails.
+  virtual std::optional<uint32_t> ServiceStateOf(const std::string& computer,
+                                                 const std::string& service) = 0;
   // Asks the system to restart the computer, without forcing programs to
   // close; false when the request is refused.
   virtual bool RequestRestart() = 0;

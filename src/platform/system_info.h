@@ -1,4 +1,6 @@
-// What the machine is: Windows version record, family, bitness, the user.
+// What the machine is: Windows version record, family, bitness, the user
+// and the groups of the token, memory, screen, processor and the virtual
+// machine it may run in.
 #ifndef QUILLMARK_PLATFORM_SYSTEM_INFO_H
 #define QUILLMARK_PLATFORM_SYSTEM_INFO_H
 
@@ -39,6 +41,37 @@ struct WindowsVersion {
   }
 };
 
+// The built-in groups by their relative identifier in the built-in domain.
+enum BuiltinGroup : uint32_t {
+  kAdministratorsGroup = 544,
+  kUsersGroup = 545,
+  kGuestsGroup = 546,
+  kPowerUsersGroup = 547,
+};
+
+// The processor architecture codes of the native system information.
+enum ProcessorArchitecture : uint16_t {
+  kArchitectureX86 = 0,
+  kArchitectureIa64 = 6,
+  kArchitectureAmd64 = 9,
+  kArchitectureArm64 = 12,
+  kArchitectureUnknown = 0xFFFF,
+};
+
+// The primary screen. `dpi` is -1 when no screen context is available.
+struct ScreenInfo {
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0;
+  int dpi = -1;
+};
+
+// The account a token belongs to; both empty when it cannot be looked up.
+struct AccountName {
+  std::string name;
+  std::string domain;
+};
+
 class SystemInfo {
  public:
   virtual ~SystemInfo() = default;
@@ -54,6 +87,35 @@ class SystemInfo {
   virtual int AnsiCodePage() = 0;
   // Locale information as the system gives it; nothing when it has none.
   virtual std::optional<std::string> LocaleInfo(uint32_t locale, uint32_t item) = 0;
+  // Whether the group is among the groups of the thread's token (the
+  // process token when the thread has none), whatever its attributes: a
+  // token filtered by user account control still lists Administrators.
+  virtual bool TokenHasGroup(BuiltinGroup group) = 0;
+  // Whether the process token is elevated (false before Vista).
+  virtual bool IsElevated() = 0;
+  virtual AccountName TokenAccount() = 0;
+
+  // Total physical memory in bytes: from the 64-bit memory status (nothing
+  // where the system lacks it), and as the 32-bit status reports it to this
+  // process.
+  virtual std::optional<uint64_t> PhysicalMemory() = 0;
+  virtual uint64_t PhysicalMemory32() = 0;
+  virtual ScreenInfo Screen() = 0;
+  virtual bool IsTabletPc() = 0;
+  virtual bool IsMediaCenter() = 0;
+  // From the native system information; nothing where the call is missing.
+  virtual std::optional<uint16_t> NativeProcessorArchitecture() = 0;
+
+  // Whether the engine runs inside a VMware or a Virtual PC virtual machine.
+  virtual bool InVmware() = 0;
+  virtual bool InVirtualPc() = 0;
+  // The base board's manufacturer and product name joined by a blank;
+  // empty when the system cannot tell.
+  virtual std::string BaseBoard() = 0;
+
+  // The system's display name of a language identifier ("English (United
+  // States)").
+  virtual std::string LanguageName(uint32_t languageId) = 0;
 };
 
 }  // namespace qm::platform

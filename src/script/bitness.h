@@ -31,7 +31,10 @@ inline platform::RegistryView CommandRegistryView(Engine& engine) {
 class FileRedirectionGuard {
  public:
   explicit FileRedirectionGuard(Engine& engine)
-      : files_(engine.Files()), switched_(SixtyFourBitModeActive(engine)) {
+      : FileRedirectionGuard(engine.Files(), SixtyFourBitModeActive(engine)) {}
+  // For a worker thread, which takes the mode as an input before it starts.
+  FileRedirectionGuard(platform::FileSystem& files, bool sixtyFourBitMode)
+      : files_(files), switched_(sixtyFourBitMode) {
     if (switched_) previous_ = files_.SetRedirection(false);
   }
   ~FileRedirectionGuard() {

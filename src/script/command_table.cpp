@@ -3,9 +3,14 @@
 #include <unordered_map>
 
 #include "commands/components.h"
+#include "commands/document_queries.h"
+#include "commands/file_queries.h"
+#include "commands/find_all_files.h"
 #include "commands/interaction.h"
 #include "commands/other_programs.h"
+#include "commands/registry_queries.h"
 #include "commands/run_control.h"
+#include "commands/system_queries.h"
 #include "localization/localization.h"
 #include "script/basic_commands.h"
 #include "script/control_commands.h"
@@ -31,12 +36,12 @@ constexpr CommandEntry kCommands[] = {
     {"Create Share", nullptr},
     {"Delete Share", nullptr},
     {"Set Access Control", nullptr},
-    {"Check Process", nullptr},
+    {"Check Process", CheckProcessCommand},
     {"System Restore", nullptr},
     {"Terminate Process", TerminateProcessCommand},
-    {"Check Service", nullptr},
+    {"Check Service", CheckServiceCommand},
     {"Delete Registry", nullptr},
-    {"Is MSI Setup Installed", nullptr},
+    {"Is MSI Setup Installed", IsMsiSetupInstalledCommand},
     {"Write Registry", nullptr},
     {"Create File Type", nullptr},
     {"Advertised File Type", nullptr},
@@ -68,16 +73,16 @@ constexpr CommandEntry kCommands[] = {
     {"Apply Patch", nullptr},
     {"Comment", DoNothing},
     {"Ignore", DoNothing},
-    {"Get Environment", nullptr},
+    {"Get Environment", GetEnvironmentCommand},
     {"Get IIS Site List", nullptr},
     {"Get IIS Site Index", nullptr},
-    {"Get File Version", nullptr},
+    {"Get File Version", GetFileVersionCommand},
     {"Get IIS Property", nullptr},
     {"Set IIS Property", nullptr},
-    {"Get Temporary File", nullptr},
+    {"Get Temporary File", GetTemporaryFileCommand},
     {"Set Variable", SetVariableCommand},
     {"Localization Variable", LocalizationVariableCommand},
-    {"Does File/Folder Exist", nullptr},
+    {"Does File/Folder Exist", DoesFileExistCommand},
     {"Run Program As", nullptr},
     {"Extract 7Zip Archive", nullptr},
     {"Run Light Mode Setup", nullptr},
@@ -85,28 +90,28 @@ constexpr CommandEntry kCommands[] = {
     {"Convert Path", ConvertPathCommand},
     {"Convert Case", ConvertCaseCommand},
     {"Replace String", ReplaceStringCommand},
-    {"Check Disk Space", nullptr},
+    {"Check Disk Space", CheckDiskSpaceCommand},
     {"Delete Files Recursive", nullptr},
-    {"Find All Files", nullptr},
+    {"Find All Files", FindAllFilesCommand},
     {"Extract Path", ExtractPathCommand},
-    {"Get INI File Settings", nullptr},
-    {"Get XML File Settings", nullptr},
-    {"Evaluate XPath Query", nullptr},
+    {"Get INI File Settings", GetIniFileSettingsCommand},
+    {"Get XML File Settings", GetXmlFileSettingsCommand},
+    {"Evaluate XPath Query", EvaluateXPathQueryCommand},
     {"Create IIS Site", nullptr},
     {"Create Virtual Folder", nullptr},
     {"Delete IIS Site", nullptr},
     {"Delete Virtual Folder", nullptr},
     {"Control IIS Site", nullptr},
-    {"Read Registry", nullptr},
-    {"Check Registry", nullptr},
-    {"Get OS or SP Level", nullptr},
-    {"Get System Settings", nullptr},
-    {"Check File Version", nullptr},
+    {"Read Registry", ReadRegistryCommand},
+    {"Check Registry", CheckRegistryCommand},
+    {"Get OS or SP Level", GetOsOrSpLevelCommand},
+    {"Get System Settings", GetSystemSettingsCommand},
+    {"Check File Version", CheckFileVersionCommand},
     {"Parse String", ParseStringCommand},
-    {"Read from Text File", nullptr},
-    {"Write to Text File", nullptr},
+    {"Read from Text File", ReadFromTextFileCommand},
+    {"Write to Text File", WriteToTextFileCommand},
     {"Mathematics", MathematicsCommand},
-    {"Get Folder Location", nullptr},
+    {"Get Folder Location", GetFolderLocationCommand},
     {"End", DoNothing},
     {"Else", ElseCommand},
     {"Else If", ElseIfCommand},

@@ -13,28 +13,6 @@
 namespace qm {
 namespace {
 
-using Version = std::array<int32_t, 4>;
-
-Version ReadVersion(std::string_view text) {
-  Version parts{};
-  for (int32_t& part : parts) {
-    size_t dot = text.find('.');
-    if (dot == std::string_view::npos) {
-      // The last part is read leniently: "1.2.3.beta" is 1.2.3.0.
-      part = ParseInt32(text).value_or(0);
-      text = {};
-      continue;
-    }
-    auto number = ParseInt32(text.substr(0, dot));
-    if (!number) {
-      throw ScriptError("'" + std::string(text.substr(0, dot)) + "' is not a valid integer value");
-    }
-    part = *number;
-    text.remove_prefix(dot + 1);
-  }
-  return parts;
-}
-
 // Containment in the command's sense: an empty needle is in nothing.
 bool Contains(std::string_view text, std::string_view needle) {
   return !needle.empty() && text.find(needle) != std::string_view::npos;
@@ -77,6 +55,34 @@ bool Compare(Engine& engine, const ScriptLine& line) {
 }
 
 }  // namespace
+
+std::optional<VersionParts> ParseVersion(std::string_view text, std::string* badPart) {
+  VersionParts parts{};
+  for (int32_t& part : parts) {
+    size_t dot = text.find('.');
+    if (dot == std::string_view::npos) {
+      // The last part is read leniently: "1.2.3.beta" is 1.2.3.0.
+      part = ParseInt32(text).value_or(0);
+      text = {};
+      continue;
+    }
+    auto number = ParseInt32(text.substr(0, dot));
+    if (!number) {
+      if (badPart) *badPart = text.substr(0, dot);
+      return std::nullopt;
+    }
+    part = *number;
+    text.remove_prefix(dot + 1);
+  }
+  return parts;
+}
+
+VersionParts ReadVersion(std::string_view text) {
+  std::string badPart;
+  auto parts = ParseVersion(text, &badPart);
+  if (!parts) throw ScriptError("'" + badPart + "' is not a valid integer value");
+  return *parts;
+}
 
 bool IsNewerVersion(std::string_view a, std::string_view b) {
   return ReadVersion(a) > ReadVersion(b);

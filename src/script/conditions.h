@@ -4,7 +4,11 @@
 #ifndef QUILLMARK_SCRIPT_CONDITIONS_H
 #define QUILLMARK_SCRIPT_CONDITIONS_H
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace qm {
@@ -17,6 +21,16 @@ class Engine;
 // has the empty value. A version part that is not a number raises a
 // ScriptError.
 bool EvaluateCondition(Engine& engine, size_t line);
+
+// A version text read as four numbers major.minor.build.revision: while a
+// dot is left, the part before it is an integer; the rest without a dot is
+// the next number (0 when it is none); missing numbers are 0 and anything
+// after the fourth is ignored. Nothing when a part before a dot ("1..2",
+// "1.x.3") is not an integer; `badPart` then receives it.
+using VersionParts = std::array<int32_t, 4>;
+std::optional<VersionParts> ParseVersion(std::string_view text, std::string* badPart = nullptr);
+// The same, with the bad part a conversion error (a ScriptError).
+VersionParts ReadVersion(std::string_view text);
 
 // Whether version `a` is newer than `b`, both read as four numbers
 // major.minor.build.revision; missing numbers are 0, anything after the

@@ -28,11 +28,19 @@ std::string ScriptLine::Translated(int n) const {
   return engine.variables.ExpandVariables(Localized(n));
 }
 
+int32_t ScriptLine::Integer(int n) const { return ReadInteger(Raw(n)); }
+
+bool ScriptLine::Flag(int n) const { return IsTrue(Raw(n)); }
+
 void ScriptLine::SetResult(int n, std::string_view value) const {
+  SetResult(n, value, ActionTag());
+}
+
+void ScriptLine::SetResult(int n, std::string_view value, const std::string& tag) const {
   std::string name = VariableNameOf(Raw(n));
   if (name.empty()) return;
-  if (!engine.variables.Exists(name)) engine.variables.DefineVariable(name, "", ActionTag());
-  engine.variables.AssignVariable(name, value, ActionTag());
+  if (!engine.variables.Exists(name)) engine.variables.DefineVariable(name, "", tag);
+  engine.variables.AssignVariable(name, value, tag);
 }
 
 void ScriptLine::EnsureResult(int n) const {
@@ -42,9 +50,9 @@ void ScriptLine::EnsureResult(int n) const {
   }
 }
 
-int32_t IntegerOf(const std::string& text) {
+int32_t ReadInteger(std::string_view text) {
   auto value = ParseInt32(text);
-  if (!value) throw ScriptError("'" + text + "' is not a valid integer value");
+  if (!value) throw ScriptError("'" + std::string(text) + "' is not a valid integer value");
   return *value;
 }
 

@@ -31,20 +31,27 @@ class ScriptLine {
   std::string Localized(int n) const;
   // Localized(n) with variable references expanded.
   std::string Translated(int n) const;
+  // Parameter n as stored, read as a 32-bit integer; a text that is not one
+  // is a conversion error of the line (a ScriptError).
+  int32_t Integer(int n) const;
+  // Parameter n as stored, read with the truth test.
+  bool Flag(int n) const;
 
   // The result variable named by parameter n (with or without enclosing
   // dollar signs): created empty when missing, then written with the tag
   // "<command> Action". Nothing when the parameter is empty.
   void SetResult(int n, std::string_view value) const;
+  // The same with another tag than "<command> Action".
+  void SetResult(int n, std::string_view value, const std::string& tag) const;
   // The result variable of parameter n created empty when missing, for
   // commands that create it before they compute.
   void EnsureResult(int n) const;
   std::string ActionTag() const { return command + " Action"; }
 };
 
-// A parameter's text read as a 32-bit integer; a text that is none is a
-// conversion error of the line (ScriptError).
-int32_t IntegerOf(const std::string& text);
+// A text read as a 32-bit integer in the engine's syntax; anything else is
+// a conversion error (a ScriptError).
+int32_t ReadInteger(std::string_view text);
 
 // The variable name a parameter gives: "$NAME$" or "NAME".
 std::string VariableNameOf(std::string_view parameter);

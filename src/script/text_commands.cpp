@@ -10,7 +10,6 @@
 #include "engine.h"
 #include "script/expression.h"
 #include "script/bitness.h"
-#include "script/script_error.h"
 #include "text/text.h"
 #include "text/win_path.h"
 
@@ -295,7 +294,7 @@ void ParseStringCommand(ScriptLine& line) {
   const std::string delimiter = ExpandPath(engine, line.Expanded(2));
   line.EnsureResult(3);
   line.EnsureResult(4);
-  const int32_t mode = IntegerOf(line.Raw(5));
+  const int32_t mode = line.Integer(5);
   SplitPoint split;
   if (IsTrue(line.Raw(7)) && mode <= 1) {
     split =
@@ -364,7 +363,7 @@ void ConvertPathCommand(ScriptLine& line) {
 void ExtractPathCommand(ScriptLine& line) {
   Engine& engine = line.engine;
   std::string path = ExpandPath(engine, engine.variables.GetVariable(VariableNameOf(line.Raw(1))));
-  line.SetResult(1, ExtractPart(path, IntegerOf(line.Raw(2))));
+  line.SetResult(1, ExtractPart(path, line.Integer(2)));
 }
 
 }  // namespace qm

@@ -52,6 +52,12 @@ class MemoryFiles : public platform::FileSystem {
   std::string ShortPath(const std::string& p) override { return p; }
   std::string NativePath(const std::string& p) override { return p; }
   bool SetRedirection(bool) override { return true; }
+  std::optional<platform::FileVersionInfo> VersionInfo(const std::string&) override { return {}; }
+  uint32_t DriveType(const std::string&) override { return platform::kDriveFixed; }
+  std::optional<platform::DiskSpace> SpaceOf(const std::string&) override { return {}; }
+  std::optional<std::string> CreateTempFile(const std::string&, const std::string&) override {
+    return {};
+  }
 };
 
 TEST(TraceLogTest, NtLinesAreUtf16WithoutByteOrderMarkAndTheFirstLineEmptiesTheFile) {

@@ -4,6 +4,7 @@
 
 #include "script/bitness.h"
 #include "script/script_fixture.h"
+#include "text/win_path.h"
 
 namespace qm {
 namespace {
@@ -25,9 +26,13 @@ constexpr const char* kProcesses =
 class RunControlTest : public ScriptTest {
  protected:
   std::string Profile() { return ReadHost(root_ / "machine" / "machine.ini"); }
+  // The machine's programs, without the engine's own process.
   std::vector<std::string> ProcessNames() {
     std::vector<std::string> names;
-    for (const auto& p : engine().Machine().Apps().Processes()) names.push_back(p.exeName);
+    const std::string self = ExtractFileName(engine().Machine().Self().ModulePath());
+    for (const auto& p : engine().Machine().Apps().Processes()) {
+      if (p.exeName != self) names.push_back(p.exeName);
+    }
     return names;
   }
   std::string Terminate(const std::string& name) {

@@ -147,6 +147,9 @@ TEST_F(SandboxFileSystemTest, ListsWithWildcardsInWindowsOrder) {
 TEST_F(SandboxFileSystemTest, DriveTypesComeFromTheProfile) {
   EXPECT_EQ(Machine().Files().DriveType("C:\\Program Files\\"), kDriveFixed);
   EXPECT_EQ(Machine().Files().DriveType("d:\\setup.exe"), kDriveCdRom);
+  // A share is a network drive while its folder exists, as Windows finds it.
+  EXPECT_EQ(Machine().Files().DriveType("\\\\server\\share\\x"), kDriveNoRoot);
+  std::filesystem::create_directories(machine_ / "unc" / "server" / "share");
   EXPECT_EQ(Machine().Files().DriveType("\\\\server\\share\\x"), kDriveRemote);
   EXPECT_EQ(Machine().Files().DriveType("Z:\\tmp\\x"), kDriveFixed);
   EXPECT_EQ(Machine().Files().DriveType("Q:\\x"), kDriveNoRoot);

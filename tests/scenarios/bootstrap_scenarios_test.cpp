@@ -87,4 +87,55 @@ TEST_F(BootstrapScenario, SilentRunTracesEveryTagAndRemovesTheSupportFolder) {
   EXPECT_FALSE(SupportFoldersLeft());
 }
 
+// One query script, two machines: each answer is what the command tables
+// promise for that release.
+TEST_F(BootstrapScenario, QueryScriptAnswersAsTheMachineIs) {
+  Project(
+      "Get OS or SP Level | OS | TRUE\n"
+      "Get OS or SP Level | SP | FALSE\n"
+      "Get System Settings | NT | 18\n"
+      "Get System Settings | VISTA | 69\n"
+      "Get System Settings | SERVER | 68\n"
+      "Get System Settings | WOW64 | 65\n"
+      "Get System Settings | SERVER8 | 88\n"
+      "Get System Settings | IE7 | 72\n"
+      "Get System Settings | LEVEL | 63\n"
+      "Get Folder Location | WINDOWS | 25 | FALSE\n"
+      "Get Folder Location | SYSTEM | 23 | FALSE\n"
+      "Get Folder Location | PROGRAMS | 20 | FALSE\n"
+      "Get Folder Location | DOCS | 2 | TRUE\n"
+      "Get File Version | $SYSTEM$winver.exe | WINVER\n"
+      "Read Registry | BUILD | 2 | SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion | CurrentBuild\n"
+      "Write to Text File | C:\\answers.txt | $OS$ $SP$ $NT$ $VISTA$ $SERVER$ $WOW64$ $SERVER8$ "
+      "$IE7$ $LEVEL$ | FALSE\n"
+      "Write to Text File | C:\\answers.txt | $WINDOWS$^n$SYSTEM$^n$PROGRAMS$^n$DOCS$ | FALSE\n"
+      "Write to Text File | C:\\answers.txt | $WINVER$ $BUILD$ | FALSE\n");
+  Pack();
+  struct Run {
+    const char* profile;
+    std::string answers;
+  } runs[] = {
+      {"[Windows]\nRelease=Windows XP\n",
+       "XP 3 TRUE FALSE FALSE FALSE FALSE FALSE ADMIN\r\n"
+       "C:\\WINDOWS\\\r\n"
+       "C:\\WINDOWS\\System32\\\r\n"
+       "C:\\Program Files\\\r\n"
+       "C:\\Documents and Settings\\All Users\\Documents\\\r\n"
+       "5.1.2600.0 2600\r\n"},
+      {"[Windows]\nRelease=Windows Server 2012\n[User]\nAdministrator=no\nGroups=Users\n",
+       "SERVER8 0 TRUE TRUE TRUE TRUE TRUE TRUE USER\r\n"
+       "C:\\Windows\\\r\n"
+       "C:\\Windows\\SysWOW64\\\r\n"
+       "C:\\Program Files (x86)\\\r\n"
+       "C:\\Users\\Public\\Documents\\\r\n"
+       "6.2.9200.0 9200\r\n"},
+  };
+  for (const Run& run : runs) {
+    fs::remove_all(machine_);
+    WriteFile(machine_ / "machine.ini", run.profile);
+    EXPECT_EQ(Start("/s"), 0) << run.profile;
+    EXPECT_EQ(ReadFile(machine_ / "drive_c" / "answers.txt"), run.answers) << run.profile;
+  }
+}
+
 }  // namespace

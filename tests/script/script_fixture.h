@@ -70,6 +70,10 @@ class ScriptTest : public ::testing::Test {
     return Journal().find(text) != std::string::npos;
   }
 
+  // The host path of a Windows path on the fixture's machine.
+  std::filesystem::path Host(const std::string& windowsPath) {
+    return engine_->Files().NativePath(windowsPath);
+  }
   // Appends a line with its parameters; returns its index.
   size_t Line(const std::string& command, const std::vector<std::string>& parameters = {},
               bool commented = false) {
@@ -77,12 +81,7 @@ class ScriptTest : public ::testing::Test {
   }
 
   // Runs one line through the dispatch table, as the interpreter would.
-  void Run(size_t line) {
-    ScriptLine scriptLine(*engine_, line);
-    CommandHandler handler = FindCommand(scriptLine.command);
-    ASSERT_NE(handler, nullptr) << scriptLine.command;
-    handler(scriptLine);
-  }
+  void Run(size_t line) { RunScriptLine(*engine_, line); }
   // A script of one line, run at once.
   void RunLine(const std::string& command, const std::vector<std::string>& parameters) {
     Run(Line(command, parameters));

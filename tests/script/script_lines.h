@@ -1,17 +1,21 @@
-// Script lines added to a payload one by one, as the package builder would
-// write them, for tests that run commands without a package.
+// A script built line by line in an engine's payload, and single lines run
+// through the dispatch table as the interpreter runs them. Used with an
+// engine on either machine.
 #ifndef QUILLMARK_TESTS_SCRIPT_SCRIPT_LINES_H
 #define QUILLMARK_TESTS_SCRIPT_SCRIPT_LINES_H
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "bootstrap/payload.h"
+#include "engine.h"
+#include "script/command_table.h"
 
 namespace qm {
 
-// Appends a line with its parameters and the identifier "{LINE-<index>}";
-// returns its index.
+// Appends a line with its parameters and the identifier "{LINE-<index>}",
+// as the package builder would write it; returns its index.
 inline size_t AddScriptLine(SetupPayload& p, const std::string& command,
                             const std::vector<std::string>& parameters, bool commented = false) {
   size_t index = p.commands.Count();
@@ -24,6 +28,14 @@ inline size_t AddScriptLine(SetupPayload& p, const std::string& command,
   p.parameters.Add(id);
   for (const std::string& parameter : parameters) p.parameters.Add(parameter);
   return index;
+}
+
+// Runs one line through the dispatch table, as the interpreter would.
+inline void RunScriptLine(Engine& engine, size_t line) {
+  ScriptLine scriptLine(engine, line);
+  CommandHandler handler = FindCommand(scriptLine.command);
+  ASSERT_NE(handler, nullptr) << scriptLine.command;
+  handler(scriptLine);
 }
 
 }  // namespace qm

@@ -50,9 +50,10 @@ TEST_F(Win32ProcessTest, ModulePathOutsideTheCodePageTakesTheShortForm) {
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   CreateDirectoryW(folder.c_str(), nullptr);
   ASSERT_TRUE(CopyFileW(self, copy.c_str(), FALSE));
-  // The program imports the archive library, which must lie beside it.
-  std::wstring library = self;
-  library = library.substr(0, library.find_last_of(L'\\') + 1) + L"tul.lib";
+  // The program imports the archive library, which the loader looks for
+  // beside it.
+  std::wstring library(self);
+  library = library.substr(0, library.rfind(L'\\') + 1) + L"tul.lib";
   const std::wstring libraryCopy = folder + L"\\tul.lib";
   CopyFileW(library.c_str(), libraryCopy.c_str(), FALSE);
 

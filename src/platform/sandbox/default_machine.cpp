@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pe_version.h"
 #include "text/text.h"
 #include "text/win_path.h"
 
@@ -166,13 +167,9 @@ void WriteVersionKeys(Writer& w, const MachineProfile& p, bool view32) {
     w.Sz(kHklm, v35, "Version", "3.5.30729.5420");
   }
   std::string ie = "SOFTWARE\\Microsoft\\Internet Explorer";
-  if (v.major >= 10) {
-    w.Sz(kHklm, ie, "Version", "9.11.19041.0");
-    w.Sz(kHklm, ie, "svcVersion", "11.0.19041.1566");
-  } else if (v.AtLeast(6, 1)) {
-    w.Sz(kHklm, ie, "Version", "8.0.7601.17514");
-  } else if (nt && v.AtLeast(5, 1)) {
-    w.Sz(kHklm, ie, "Version", "6.0.2900.5512");
+  if (!p.internetExplorer.empty()) {
+    w.Sz(kHklm, ie, "Version", p.internetExplorer);
+    if (v.major >= 10) w.Sz(kHklm, ie, "svcVersion", "11.0.19041.1566");
   }
   w.Key(kHklm, "SOFTWARE\\Classes");
   w.Key(kHklm, "SOFTWARE\\Policies");
@@ -212,20 +209,11 @@ void WriteSystemKeys(Writer& w, const MachineProfile& p) {
 
   // The services of the profile, so that engines reading their keys find
   // them.
-  if (const IniSection* services = p.ini.Section("Services")) {
-    for (const auto& e : services->entries) {
-      auto fields = Split(e.value, ";");
-      std::string key = "SYSTEM\\CurrentControlSet\\Services\\" + e.key;
-      w.Sz(kHklm, key, "DisplayName", Trim(fields[0]));
-      std::string start = fields.size() > 2 ? Trim(fields[2]) : "manual";
-      uint32_t startType = SameText(start, "boot")       ? 0
-                           : SameText(start, "system")   ? 1
-                           : SameText(start, "auto")     ? 2
-                           : SameText(start, "disabled") ? 4
-                                                         : 3;
-      w.Dword(kHklm, key, "Start", startType);
-      w.Dword(kHklm, key, "Type", 0x10);
-    }
+  for (const ServiceProfile& service : p.services) {
+    std::string key = "SYSTEM\\CurrentControlSet\\Services\\" + service.name;
+    w.Sz(kHklm, key, "DisplayName", service.displayName);
+    w.Dword(kHklm, key, "Start", service.startType);
+    w.Dword(kHklm, key, "Type", 0x10);
   }
 
   std::string cpu = "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0";
@@ -337,6 +325,35 @@ void CreateDefaultFolders(FileSystem& files, const MachineProfile& profile) {
     // Z: is the host itself; the machine creates nothing outside its folder.
     if (path.size() >= 2 && path[1] == ':' && (path[0] == 'Z' || path[0] == 'z')) continue;
     ForceDirectories(files, path);
+  }
+  files.SetRedirection(previous);
+}
+
+void CreateVersionedSystemFiles(FileSystem& files, const MachineProfile& profile) {
+  const WindowsVersion& v = profile.version;
+  std::string windowsVersion = std::to_string(v.major) + "." + std::to_string(v.minor) + "." +
+                               std::to_string(v.build) + ".0";
+  // NT's resources are Unicode; the 9x family's carry the ANSI code page.
+  uint32_t codePage = v.IsNT() ? 1200 : static_cast<uint32_t>(profile.ansiCodePage);
+  uint32_t translation = codePage << 16 | (static_cast<uint32_t>(profile.localeId) & 0xFFFF);
+  std::vector<std::pair<std::string, std::string>> versioned = {
+      {"winver.exe", MakeVersionedPe(VersionFromText(windowsVersion, translation), false)}};
+  if (!profile.internetExplorer.empty()) {
+    // From Vista on the browser's libraries carry the Windows version.
+    const std::string& shellVersion =
+        v.AtLeast(6, 0) && v.IsNT() ? windowsVersion : profile.internetExplorer;
+    versioned.emplace_back("shdocvw.dll",
+                           MakeVersionedPe(VersionFromText(shellVersion, translation), true));
+  }
+  std::vector<std::string> folders = {profile.Folder("System")};
+  if (profile.is64Bit) folders.push_back(profile.Folder("SystemX86"));
+  bool previous = files.SetRedirection(false);
+  for (const std::string& folder : folders) {
+    if (folder.empty() || !DirectoryExists(files, folder)) continue;
+    for (const auto& [name, image] : versioned) {
+      std::string path = JoinPath(folder, name);
+      if (!files.GetAttributes(path)) WriteWholeFile(files, path, image);
+    }
   }
   files.SetRedirection(previous);
 }

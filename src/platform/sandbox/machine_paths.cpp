@@ -361,11 +361,19 @@ bool IsShortName(const std::string& name) {
 
 bool MatchesWildcard(const std::string& name, const std::string& pattern, const CodePage& cp) {
   if (pattern == "*" || pattern == "*.*") return true;
-  std::string n = UpperCase(name, cp);
-  std::string p = UpperCase(pattern, cp);
-  // "*." asks for names without an extension.
-  if (!p.empty() && p.back() == '.' && n.find('.') == std::string::npos) n += '.';
-  size_t ni = 0, pi = 0, starP = std::string::npos, starN = 0;
+  return MatchesUpperWildcard(UpperCase(name, cp), UpperCase(pattern, cp));
+}
+
+bool MatchesUpperWildcard(std::string_view n, std::string_view p) {
+  if (p == "*" || p == "*.*") return true;
+  // "*." asks for names without an extension: such a name is matched as if
+  // it ended in a dot.
+  std::string dotted;
+  if (!p.empty() && p.back() == '.' && n.find('.') == std::string_view::npos) {
+    dotted = std::string(n) + '.';
+    n = dotted;
+  }
+  size_t ni = 0, pi = 0, starP = std::string_view::npos, starN = 0;
   while (ni < n.size()) {
     if (pi < p.size() && (p[pi] == '?' || p[pi] == n[ni])) {
       ++ni;
@@ -373,7 +381,7 @@ bool MatchesWildcard(const std::string& name, const std::string& pattern, const 
     } else if (pi < p.size() && p[pi] == '*') {
       starP = pi++;
       starN = ni;
-    } else if (starP != std::string::npos) {
+    } else if (starP != std::string_view::npos) {
       pi = starP + 1;
       ni = ++starN;
     } else {

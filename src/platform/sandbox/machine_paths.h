@@ -81,6 +81,8 @@ class MachinePaths {
 // FindFirstFile's wildcard match: '*' any run, '?' one character, letter
 // case ignored; "*.*" matches every name.
 bool MatchesWildcard(const std::string& name, const std::string& pattern, const CodePage& cp);
+// The same on a name and a pattern already in upper case.
+bool MatchesUpperWildcard(std::string_view upperName, std::string_view upperPattern);
 
 // Whether a name is a valid 8.3 name as it stands.
 bool IsShortName(const std::string& name);

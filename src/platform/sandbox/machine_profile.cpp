@@ -1,5 +1,6 @@
 #include "platform/sandbox/machine_profile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -25,41 +26,62 @@ struct Release {
   bool is64Bit;
   const char* windowsFolder;
   FolderLayout layout;
+  const char* internetExplorer;  // the registry's Version of the browser
 };
 
 // Releases as a fresh, fully updated installation of each reports itself.
 constexpr Release kReleases[] = {
-    {"Windows 98", "Windows 98", 4, 10, 2222, kPlatformWindows9x, " A ", 0, kWorkstation, 0, false,
-     "C:\\WINDOWS", FolderLayout::kWindows9x},
+    {"Windows 95", "Microsoft Windows 95", 4, 0, 950, kPlatformWindows9x, "", 0, kWorkstation, 0,
+     false, "C:\\WINDOWS", FolderLayout::kWindows9x, "4.70.1155.0"},
+    {"Windows 98", "Microsoft Windows 98", 4, 10, 1998, kPlatformWindows9x, "", 0, kWorkstation, 0,
+     false, "C:\\WINDOWS", FolderLayout::kWindows9x, "4.72.3110.8"},
+    {"Windows 98 SE", "Microsoft Windows 98", 4, 10, 2222, kPlatformWindows9x, " A ", 0,
+     kWorkstation, 0, false, "C:\\WINDOWS", FolderLayout::kWindows9x, "5.0.2614.3500"},
+    {"Windows ME", "Microsoft Windows ME", 4, 90, 3000, kPlatformWindows9x, " ", 0, kWorkstation, 0,
+     false, "C:\\WINDOWS", FolderLayout::kWindows9x, "5.50.4134.600"},
     {"Windows 2000", "Microsoft Windows 2000", 5, 0, 2195, kPlatformNT, "Service Pack 4", 4,
-     kWorkstation, 0, false, "C:\\WINNT", FolderLayout::kLegacyNT},
+     kWorkstation, 0, false, "C:\\WINNT", FolderLayout::kLegacyNT, "5.0.3700.6668"},
     {"Windows XP", "Microsoft Windows XP", 5, 1, 2600, kPlatformNT, "Service Pack 3", 3,
-     kWorkstation, 0x0100, false, "C:\\WINDOWS", FolderLayout::kLegacyNT},
+     kWorkstation, 0x0100, false, "C:\\WINDOWS", FolderLayout::kLegacyNT, "6.0.2900.5512"},
     {"Windows Server 2003", "Microsoft Windows Server 2003", 5, 2, 3790, kPlatformNT,
-     "Service Pack 2", 2, kServer, 0x0110, false, "C:\\WINDOWS", FolderLayout::kLegacyNT},
+     "Service Pack 2", 2, kServer, 0x0110, false, "C:\\WINDOWS", FolderLayout::kLegacyNT,
+     "6.0.3790.3959"},
     {"Windows Vista", "Windows Vista (TM) Business", 6, 0, 6002, kPlatformNT, "Service Pack 2", 2,
-     kWorkstation, 0x0100, true, "C:\\Windows", FolderLayout::kModern},
+     kWorkstation, 0x0100, true, "C:\\Windows", FolderLayout::kModern, "7.0.6002.18005"},
+    {"Windows Server 2008", "Windows Server (R) 2008 Standard", 6, 0, 6002, kPlatformNT,
+     "Service Pack 2", 2, kServer, 0x0110, true, "C:\\Windows", FolderLayout::kModern,
+     "7.0.6002.18005"},
     {"Windows 7", "Windows 7 Professional", 6, 1, 7601, kPlatformNT, "Service Pack 1", 1,
-     kWorkstation, 0x0100, true, "C:\\Windows", FolderLayout::kModern},
+     kWorkstation, 0x0100, true, "C:\\Windows", FolderLayout::kModern, "8.0.7601.17514"},
     {"Windows Server 2008 R2", "Windows Server 2008 R2 Standard", 6, 1, 7601, kPlatformNT,
-     "Service Pack 1", 1, kServer, 0x0110, true, "C:\\Windows", FolderLayout::kModern},
+     "Service Pack 1", 1, kServer, 0x0110, true, "C:\\Windows", FolderLayout::kModern,
+     "8.0.7601.17514"},
+    {"Windows 8", "Windows 8 Pro", 6, 2, 9200, kPlatformNT, "", 0, kWorkstation, 0x0100, true,
+     "C:\\Windows", FolderLayout::kModern, "9.10.9200.16384"},
+    {"Windows Server 2012", "Windows Server 2012 Standard", 6, 2, 9200, kPlatformNT, "", 0, kServer,
+     0x0110, true, "C:\\Windows", FolderLayout::kModern, "9.10.9200.16384"},
     {"Windows 8.1", "Windows 8.1 Pro", 6, 3, 9600, kPlatformNT, "", 0, kWorkstation, 0x0100, true,
-     "C:\\Windows", FolderLayout::kModern},
+     "C:\\Windows", FolderLayout::kModern, "9.11.9600.16384"},
     {"Windows Server 2012 R2", "Windows Server 2012 R2 Standard", 6, 3, 9600, kPlatformNT, "", 0,
-     kServer, 0x0110, true, "C:\\Windows", FolderLayout::kModern},
+     kServer, 0x0110, true, "C:\\Windows", FolderLayout::kModern, "9.11.9600.16384"},
     {"Windows 10", "Windows 10 Pro", 10, 0, 19045, kPlatformNT, "", 0, kWorkstation, 0x0100, true,
-     "C:\\Windows", FolderLayout::kModern},
+     "C:\\Windows", FolderLayout::kModern, "9.11.19041.0"},
     {"Windows Server 2016", "Windows Server 2016 Standard", 10, 0, 14393, kPlatformNT, "", 0,
-     kServer, 0x0110, true, "C:\\Windows", FolderLayout::kModern},
+     kServer, 0x0110, true, "C:\\Windows", FolderLayout::kModern, "9.11.14393.0"},
     {"Windows Server 2019", "Windows Server 2019 Standard", 10, 0, 17763, kPlatformNT, "", 0,
-     kServer, 0x0110, true, "C:\\Windows", FolderLayout::kModern},
+     kServer, 0x0110, true, "C:\\Windows", FolderLayout::kModern, "9.11.17763.0"},
     {"Windows Server 2022", "Windows Server 2022 Standard", 10, 0, 20348, kPlatformNT, "", 0,
-     kServer, 0x0110, true, "C:\\Windows", FolderLayout::kModern},
+     kServer, 0x0110, true, "C:\\Windows", FolderLayout::kModern, "9.11.20348.0"},
     {"Windows 11", "Windows 10 Pro", 10, 0, 22631, kPlatformNT, "", 0, kWorkstation, 0x0100, true,
-     "C:\\Windows", FolderLayout::kModern},
+     "C:\\Windows", FolderLayout::kModern, "9.11.22621.0"},
 };
 
-const Release& DefaultRelease() { return kReleases[9]; }
+const Release& DefaultRelease() {
+  for (const auto& r : kReleases) {
+    if (std::string_view(r.name) == "Windows 10") return r;
+  }
+  return kReleases[0];
+}
 
 const Release& FindRelease(const std::string& name) {
   for (const auto& r : kReleases) {
@@ -96,6 +118,100 @@ std::optional<uint8_t> ParseProductType(const std::string& text) {
   return std::nullopt;
 }
 
+// "Administrators, Users" -> the groups; unknown names are skipped.
+std::vector<BuiltinGroup> ParseGroups(const std::string& text) {
+  static constexpr std::pair<const char*, BuiltinGroup> kNames[] = {
+      {"Administrators", kAdministratorsGroup},
+      {"Users", kUsersGroup},
+      {"Guests", kGuestsGroup},
+      {"Power Users", kPowerUsersGroup},
+  };
+  std::vector<BuiltinGroup> groups;
+  for (const std::string& item : Split(text, ",")) {
+    for (const auto& [name, group] : kNames) {
+      if (SameAscii(Trim(item), name)) groups.push_back(group);
+    }
+  }
+  return groups;
+}
+
+std::optional<uint16_t> ParseArchitecture(const std::string& text) {
+  if (SameAscii(text, "X86")) return kArchitectureX86;
+  if (SameAscii(text, "AMD64") || SameAscii(text, "x64")) return kArchitectureAmd64;
+  if (SameAscii(text, "IA64")) return kArchitectureIa64;
+  if (SameAscii(text, "ARM64")) return kArchitectureArm64;
+  auto n = ParseInteger(text);
+  if (n && *n >= 0 && *n <= 0xFFFF) return static_cast<uint16_t>(*n);
+  return std::nullopt;
+}
+
+// The base board a virtual machine of that make shows its guests.
+std::string DefaultBaseBoard(const std::string& virtualMachine) {
+  if (SameAscii(virtualMachine, "VMware"))
+    return "Intel Corporation 440BX Desktop Reference Platform";
+  if (SameAscii(virtualMachine, "VirtualBox")) return "Oracle Corporation VirtualBox";
+  if (SameAscii(virtualMachine, "Hyper-V") || SameAscii(virtualMachine, "VirtualPC")) {
+    return "Microsoft Corporation Virtual Machine";
+  }
+  if (SameAscii(virtualMachine, "QEMU")) return "QEMU Standard PC";
+  return "Sandbox Mainboard";
+}
+
+// The fields of a "a; b; c" value, trimmed; missing ones are empty.
+std::vector<std::string> Fields(const std::string& value, size_t count) {
+  std::vector<std::string> fields = Split(value, ";");
+  for (auto& f : fields) f = Trim(f);
+  fields.resize(std::max(fields.size(), count));
+  return fields;
+}
+
+std::vector<DiskProfile> ParseDisks(const IniSection* section) {
+  std::vector<DiskProfile> disks;
+  if (!section) {
+    disks.push_back({'C', kDriveFixed, 274877906944ULL, 137438953472ULL});
+    disks.push_back({'D', kDriveCdRom, 0, 0});
+    return disks;
+  }
+  for (const auto& e : section->entries) {
+    if (e.key.size() != 1 || !std::isalpha(static_cast<unsigned char>(e.key[0]))) continue;
+    std::vector<std::string> f = Split(e.value, ",");
+    for (auto& part : f) part = Trim(part);
+    f.resize(std::max<size_t>(f.size(), 3));
+    DiskProfile d;
+    d.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(e.key[0])));
+    d.kind = SameAscii(f[0], "removable") ? kDriveRemovable
+             : SameAscii(f[0], "cdrom")   ? kDriveCdRom
+             : SameAscii(f[0], "network") ? kDriveRemote
+             : SameAscii(f[0], "ramdisk") ? kDriveRamDisk
+                                          : kDriveFixed;
+    d.total = static_cast<uint64_t>(std::max<int64_t>(ParseInteger(f[1]).value_or(0), 0));
+    d.free = std::min(d.total,
+                      static_cast<uint64_t>(std::max<int64_t>(ParseInteger(f[2]).value_or(0), 0)));
+    disks.push_back(d);
+  }
+  return disks;
+}
+
+uint32_t ParseServiceState(const std::string& text) {
+  static constexpr std::pair<const char*, uint32_t> kStates[] = {
+      {"stopped", 1},          {"starting", 2},      {"start_pending", 2},
+      {"stopping", 3},         {"stop_pending", 3},  {"running", 4},
+      {"continue_pending", 5}, {"pause_pending", 6}, {"paused", 7},
+  };
+  for (const auto& [name, state] : kStates) {
+    if (SameAscii(text, name)) return state;
+  }
+  return 1;
+}
+
+uint32_t ParseStartType(const std::string& text) {
+  if (SameAscii(text, "boot")) return 0;
+  if (SameAscii(text, "system")) return 1;
+  if (SameAscii(text, "auto")) return 2;
+  if (SameAscii(text, "disabled")) return 4;
+  return 3;
+}
+
 std::optional<LocalTime> ParseDateTime(const std::string& text) {
   LocalTime t;
   int n = 0;
@@ -112,27 +228,6 @@ std::optional<LocalTime> ParseDateTime(const std::string& text) {
     return std::nullopt;
   }
   return t;
-}
-
-// [Disks] lines "LETTER=type, total bytes, free bytes"; without the section,
-// a fixed C: and a CD-ROM drive D:.
-std::vector<std::pair<char, uint32_t>> ReadDrives(const IniFile& ini) {
-  const IniSection* section = ini.Section("Disks");
-  if (!section) return {{'C', kDriveFixed}, {'D', kDriveCdRom}};
-  std::vector<std::pair<char, uint32_t>> drives;
-  for (const IniEntry& entry : section->entries) {
-    if (entry.key.size() != 1 || !std::isalpha(static_cast<unsigned char>(entry.key[0]))) continue;
-    std::string type = Trim(entry.value.substr(0, entry.value.find(',')));
-    uint32_t kind = SameAscii(type, "fixed")       ? kDriveFixed
-                    : SameAscii(type, "removable") ? kDriveRemovable
-                    : SameAscii(type, "cdrom")     ? kDriveCdRom
-                    : SameAscii(type, "network")   ? kDriveRemote
-                    : SameAscii(type, "ramdisk")   ? kDriveRamDisk
-                                                   : kDriveUnknown;
-    drives.emplace_back(static_cast<char>(std::toupper(static_cast<unsigned char>(entry.key[0]))),
-                        kind);
-  }
-  return drives;
 }
 
 // The shell folders of a release's standard installation.
@@ -190,6 +285,7 @@ FolderList DefaultFolders(const Release& r, const std::string& user, bool is64) 
       add("Cookies", localAppData + "\\Microsoft\\Windows\\INetCookies");
       add("InternetCache", localAppData + "\\Microsoft\\Windows\\INetCache");
       add("History", localAppData + "\\Microsoft\\Windows\\History");
+      add("CDBurnArea", localAppData + "\\Microsoft\\Windows\\Burn\\Burn");
       add("CommonAppData", data);
       add("CommonStartMenu", menu);
       add("CommonPrograms", menu + "\\Programs");
@@ -234,6 +330,7 @@ FolderList DefaultFolders(const Release& r, const std::string& user, bool is64) 
       add("Cookies", profile + "\\Cookies");
       add("InternetCache", profile + "\\Local Settings\\Temporary Internet Files");
       add("History", profile + "\\Local Settings\\History");
+      add("CDBurnArea", localAppData + "\\Microsoft\\CD Burning");
       add("CommonAppData", all + "\\Application Data");
       add("CommonStartMenu", all + "\\Start Menu");
       add("CommonPrograms", all + "\\Start Menu\\Programs");
@@ -333,6 +430,10 @@ std::vector<std::string> KnownReleases() {
   return names;
 }
 
+bool MachineProfile::HasGroup(BuiltinGroup group) const {
+  return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
 std::string MachineProfile::Folder(const std::string& name) const {
   for (const auto& [key, path] : folders) {
     if (SameAscii(key, name)) return path;
@@ -368,12 +469,20 @@ MachineProfile LoadProfile(const IniFile& ini) {
   const CodePage& cp = CodePage::ForNumber(p.ansiCodePage);
   p.oemCodePage = static_cast<int>(in.Number("Locale", "OemCodePage", 437));
   p.localeId = static_cast<int>(in.Number("Locale", "LocaleId", 1033));
+  p.languageName = cp.FromUtf8(in.Text("Locale", "Language", "English (United States)"));
 
   p.userName = cp.FromUtf8(in.Text("User", "Name", "User"));
   p.organization = cp.FromUtf8(in.Text("User", "Organization", ""));
   p.computerName = cp.FromUtf8(in.Text("User", "Computer", "SANDBOX"));
+  p.domain = cp.FromUtf8(in.Text("User", "Domain", p.computerName));
   p.administrator = in.Flag("User", "Administrator", true);
   p.elevated = in.Flag("User", "Elevated", true);
+  if (auto groups = ini.Get("User", "Groups")) {
+    p.groups = ParseGroups(*groups);
+  } else {
+    if (p.administrator) p.groups.push_back(kAdministratorsGroup);
+    p.groups.push_back(kUsersGroup);
+  }
 
   p.processors = static_cast<int>(in.Number("Hardware", "Processors", 2));
   p.memoryBytes = static_cast<uint64_t>(in.Number("Hardware", "MemoryBytes", 8589934592LL));
@@ -383,12 +492,31 @@ MachineProfile LoadProfile(const IniFile& ini) {
   p.dpi = static_cast<int>(in.Number("Hardware", "Dpi", 96));
   p.visualStyles = in.Flag("Hardware", "VisualStyles", p.version.AtLeast(5, 1));
   p.composition = in.Flag("Hardware", "DesktopComposition", p.version.AtLeast(6, 0));
+  p.tabletPc = in.Flag("Hardware", "TabletPC", false);
+  p.mediaCenter = in.Flag("Hardware", "MediaCenter", false);
+  p.virtualMachine = in.Text("Hardware", "VirtualMachine", "");
+  p.baseBoard = cp.FromUtf8(in.Text("Hardware", "BaseBoard", DefaultBaseBoard(p.virtualMachine)));
+  auto architecture = ParseArchitecture(in.Text("Hardware", "ProcessorArchitecture", ""));
+  uint16_t nativeArchitecture = p.is64Bit ? kArchitectureAmd64 : kArchitectureX86;
+  p.processorArchitecture = architecture.value_or(nativeArchitecture);
+  p.internetExplorer = in.Text("Windows", "InternetExplorer", r.internetExplorer);
+
+  p.disks = ParseDisks(ini.Section("Disks"));
+  const IniSection* services = ini.Section("Services");
+  IniFile defaults = IniFile::Parse(
+      "[Services]\nMSIServer=Windows Installer; stopped; manual\n"
+      "Spooler=Print Spooler; running; auto\nEventLog=Windows Event Log; running; auto\n"
+      "wuauserv=Windows Update; stopped; manual\n");
+  if (!services) services = defaults.Section("Services");
+  for (const auto& e : services->entries) {
+    auto f = Fields(cp.FromUtf8(e.value), 3);
+    p.services.push_back({cp.FromUtf8(e.key), f[0], ParseServiceState(f[1]), ParseStartType(f[2])});
+  }
 
   if (auto start = ini.Get("Clock", "Start"); start && !start->empty()) {
     p.clockStart = ParseDateTime(*start);
   }
 
-  p.drives = ReadDrives(ini);
   p.folders = DefaultFolders(r, p.userName, p.is64Bit);
   if (const IniSection* s = ini.Section("Folders")) {
     for (const auto& e : s->entries) {
@@ -450,14 +578,21 @@ std::string DefaultProfileText() {
   line(std::string(";ProductType=") + ProductTypeName(r.productType));
   line("; yes: a 64-bit Windows, on which the engine runs as a 32-bit program");
   line(std::string(";64Bit=") + (r.is64Bit ? "yes" : "no"));
+  line("; Internet Explorer's version (its registry Version); empty for none");
+  line(std::string(";InternetExplorer=") + r.internetExplorer);
   line("");
   line("[User]");
   line("Name=User");
   line("Organization=");
   line("Computer=SANDBOX");
+  line("; The account's domain (a local account's is the computer name)");
+  line(";Domain=SANDBOX");
   line("; Member of the Administrators group; Elevated: running elevated (Vista and later)");
   line("Administrator=yes");
   line("Elevated=yes");
+  line("; The token's groups: Administrators, Power Users, Users, Guests.");
+  line("; Default: Administrators (when Administrator=yes) and Users");
+  line(";Groups=Administrators, Users");
   line("");
   line("[Locale]");
   line("LocaleId=1033");
@@ -467,6 +602,8 @@ std::string DefaultProfileText() {
   line("");
   line("[Hardware]");
   line("Processors=2");
+  line("; X86, AMD64, IA64 or ARM64; default AMD64 on a 64-bit Windows, else X86");
+  line(";ProcessorArchitecture=AMD64");
   line("MemoryBytes=8589934592");
   line("ScreenWidth=1920");
   line("ScreenHeight=1080");
@@ -478,8 +615,10 @@ std::string DefaultProfileText() {
   line("; DesktopComposition=yes");
   line("TabletPC=no");
   line("MediaCenter=no");
-  line("; Empty for a physical machine, else VMware, VirtualBox, Hyper-V or QEMU");
+  line("; Empty for a physical machine, else VMware, VirtualPC, VirtualBox, Hyper-V or QEMU");
   line("VirtualMachine=");
+  line("; Base board manufacturer and product; default: the virtual machine's board");
+  line(";BaseBoard=Sandbox Mainboard");
   line("");
   line("[Clock]");
   line("; Pins the local time at start (\"2026-01-15 09:30:00\"); the clock runs on from");

@@ -1,14 +1,19 @@
 #include "platform/sandbox/sandbox_file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/pe_version.h"
 #include "text/text.h"
 #include "text/win_path.h"
 
@@ -127,8 +132,12 @@ void UnixFromFileTime(FileTime time, int64_t* seconds, int64_t* nanoseconds) {
   *nanoseconds = static_cast<int64_t>(time % 10000000ULL) * 100;
 }
 
-SandboxFileSystem::SandboxFileSystem(const MachinePaths& paths, std::string tempFolder)
-    : paths_(paths), temp_(std::move(tempFolder)), startFolder_(HostCurrentFolder(paths)) {}
+SandboxFileSystem::SandboxFileSystem(const MachinePaths& paths, std::string tempFolder,
+                                     std::vector<DiskProfile> disks)
+    : paths_(paths),
+      temp_(std::move(tempFolder)),
+      disks_(std::move(disks)),
+      startFolder_(HostCurrentFolder(paths)) {}
 
 bool SandboxFileSystem::RedirectionOn() {
   std::lock_guard lock(redirectionMutex_);
@@ -361,17 +370,50 @@ std::vector<DirectoryEntry> SandboxFileSystem::List(const std::string& folder,
   return out;
 }
 
-uint32_t SandboxFileSystem::DriveType(const std::string& path) {
-  std::string root = ExtractRoot(path);
-  if (root.empty()) root = ExtractRoot(CurrentDirectory());
-  if (root.size() < 2 || root[1] != ':') return root.empty() ? kDriveNoRoot : kDriveRemote;
-  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(root[0])));
-  for (const auto& [drive, type] : drives_) {
-    if (drive == letter) return type;
+std::vector<DirectoryEntry> SandboxFileSystem::SearchEntries(const std::string& folder,
+                                                             const std::string& pattern) {
+  auto host = Host(folder);
+  if (!host) return {};
+  DIR* dir = ::opendir(host->c_str());
+  if (!dir) return {};
+  const CodePage& cp = paths_.Cp();
+  const std::string base = *host == "/" ? "" : *host;
+  const std::string_view attributeFile = kAttributeFileName;
+  const std::string upperPattern = UpperCase(pattern, cp);
+  struct Keyed {
+    std::string key;  // the upper-case name: the listing order
+    DirectoryEntry entry;
+  };
+  std::vector<Keyed> folders, files;
+  while (dirent* e = ::readdir(dir)) {
+    std::string_view hostName = e->d_name;
+    if (hostName == "." || hostName == ".." ||
+        hostName.substr(0, attributeFile.size()) == attributeFile) {
+      continue;
+    }
+    bool isFolder = e->d_type == DT_DIR;
+    if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+      isFolder = IsDirectory(base + "/" + std::string(hostName));
+    }
+    Keyed item;
+    item.entry.name = paths_.WindowsName(std::string(hostName));
+    item.key = UpperCase(item.entry.name, cp);
+    if (!isFolder && !MatchesUpperWildcard(item.key, upperPattern)) continue;
+    item.entry.attributes = isFolder ? kAttrDirectory : kAttrNormal;
+    (isFolder ? folders : files).push_back(std::move(item));
   }
-  // Z: is the host's own file system.
-  if (letter == 'Z') return kDriveFixed;
-  return DirectoryExists(*this, root) ? kDriveFixed : kDriveNoRoot;
+  ::closedir(dir);
+  std::vector<DirectoryEntry> out;
+  out.reserve(folders.size() + files.size());
+  for (std::vector<Keyed>* group : {&folders, &files}) {
+    // The order List gives; spellings that differ only in case by their
+    // own bytes.
+    std::sort(group->begin(), group->end(), [](const Keyed& a, const Keyed& b) {
+      return a.key != b.key ? a.key < b.key : a.entry.name < b.entry.name;
+    });
+    for (Keyed& item : *group) out.push_back(std::move(item.entry));
+  }
+  return out;
 }
 
 std::string SandboxFileSystem::TempFolder() { return IncludeTrailingBackslash(temp_); }
@@ -409,6 +451,72 @@ std::string SandboxFileSystem::ShortPath(const std::string& path) {
 std::string SandboxFileSystem::NativePath(const std::string& path) {
   auto host = Host(path);
   return host ? *host : std::string();
+}
+
+std::optional<FileVersionInfo> SandboxFileSystem::VersionInfo(const std::string& path) {
+  auto file = Open(path, OpenMode::kRead);
+  if (!file) return std::nullopt;
+  return ReadPeVersion([&file](uint64_t offset, size_t count) -> std::string {
+    std::string bytes(count, '\0');
+    if (!file->Seek(offset)) return {};
+    bytes.resize(file->Read(bytes.data(), count));
+    return bytes;
+  });
+}
+
+const DiskProfile* SandboxFileSystem::ProfileDisk(const std::string& root) const {
+  if (root.size() < 2 || root[1] != ':') return nullptr;
+  char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(root[0])));
+  for (const DiskProfile& disk : disks_) {
+    if (disk.letter == letter) return &disk;
+  }
+  return nullptr;
+}
+
+uint32_t SandboxFileSystem::DriveType(const std::string& path) {
+  auto win = paths_.Absolute(path);
+  if (!win) return kDriveNoRoot;
+  if (const DiskProfile* disk = ProfileDisk(win->root)) return disk->kind;
+  auto host = paths_.HostPath(WinPath{win->root, {}});
+  if (!host || !IsDirectory(*host)) return kDriveNoRoot;
+  return StartsWith(win->root, "\\\\") ? kDriveRemote : kDriveFixed;
+}
+
+std::optional<DiskSpace> SandboxFileSystem::SpaceOf(const std::string& folder) {
+  auto win = paths_.Absolute(folder);
+  if (!win) return std::nullopt;
+  if (const DiskProfile* disk = ProfileDisk(win->root)) return DiskSpace{disk->free, disk->total};
+  auto host = paths_.HostPath(WinPath{win->root, {}});
+  struct statvfs vfs;
+  if (!host || ::statvfs(host->c_str(), &vfs) != 0) return std::nullopt;
+  return DiskSpace{static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize,
+                   static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize};
+}
+
+std::optional<std::string> SandboxFileSystem::CreateTempFile(const std::string& folder,
+                                                             const std::string& prefix) {
+  auto hostFolder = Host(folder);
+  if (!hostFolder || !IsDirectory(*hostFolder)) return std::nullopt;
+  // As Windows does: start from the clock and count up to the first free
+  // number, which the exclusive create then claims.
+  auto start =
+      static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() / 1000000);
+  for (uint32_t i = 0; i < 0x10000; ++i) {
+    uint32_t unique = (start + i) & 0xFFFF;
+    if (unique == 0) continue;
+    char number[8];
+    std::snprintf(number, sizeof number, "%X", unique);
+    std::string path = JoinPath(folder, prefix.substr(0, 3) + number + ".tmp");
+    auto host = Host(path);
+    if (!host) return std::nullopt;
+    int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return path;
+    }
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 }  // namespace qm::platform::sandbox

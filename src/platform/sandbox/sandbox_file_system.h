@@ -7,20 +7,21 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/sandbox/attribute_store.h"
 #include "platform/sandbox/machine_paths.h"
+#include "platform/sandbox/machine_profile.h"
 
 namespace qm::platform::sandbox {
 
 class SandboxFileSystem : public FileSystem {
  public:
-  // `tempFolder` is the profile's Windows temp folder.
-  SandboxFileSystem(const MachinePaths& paths, std::string tempFolder);
-  // The drive letters of the profile's [Disks] and their kinds; other
-  // letters are fixed when their folder exists, else missing.
-  void SetDriveTypes(std::vector<std::pair<char, uint32_t>> drives) { drives_ = std::move(drives); }
+  // `tempFolder` is the profile's Windows temp folder; `disks` the drives
+  // the profile describes (others are fixed disks of the host's size).
+  SandboxFileSystem(const MachinePaths& paths, std::string tempFolder,
+                    std::vector<DiskProfile> disks = {});
 
   std::optional<uint32_t> GetAttributes(const std::string& path) override;
   bool SetAttributes(const std::string& path, uint32_t attributes) override;
@@ -38,15 +39,27 @@ class SandboxFileSystem : public FileSystem {
   bool RemoveDirectory(const std::string& path) override;
   std::vector<DirectoryEntry> List(const std::string& folder,
                                    const std::string& pattern = "*") override;
+  // One read of the host folder; folders told by the host's entry types,
+  // without a stat of each entry.
+  std::vector<DirectoryEntry> SearchEntries(const std::string& folder,
+                                            const std::string& pattern) override;
 
   std::string TempFolder() override;
   std::string CurrentDirectory() override;
   std::string ShortPath(const std::string& path) override;
   std::string NativePath(const std::string& path) override;
   bool SetRedirection(bool enabled) override;
+
+  // Read from the file's own bytes, as the version API reads them.
+  std::optional<FileVersionInfo> VersionInfo(const std::string& path) override;
   uint32_t DriveType(const std::string& path) override;
+  std::optional<DiskSpace> SpaceOf(const std::string& folder) override;
+  std::optional<std::string> CreateTempFile(const std::string& folder,
+                                            const std::string& prefix) override;
 
  private:
+  const DiskProfile* ProfileDisk(const std::string& root) const;
+
   bool RedirectionOn();
   std::optional<std::string> Host(const std::string& path);
   std::optional<DirectoryEntry> StatHost(const std::string& hostPath, std::string name,
@@ -55,13 +68,13 @@ class SandboxFileSystem : public FileSystem {
 
   const MachinePaths& paths_;
   std::string temp_;
+  std::vector<DiskProfile> disks_;
   std::string startFolder_;
   AttributeStore attributes_;
   std::mutex redirectionMutex_;
   // Redirection is a per-thread switch on Windows; threads not listed have
   // it on.
   std::unordered_map<std::thread::id, bool> redirection_;
-  std::vector<std::pair<char, uint32_t>> drives_;
 };
 
 // Unix time (seconds, nanoseconds) to a Windows file time and back.

@@ -69,7 +69,7 @@ SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::st
       clock_(profile_.clockStart),
       journal_(folder_ + "/journal.log", cp_, clock_),
       paths_(folder_, cp_, profile_.is64Bit, profile_.Folder("Windows")),
-      files_(paths_, profile_.Folder("Temp")),
+      files_(paths_, profile_.Folder("Temp"), profile_.disks),
       registry_(folder_ + "/registry", cp_, profile_.is64Bit),
       system_(profile_),
       environment_(profile_, cp_),
@@ -82,15 +82,16 @@ SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::st
       libraries_(files_, process_, journal_),
       shell_(profile_),
       installer_(profile_, cp_),
-      programs_(folder_ + "/machine.ini", profile_.ini, cp_, journal_) {
+      programs_(folder_ + "/machine.ini", profile_, process_, cp_, journal_),
+      ini_(files_, profile_.Folder("Windows"), cp_) {
   clock_.UseRegionalSettings(&registry_);
-  files_.SetDriveTypes(profile_.drives);
   // An incomplete machine is completed; what exists is never changed.
   bool fresh = freshProfile_ || freshRegistry_ || freshDrive_;
   if (fresh) {
     std::error_code ec;
     std::filesystem::create_directories(folder_ + "/drive_c", ec);
     CreateDefaultFolders(files_, profile_);
+    CreateVersionedSystemFiles(files_, profile_);
   }
   if (freshRegistry_) {
     std::error_code ec;

@@ -11,6 +11,7 @@
 #include "platform/sandbox/machine_profile.h"
 #include "platform/sandbox/sandbox_file_system.h"
 #include "platform/sandbox/sandbox_programs.h"
+#include "platform/sandbox/sandbox_ini_files.h"
 #include "platform/sandbox/sandbox_registry.h"
 #include "platform/sandbox/sandbox_services.h"
 #include "platform/sandbox/sandbox_shell.h"
@@ -40,6 +41,7 @@ class SandboxPlatform : public Platform {
   ShellFolders& Shell() override { return shell_; }
   WindowsInstaller& Installer() override { return installer_; }
   Programs& Apps() override { return programs_; }
+  IniFiles& Ini() override { return ini_; }
 
   // For the other parts of the sandbox backend.
   Journal& MachineJournal() { return journal_; }
@@ -72,6 +74,7 @@ class SandboxPlatform : public Platform {
   SandboxShellFolders shell_;
   SandboxWindowsInstaller installer_;
   SandboxPrograms programs_;
+  SandboxIniFiles ini_;
 };
 
 // The machine folder CreatePlatform() opens: $QUILLMARK_MACHINE, else

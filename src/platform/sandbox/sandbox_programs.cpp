@@ -7,11 +7,15 @@
 
 #include "text/string_list.h"
 #include "text/text.h"
+#include "text/win_path.h"
 
 namespace qm::platform::sandbox {
 namespace {
 
 constexpr uint32_t kFirstProcessId = 1000;
+// The engine's own process, which the machine's list does not hold: the
+// engine cannot end itself through it.
+constexpr uint32_t kEngineProcessId = 4;
 constexpr WindowHandle kFirstWindow = 0x10010;
 
 std::string Field(const std::vector<std::string>& fields, size_t i) {
@@ -28,11 +32,14 @@ std::optional<IniEntry> EntryOf(const std::string& trimmed) {
 
 }  // namespace
 
-SandboxPrograms::SandboxPrograms(std::string machineIni, const IniFile& ini, const CodePage& cp,
-                                 Journal& journal)
-    : machineIni_(std::move(machineIni)), cp_(cp), journal_(journal) {
-  const IniSection* section = ini.Section("Processes");
-  if (!section) return;
+SandboxPrograms::SandboxPrograms(std::string machineIni, const MachineProfile& profile,
+                                 Process& self, const CodePage& cp, Journal& journal)
+    : machineIni_(std::move(machineIni)), profile_(profile), self_(self), cp_(cp),
+      journal_(journal) {
+  // A machine.ini without the section runs the desktop's shell alone.
+  const IniFile defaults = IniFile::Parse("[Processes]\nexplorer.exe=Program Manager; Progman\n");
+  const IniSection* section = profile.ini.Section("Processes");
+  if (!section) section = defaults.Section("Processes");
   std::vector<std::string> names;
   for (size_t i = 0; i < section->entries.size(); ++i) {
     const IniEntry& entry = section->entries[i];
@@ -72,7 +79,19 @@ std::vector<RunningProcess> SandboxPrograms::Processes() {
     for (const RunningProcess& p : processes) listed = listed || p.id == line.process;
     if (!listed) processes.push_back({line.process, line.exeName});
   }
+  processes.push_back({kEngineProcessId, ExtractFileName(self_.ModulePath())});
   return processes;
+}
+
+std::optional<uint32_t> SandboxPrograms::ServiceStateOf(const std::string& computer,
+                                                        const std::string& service) {
+  std::string name = computer;
+  while (StartsWith(name, "\\")) name.erase(0, 1);
+  if (!name.empty() && !SameText(name, profile_.computerName)) return std::nullopt;
+  for (const ServiceProfile& s : profile_.services) {
+    if (SameText(s.name, service)) return s.state;
+  }
+  return std::nullopt;
 }
 
 bool SandboxPrograms::EndProcess(uint32_t id, uint32_t) {

@@ -4,7 +4,8 @@
 // word "protected" as a third field for a process the engine may not end.
 // Ending a process or closing its last window removes its lines from the
 // file, so the next run of the engine finds it gone; the restart request is
-// journaled.
+// journaled. The engine itself runs too, and the services are those of the
+// profile's [Services].
 #ifndef QUILLMARK_PLATFORM_SANDBOX_SANDBOX_PROGRAMS_H
 #define QUILLMARK_PLATFORM_SANDBOX_SANDBOX_PROGRAMS_H
 
@@ -14,20 +15,26 @@
 
 #include "platform/programs.h"
 #include "platform/sandbox/ini_file.h"
+#include "platform/process.h"
 #include "platform/sandbox/journal.h"
+#include "platform/sandbox/machine_profile.h"
 #include "text/code_page.h"
 
 namespace qm::platform::sandbox {
 
 class SandboxPrograms : public Programs {
  public:
-  // `machineIni` is the profile's host path; `ini` its contents as read.
-  SandboxPrograms(std::string machineIni, const IniFile& ini, const CodePage& cp, Journal& journal);
+  // `machineIni` is the profile's host path; `profile` its contents as read.
+  SandboxPrograms(std::string machineIni, const MachineProfile& profile, Process& self,
+                  const CodePage& cp, Journal& journal);
 
   std::vector<RunningProcess> Processes() override;
   bool EndProcess(uint32_t id, uint32_t waitMilliseconds) override;
   std::vector<TopLevelWindow> TopLevelWindows() override;
   void PostClose(WindowHandle window) override;
+  // Only this computer's services can be asked: the sandbox has no network.
+  std::optional<uint32_t> ServiceStateOf(const std::string& computer,
+                                         const std::string& service) override;
   bool RequestRestart() override;
 
  private:
@@ -49,6 +56,8 @@ class SandboxPrograms : public Programs {
   void Save();
 
   std::string machineIni_;
+  const MachineProfile& profile_;
+  Process& self_;
   const CodePage& cp_;
   Journal& journal_;
   std::mutex mutex_;

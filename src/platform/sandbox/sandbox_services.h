@@ -1,5 +1,6 @@
 // The smaller services of the sandbox machine: system information, clock,
-// environment, the engine's own process and loadable libraries.
+// environment, the engine's own process, loadable libraries, and processes
+// and services.
 #ifndef QUILLMARK_PLATFORM_SANDBOX_SANDBOX_SERVICES_H
 #define QUILLMARK_PLATFORM_SANDBOX_SANDBOX_SERVICES_H
 
@@ -27,7 +28,9 @@ namespace qm::platform::sandbox {
 class SandboxSystemInfo : public SystemInfo {
  public:
   explicit SandboxSystemInfo(const MachineProfile& profile) : profile_(profile) {}
-  WindowsVersion Version() override { return profile_.version; }
+  // On the 9x family the build number carries the version in its high word,
+  // as those systems report it.
+  WindowsVersion Version() override;
   bool Is64BitWindows() override { return profile_.is64Bit; }
   // The sandbox plays the shipped engine, a 32-bit program.
   bool Is64BitProcess() override { return false; }
@@ -38,10 +41,25 @@ class SandboxSystemInfo : public SystemInfo {
   // The profile's locale is the user's and the system's default locale.
   std::optional<std::string> LocaleInfo(uint32_t locale, uint32_t item) override;
 
+  bool TokenHasGroup(BuiltinGroup group) override { return profile_.HasGroup(group); }
+  bool IsElevated() override;
+  AccountName TokenAccount() override;
+  std::optional<uint64_t> PhysicalMemory() override;
+  uint64_t PhysicalMemory32() override;
+  ScreenInfo Screen() override;
+  bool IsTabletPc() override { return profile_.tabletPc; }
+  bool IsMediaCenter() override { return profile_.mediaCenter; }
+  std::optional<uint16_t> NativeProcessorArchitecture() override;
+  bool InVmware() override;
+  bool InVirtualPc() override;
+  std::string BaseBoard() override { return profile_.baseBoard; }
+  std::string LanguageName(uint32_t languageId) override;
+
  private:
   const MachineProfile& profile_;
 };
 
+// The profile's processes (and the engine itself) and services.
 // The host's monotonic clock and local time, or a local time pinned by the
 // profile that runs on from the moment the machine started.
 class SandboxClock : public Clock {
@@ -74,6 +92,7 @@ class SandboxEnvironment : public Environment {
   bool Set(const std::string& name, const std::string& value) override;
   bool Remove(const std::string& name) override;
   std::string ExpandStrings(const std::string& text) override;
+  std::vector<std::string> Block() override;
 
  private:
   std::vector<std::pair<std::string, std::string>>::iterator FindLocked(const std::string& name);

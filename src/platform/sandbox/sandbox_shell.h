@@ -18,6 +18,11 @@ class SandboxShellFolders : public ShellFolders {
  public:
   explicit SandboxShellFolders(const MachineProfile& profile) : profile_(profile) {}
   std::string FolderPath(int csidl) override;
+  std::string WindowsFolder() override { return profile_.Folder("Windows"); }
+  std::string SystemFolder() override { return profile_.Folder("System"); }
+  std::string SystemWow64Folder() override {
+    return profile_.is64Bit ? profile_.Folder("SystemX86") : std::string();
+  }
 
  private:
   const MachineProfile& profile_;

@@ -23,6 +23,7 @@ std::unique_ptr<ShellFolders> MakeShellFolders();
 // msi.dll is bound at run time, on first use.
 std::unique_ptr<WindowsInstaller> MakeWindowsInstaller();
 std::unique_ptr<Programs> MakePrograms();
+std::unique_ptr<IniFiles> MakeIniFiles();
 
 }  // namespace qm::platform::win32
 

@@ -1,3 +1,5 @@
+#include <cwchar>
+
 #include "platform/win32/services.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/windows_api.h"
@@ -43,6 +45,17 @@ class Win32Environment : public Environment {
       if (length <= buffer.size()) return Narrow(std::wstring_view(buffer.data(), length - 1));
       buffer.resize(length);
     }
+  }
+
+  std::vector<std::string> Block() override {
+    std::vector<std::string> entries;
+    wchar_t* block = GetEnvironmentStringsW();
+    if (!block) return entries;
+    for (const wchar_t* entry = block; *entry; entry += std::wcslen(entry) + 1) {
+      entries.push_back(Narrow(entry));
+    }
+    FreeEnvironmentStringsW(block);
+    return entries;
   }
 };
 

@@ -2,6 +2,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/win32/services.h"
 #include "platform/win32/wide_text.h"
@@ -274,6 +275,48 @@ class Win32FileSystem : public FileSystem {
   std::string NativePath(const std::string& path) override { return path; }
 
   bool SetRedirection(bool enabled) override { return redirection_.Set(enabled); }
+
+  std::optional<FileVersionInfo> VersionInfo(const std::string& path) override {
+    std::wstring wide = Widen(path);
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeW(wide.c_str(), &ignored);
+    if (size == 0) return std::nullopt;
+    std::vector<unsigned char> data(size);
+    if (!GetFileVersionInfoW(wide.c_str(), 0, size, data.data())) return std::nullopt;
+    void* value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(data.data(), L"\\", &value, &length) || length < sizeof(VS_FIXEDFILEINFO)) {
+      return std::nullopt;
+    }
+    const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+    FileVersionInfo info;
+    info.fileVersionMs = fixed->dwFileVersionMS;
+    info.fileVersionLs = fixed->dwFileVersionLS;
+    info.productVersionMs = fixed->dwProductVersionMS;
+    info.productVersionLs = fixed->dwProductVersionLS;
+    if (VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", &value, &length)) {
+      const auto* entries = static_cast<const DWORD*>(value);
+      info.translations.assign(entries, entries + length / sizeof(DWORD));
+    }
+    return info;
+  }
+
+  std::optional<DiskSpace> SpaceOf(const std::string& folder) override {
+    ULARGE_INTEGER available, total;
+    if (!GetDiskFreeSpaceExW(Widen(folder).c_str(), &available, &total, nullptr)) {
+      return std::nullopt;
+    }
+    return DiskSpace{available.QuadPart, total.QuadPart};
+  }
+
+  std::optional<std::string> CreateTempFile(const std::string& folder,
+                                            const std::string& prefix) override {
+    wchar_t buffer[MAX_PATH];
+    if (GetTempFileNameW(Widen(folder).c_str(), Widen(prefix).c_str(), 0, buffer) == 0) {
+      return std::nullopt;
+    }
+    return Narrow(buffer);
+  }
 
  private:
   static std::string ReadCurrentDirectory() {

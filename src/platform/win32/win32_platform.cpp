@@ -16,7 +16,8 @@ class Win32Platform : public Platform {
         libraries_(win32::MakeLibraries()),
         shell_(win32::MakeShellFolders()),
         installer_(win32::MakeWindowsInstaller()),
-        programs_(win32::MakePrograms()) {}
+        programs_(win32::MakePrograms()),
+        ini_(win32::MakeIniFiles()) {}
 
   FileSystem& Files() override { return *files_; }
   Registry& Reg() override { return *registry_; }
@@ -29,6 +30,7 @@ class Win32Platform : public Platform {
   ShellFolders& Shell() override { return *shell_; }
   WindowsInstaller& Installer() override { return *installer_; }
   Programs& Apps() override { return *programs_; }
+  IniFiles& Ini() override { return *ini_; }
 
  private:
   std::unique_ptr<FileSystem> files_;
@@ -42,6 +44,7 @@ class Win32Platform : public Platform {
   std::unique_ptr<ShellFolders> shell_;
   std::unique_ptr<WindowsInstaller> installer_;
   std::unique_ptr<Programs> programs_;
+  std::unique_ptr<IniFiles> ini_;
 };
 
 }  // namespace

@@ -35,6 +35,21 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
   return TRUE;
 }
 
+// A service manager handle closed when it goes out of scope.
+class ServiceHandle {
+ public:
+  explicit ServiceHandle(SC_HANDLE handle) : handle_(handle) {}
+  ~ServiceHandle() {
+    if (handle_) CloseServiceHandle(handle_);
+  }
+  ServiceHandle(const ServiceHandle&) = delete;
+  ServiceHandle& operator=(const ServiceHandle&) = delete;
+  SC_HANDLE Get() const { return handle_; }
+
+ private:
+  SC_HANDLE handle_;
+};
+
 class Win32Programs : public Programs {
  public:
   std::vector<RunningProcess> Processes() override {
@@ -92,6 +107,19 @@ class Win32Programs : public Programs {
     HWND hwnd = reinterpret_cast<HWND>(window);
     PostMessageW(hwnd, WM_CANCELMODE, 0, 0);
     PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  }
+
+  std::optional<uint32_t> ServiceStateOf(const std::string& computer,
+                                         const std::string& service) override {
+    std::wstring machine = Widen(computer);
+    ServiceHandle manager(
+        OpenSCManagerW(computer.empty() ? nullptr : machine.c_str(), nullptr, SC_MANAGER_CONNECT));
+    if (!manager.Get()) return std::nullopt;
+    ServiceHandle handle(OpenServiceW(manager.Get(), Widen(service).c_str(), SERVICE_QUERY_STATUS));
+    if (!handle.Get()) return std::nullopt;
+    SERVICE_STATUS status{};
+    if (!QueryServiceStatus(handle.Get(), &status)) return std::nullopt;
+    return status.dwCurrentState;
   }
 
   bool RequestRestart() override {

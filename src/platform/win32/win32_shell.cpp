@@ -6,6 +6,7 @@
 
 #include "platform/win32/services.h"
 #include "platform/win32/wide_text.h"
+#include "text/win_path.h"
 
 namespace qm::platform::win32 {
 namespace {
@@ -20,6 +21,32 @@ class Win32ShellFolders : public ShellFolders {
     std::string folder = Narrow(path);
     if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
     return folder;
+  }
+
+  std::string WindowsFolder() override {
+    return FolderFrom([](wchar_t* b, UINT n) { return GetWindowsDirectoryW(b, n); });
+  }
+
+  std::string SystemFolder() override {
+    return FolderFrom([](wchar_t* b, UINT n) { return GetSystemDirectoryW(b, n); });
+  }
+
+  // Missing before XP; failing on a 32-bit Windows.
+  std::string SystemWow64Folder() override {
+    using Function = UINT(WINAPI*)(LPWSTR, UINT);
+    auto getFolder = BindSystemFunction<Function>(L"kernel32.dll", "GetSystemWow64DirectoryW");
+    if (!getFolder) return {};
+    return FolderFrom([getFolder](wchar_t* b, UINT n) { return getFolder(b, n); });
+  }
+
+ private:
+  // A folder call of the "fills a MAX_PATH buffer, returns the length" kind.
+  template <typename Call>
+  static std::string FolderFrom(Call call) {
+    wchar_t buffer[MAX_PATH];
+    UINT length = call(buffer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
+    return ExcludeTrailingBackslash(Narrow(std::wstring_view(buffer, length)));
   }
 };
 

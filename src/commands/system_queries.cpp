@@ -1,0 +1,525 @@
+#include "commands/system_queries.h"
+
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "engine.h"
+#include "engines/installer_cache.h"
+#include "script/bitness.h"
+#include "script/conditions.h"
+#include "text/text.h"
+#include "text/win_path.h"
+
+namespace qm {
+namespace {
+
+using platform::RegistryView;
+using platform::RootKey;
+
+// The Windows version record the commands reason about, read once per
+// command.
+struct OsRecord {
+  bool nt = false;
+  bool windows9x = false;
+  uint32_t major = 0;
+  uint32_t minor = 0;
+  int servicePack = 0;
+  bool server = false;
+
+  bool AtLeast(uint32_t maj, uint32_t min) const {
+    return major > maj || (major == maj && minor >= min);
+  }
+};
+
+// The largest n from 10 down to 1 whose decimal text occurs anywhere in the
+// description: "Service Pack 2, v.3264" counts as 6.
+int ServicePackNumber(const std::string& description) {
+  for (int n = 10; n >= 1; --n) {
+    if (description.find(std::to_string(n)) != std::string::npos) return n;
+  }
+  return 0;
+}
+
+OsRecord ReadOsRecord(Engine& engine) {
+  platform::WindowsVersion v = engine.Machine().System().Version();
+  OsRecord os;
+  os.nt = v.platformId == platform::kPlatformNT;
+  os.windows9x = v.platformId == platform::kPlatformWindows9x;
+  os.major = v.major;
+  os.minor = v.minor;
+  // Windows 98 Second Edition reports 4.10 with a build above 4.10.2221.
+  constexpr uint32_t kLastFirstEditionBuild = 0x040A08AD;
+  if (os.windows9x && v.major == 4 && v.minor == 10 && v.build > kLastFirstEditionBuild) {
+    os.minor = 11;
+  }
+  os.servicePack = ServicePackNumber(v.servicePackText);
+  os.server = v.productType != platform::kWorkstation;
+  return os;
+}
+
+// ---- Registry and file facts ------------------------------------------------
+
+std::optional<platform::RegistryValue> ReadValue(Engine& engine, RootKey root,
+                                                 const std::string& key, const std::string& name) {
+  return engine.Machine().Reg().GetValue(root, key, name, CommandRegistryView(engine));
+}
+
+std::string ReadText(Engine& engine, RootKey root, const std::string& key,
+                     const std::string& name) {
+  auto value = ReadValue(engine, root, key, name);
+  return value && value->IsString() ? value->data : std::string();
+}
+
+// MajorVersion * 10 + MinorVersion of IIS; nothing when either is missing
+// or not a number.
+std::optional<uint64_t> IisVersion(Engine& engine) {
+  const std::string key = "SOFTWARE\\Microsoft\\INetStp";
+  auto major = ReadValue(engine, RootKey::kLocalMachine, key, "MajorVersion");
+  auto minor = ReadValue(engine, RootKey::kLocalMachine, key, "MinorVersion");
+  auto number = [](const std::optional<platform::RegistryValue>& v) -> std::optional<uint64_t> {
+    if (!v || v->type != platform::kRegDword || v->data.size() != 4) return std::nullopt;
+    return static_cast<uint32_t>(v->Number());
+  };
+  auto a = number(major), b = number(minor);
+  if (!a || !b) return std::nullopt;
+  return *a * 10 + *b;
+}
+
+bool IisAtLeast(Engine& engine, uint64_t major, uint64_t minor) {
+  auto version = IisVersion(engine);
+  return version && *version >= major * 10 + minor;
+}
+
+using FourParts = std::array<uint32_t, 4>;
+
+FourParts Parts(const platform::FileVersionInfo& info) {
+  return {info.fileVersionMs >> 16, info.fileVersionMs & 0xFFFF, info.fileVersionLs >> 16,
+          info.fileVersionLs & 0xFFFF};
+}
+
+std::string SystemFile(Engine& engine, const char* name) {
+  return JoinPath(engine.Machine().Shell().SystemFolder(), name);
+}
+
+// The version resource of a file of the system folder, seen as the file
+// commands see files.
+std::optional<platform::FileVersionInfo> SystemFileVersion(Engine& engine, const char* name) {
+  FileRedirectionGuard guard(engine);
+  return engine.Files().VersionInfo(SystemFile(engine, name));
+}
+
+bool ShellVersionAtLeast(Engine& engine, FourParts wanted) {
+  auto info = SystemFileVersion(engine, "shdocvw.dll");
+  return info && Parts(*info) >= wanted;
+}
+
+// Internet Explorer's registry version read as four numbers; a version that
+// cannot be read is not at least anything.
+bool BrowserVersionAtLeast(Engine& engine, FourParts wanted) {
+  std::string text =
+      ReadText(engine, RootKey::kLocalMachine, "SOFTWARE\\Microsoft\\Internet Explorer", "Version");
+  auto parts = ParseVersion(text);
+  if (!parts) return false;
+  FourParts version;
+  for (size_t i = 0; i < 4; ++i) version[i] = static_cast<uint32_t>((*parts)[i]);
+  return version >= wanted;
+}
+
+uint32_t SystemLanguage(Engine& engine) {
+  auto info = SystemFileVersion(engine, "winver.exe");
+  return info && !info->translations.empty() ? info->translations[0] & 0xFFFF : 0;
+}
+
+std::string CurrentVersionKey(const OsRecord& os) {
+  return os.windows9x ? "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\"
+                      : "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\";
+}
+
+// ---- Settings -------------------------------------------------------------
+
+bool IsAdministrator(Engine& engine, const OsRecord& os) {
+  return os.windows9x || engine.Machine().System().TokenHasGroup(platform::kAdministratorsGroup);
+}
+
+std::string UserLevel(Engine& engine, const OsRecord& os) {
+  if (IsAdministrator(engine, os)) return "ADMIN";
+  platform::SystemInfo& system = engine.Machine().System();
+  if (system.TokenHasGroup(platform::kPowerUsersGroup)) return "POWER";
+  if (system.TokenHasGroup(platform::kUsersGroup)) return "USER";
+  if (system.TokenHasGroup(platform::kGuestsGroup)) return "GUEST";
+  return "ERROR";
+}
+
+bool ScreenAtLeast(const platform::ScreenInfo& screen, int w, int h) {
+  return (screen.width >= w && screen.height >= h) || (screen.height >= w && screen.width >= h);
+}
+
+const char* ArchitectureWord(std::optional<uint16_t> architecture) {
+  if (!architecture) return "X86";
+  switch (*architecture) {
+    case platform::kArchitectureX86:
+      return "X86";
+    case platform::kArchitectureIa64:
+      return "IA64";
+    case platform::kArchitectureAmd64:
+      return "AMD64";
+    default:
+      return "UNKNOWN";
+  }
+}
+
+// A Microsoft virtual machine (Hyper-V, Virtual Server, Azure) shows
+// Microsoft's "Virtual Machine" board; Microsoft's own hardware shows
+// Microsoft too, but with a product name of its own.
+bool InMicrosoftVirtualMachine(Engine& engine) {
+  platform::SystemInfo& system = engine.Machine().System();
+  std::string board = system.BaseBoard();
+  return FindText(board, "microsoft") != std::string::npos &&
+         FindText(board, "virtual machine") != std::string::npos && !system.InVirtualPc();
+}
+
+std::string Bool(bool value) { return BoolText(value); }
+
+// Settings 1 to 52: families of thresholds.
+std::optional<std::string> ThresholdSetting(Engine& engine, const OsRecord& os, int setting) {
+  platform::SystemInfo& system = engine.Machine().System();
+  if (setting >= 1 && setting <= 7) {
+    uint64_t megabytes = uint64_t{32} << (setting - 1);
+    return Bool(system.PhysicalMemory32() >= (megabytes - 2) * 1048576);
+  }
+  if (setting >= 8 && setting <= 12) {
+    static constexpr std::pair<int, int> kSizes[] = {
+        {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}, {1920, 1440}};
+    auto [w, h] = kSizes[setting - 8];
+    return Bool(ScreenAtLeast(system.Screen(), w, h));
+  }
+  if (setting >= 13 && setting <= 16) {
+    return Bool(system.Screen().bitsPerPixel >= 8 * (setting - 12));
+  }
+  if (setting >= 19 && setting <= 26) {
+    static constexpr std::pair<uint32_t, uint32_t> kVersions[] = {{4, 0}, {4, 10}, {4, 11}, {4, 90},
+                                                                  {4, 0}, {5, 0},  {5, 1},  {5, 2}};
+    auto [major, minor] = kVersions[setting - 19];
+    return Bool(os.AtLeast(major, minor));
+  }
+  if (setting >= 27 && setting <= 32) return Bool(os.servicePack >= setting - 26);
+  if (setting >= 37 && setting <= 52) {
+    static constexpr FourParts kShellVersions[] = {
+        {6, 0, 2800, 1106}, {6, 0, 2600, 0},     {5, 5, 4807, 2300}, {5, 5, 4522, 1800},
+        {5, 5, 4134, 100},  {5, 0, 3502, 5400},  {5, 0, 3314, 2100}, {5, 0, 2919, 6307},
+        {5, 0, 2014, 213},  {4, 72, 3612, 1707}, {4, 72, 3110, 3},   {4, 72, 2106, 7},
+        {4, 71, 1712, 5},   {4, 70, 1300, 0},    {4, 70, 1215, 0},   {4, 70, 1155, 0}};
+    return Bool(ShellVersionAtLeast(engine, kShellVersions[setting - 37]));
+  }
+  if (setting >= 53 && setting <= 58) {
+    static constexpr std::pair<uint64_t, uint64_t> kIis[] = {{6, 0}, {5, 1}, {5, 0},
+                                                             {4, 0}, {3, 0}, {2, 0}};
+    auto [major, minor] = kIis[setting - 53];
+    return Bool(IisAtLeast(engine, major, minor));
+  }
+  return std::nullopt;
+}
+
+// Settings 53 to 90 that are not thresholds, and 0, 17, 18, 33 to 36.
+std::string SingleSetting(Engine& engine, const OsRecord& os, int setting) {
+  platform::SystemInfo& system = engine.Machine().System();
+  switch (setting) {
+    case 0:
+      return Bool(IsAdministrator(engine, os));
+    case 17:
+      return Bool(os.windows9x);
+    case 18:
+      return Bool(os.nt);
+    case 33:
+      return std::to_string(SystemLanguage(engine));
+    case 34:
+      return system.LanguageName(SystemLanguage(engine));
+    case 35:
+      return ReadText(engine, RootKey::kLocalMachine, CurrentVersionKey(os), "RegisteredOwner");
+    case 36:
+      return ReadText(engine, RootKey::kLocalMachine, CurrentVersionKey(os),
+                      "RegisteredOrganization");
+    case 59:
+      // The IIS administration objects are not reachable from this engine
+      // yet: the lookup fails, which answers the empty text.
+      return std::string();
+    case 60:
+      return os.windows9x ? system.UserName() : system.TokenAccount().name;
+    case 61:
+      return system.ComputerName().substr(0, 15);
+    case 62:
+      return os.windows9x ? std::string() : system.TokenAccount().domain;
+    case 63:
+      return UserLevel(engine, os);
+    case 64:
+      return std::to_string(system.Screen().dpi);
+    case 65:
+      return Bool(system.Is64BitWindows() && !system.Is64BitProcess());
+    case 66:
+      return Bool(system.IsTabletPc());
+    case 67:
+      return Bool(system.IsMediaCenter());
+    case 68:
+      return Bool(os.server);
+    case 69:
+      return Bool(os.AtLeast(6, 0));
+    case 70:
+      return Bool(system.InVmware());
+    case 71:
+      return Bool(system.InVirtualPc());
+    case 72:
+      return Bool(BrowserVersionAtLeast(engine, {7, 0, 5730, 11}));
+    case 73:
+      return Bool(IisAtLeast(engine, 7, 0));
+    case 74:
+      return Bool(!system.InVmware() && !system.InVirtualPc() &&
+                  !InMicrosoftVirtualMachine(engine));
+    case 75:
+      return ArchitectureWord(system.NativeProcessorArchitecture());
+    case 76:
+      return Bool(os.server && (os.AtLeast(6, 1) || (os.AtLeast(6, 0) && os.servicePack >= 1)));
+    case 77:
+      return Bool(system.IsElevated());
+    case 78:
+      return Bool(BrowserVersionAtLeast(engine, {8, 0, 6001, 18702}));
+    case 79:
+      return Bool(os.AtLeast(6, 1));
+    case 80:
+      return Bool(IisAtLeast(engine, 7, 5));
+    case 81:
+      return Bool(os.server && os.AtLeast(6, 1));
+    case 82:
+      return std::to_string(system.Screen().width);
+    case 83:
+      return std::to_string(system.Screen().height);
+    case 84: {
+      uint64_t bytes = system.PhysicalMemory().value_or(system.PhysicalMemory32());
+      return std::to_string((bytes + 524288) / 1048576);
+    }
+    case 85:
+      return Bool(BrowserVersionAtLeast(engine, {9, 0, 8112, 16421}));
+    case 86:
+      return Bool(BrowserVersionAtLeast(engine, {9, 10, 8102, 0}));
+    case 87:
+      return Bool(os.AtLeast(6, 2));
+    case 88:
+      return Bool(os.server && os.AtLeast(6, 2));
+    case 89:
+      return Bool(IisAtLeast(engine, 8, 0));
+    case 90:
+      return Bool(InMicrosoftVirtualMachine(engine));
+    default:
+      return std::string();
+  }
+}
+
+// ---- Names and folders ----------------------------------------------------
+
+std::string OsNameWord(const OsRecord& os) {
+  if (os.nt) {
+    if (os.major == 4 && os.minor == 0) return "NT4";
+    if (os.major == 5 && os.minor == 0) return "2000";
+    if (os.major == 5 && os.minor == 1) return "XP";
+    if (os.major == 5 && os.minor == 2) return "2003";
+    if (os.major == 6 && os.minor == 0) return os.server && os.servicePack >= 1 ? "2008" : "VISTA";
+    if (os.major == 6 && os.minor == 1) return os.server ? "2008R2" : "SEVEN";
+    if (os.major == 6 && os.minor == 2) return os.server ? "SERVER8" : "METRO";
+  } else if (os.windows9x && os.major == 4) {
+    if (os.minor == 0) return "95";
+    if (os.minor == 10) return "98";
+    if (os.minor == 11) return "98SE";
+    if (os.minor == 90) return "ME";
+  }
+  return "UNKNOWN";
+}
+
+// Folder numbers answered by a shell folder: all users first, then the
+// current user; one identifier serves both when they are the same.
+struct ShellPair {
+  int folder;
+  int allUsers;
+  int currentUser;
+};
+
+constexpr ShellPair kShellFolders[] = {
+    {0, platform::kCsidlInternetCache, platform::kCsidlInternetCache},
+    {1, platform::kCsidlCookies, platform::kCsidlCookies},
+    {2, platform::kCsidlCommonDocuments, platform::kCsidlPersonal},
+    {3, platform::kCsidlCommonFavorites, platform::kCsidlFavorites},
+    {4, platform::kCsidlCommonMusic, platform::kCsidlMyMusic},
+    {5, platform::kCsidlCommonPictures, platform::kCsidlMyPictures},
+    {6, platform::kCsidlCommonVideo, platform::kCsidlMyVideo},
+    {7, platform::kCsidlNetHood, platform::kCsidlNetHood},
+    {8, platform::kCsidlPrintHood, platform::kCsidlPrintHood},
+    {11, platform::kCsidlCommonAdminTools, platform::kCsidlAdminTools},
+    {12, platform::kCsidlCommonStartMenu, platform::kCsidlStartMenu},
+    {13, platform::kCsidlCommonStartup, platform::kCsidlStartup},
+    {14, platform::kCsidlCommonPrograms, platform::kCsidlPrograms},
+    {15, platform::kCsidlCommonAppData, platform::kCsidlAppData},
+    {16, platform::kCsidlCdBurnArea, platform::kCsidlCdBurnArea},
+    {17, platform::kCsidlCommonDesktopDirectory, platform::kCsidlDesktop},
+    {18, platform::kCsidlFonts, platform::kCsidlFonts},
+    {19, platform::kCsidlProfiles, platform::kCsidlProfile},
+    {21, platform::kCsidlRecent, platform::kCsidlRecent},
+    {22, platform::kCsidlSendTo, platform::kCsidlSendTo},
+    {24, platform::kCsidlTemplates, platform::kCsidlTemplates},
+    {28, platform::kCsidlLocalAppData, platform::kCsidlLocalAppData},
+};
+
+std::string FirstCdRomDrive(Engine& engine) {
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    std::string root = std::string(1, letter) + ":\\";
+    if (engine.Files().DriveType(root) == platform::kDriveCdRom) return root;
+  }
+  return std::string();
+}
+
+std::string SystemFolderOf(Engine& engine) {
+  platform::ShellFolders& shell = engine.Machine().Shell();
+  platform::SystemInfo& system = engine.Machine().System();
+  if (system.Is64BitWindows() && !system.Is64BitProcess() && !SixtyFourBitModeActive(engine)) {
+    std::string wow64 = shell.SystemWow64Folder();
+    if (!wow64.empty()) return wow64;
+  }
+  return shell.SystemFolder();
+}
+
+std::string QuickLaunchFolder(Engine& engine) {
+  std::string appData = ReadText(
+      engine, RootKey::kCurrentUser,
+      "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\\", "AppData");
+  if (appData.empty()) return appData;
+  return IncludeTrailingBackslash(appData) + "Microsoft\\Internet Explorer\\Quick Launch\\";
+}
+
+std::string WebRootFolder(Engine& engine) {
+  std::string root = engine.Machine().Env().ExpandStrings(
+      ReadText(engine, RootKey::kLocalMachine, "SOFTWARE\\Microsoft\\InetStp", "PathWWWRoot"));
+  if (root.empty()) {
+    const std::string key =
+        "SYSTEM\\CurrentControlSet\\Services\\W3SVC\\Parameters\\Virtual Roots\\";
+    root = ReadText(engine, RootKey::kLocalMachine, key, "/");
+    if (root.empty()) root = ReadText(engine, RootKey::kLocalMachine, key, "/,");
+    root = root.substr(0, root.find(','));
+  }
+  return root;
+}
+
+std::string WithBackslash(const std::string& folder) {
+  return folder.empty() ? folder : IncludeTrailingBackslash(folder);
+}
+
+const char* ServiceStateWord(std::optional<uint32_t> state) {
+  static constexpr const char* kWords[] = {
+      "STOPPED", "STARTING", "STOPPING", "RUNNING", "CONTINUE_PENDING", "PAUSE_PENDING", "PAUSED"};
+  if (!state || *state < 1 || *state > 7) return "NOTINSTALLED";
+  return kWords[*state - 1];
+}
+
+}  // namespace
+
+std::string SystemSetting(Engine& engine, int setting) {
+  const OsRecord os = ReadOsRecord(engine);
+  if (auto answer = ThresholdSetting(engine, os, setting)) return *answer;
+  return SingleSetting(engine, os, setting);
+}
+
+std::string FolderLocation(Engine& engine, int folder, bool allUsers) {
+  for (const ShellPair& pair : kShellFolders) {
+    if (pair.folder == folder) {
+      return WithBackslash(
+          engine.Machine().Shell().FolderPath(allUsers ? pair.allUsers : pair.currentUser));
+    }
+  }
+  const std::string currentVersion = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+  switch (folder) {
+    case 9:
+      return WithBackslash(
+          ReadText(engine, RootKey::kLocalMachine, currentVersion + "\\Setup", "BootDir"));
+    case 10:
+      return FirstCdRomDrive(engine);
+    case 20:
+      return WithBackslash(ReadText(engine, RootKey::kLocalMachine, currentVersion,
+                                    allUsers ? "CommonFilesDir" : "ProgramFilesDir"));
+    case 23:
+      return WithBackslash(SystemFolderOf(engine));
+    case 25:
+      return WithBackslash(engine.Machine().Shell().WindowsFolder());
+    case 26:
+      return QuickLaunchFolder(engine);
+    case 27:
+      return WithBackslash(WebRootFolder(engine));
+    default:
+      return std::string();
+  }
+}
+
+void GetSystemSettingsCommand(ScriptLine& line) {
+  line.SetResult(1, SystemSetting(line.engine, line.Integer(2)));
+}
+
+void GetOsOrSpLevelCommand(ScriptLine& line) {
+  const OsRecord os = ReadOsRecord(line.engine);
+  line.SetResult(1, line.Flag(2) ? OsNameWord(os) : std::to_string(os.servicePack));
+}
+
+void GetFolderLocationCommand(ScriptLine& line) {
+  line.SetResult(1, FolderLocation(line.engine, line.Integer(2), line.Flag(3)));
+}
+
+void GetEnvironmentCommand(ScriptLine& line) {
+  platform::Environment& env = line.engine.Machine().Env();
+  const std::string name = line.Expanded(1);
+  std::string value;
+  if (!name.empty()) {
+    value = env.ExpandStrings("%" + name + "%");
+  } else {
+    for (const std::string& entry : env.Block()) {
+      if (!value.empty()) value += "$NEWLINE$";
+      value += entry;
+    }
+  }
+  line.SetResult(2, value);
+}
+
+void CheckProcessCommand(ScriptLine& line) {
+  const std::string wanted = line.Expanded(1);
+  bool running = false;
+  for (const platform::RunningProcess& process : line.engine.Machine().Apps().Processes()) {
+    running = running || SameText(ExtractFileName(process.exeName), wanted, line.engine.Codes());
+  }
+  line.SetResult(2, BoolText(running));
+}
+
+void CheckServiceCommand(ScriptLine& line) {
+  auto state = line.engine.Machine().Apps().ServiceStateOf(line.Expanded(2), line.Expanded(1));
+  line.SetResult(3, ServiceStateWord(state));
+}
+
+void CheckDiskSpaceCommand(ScriptLine& line) {
+  FileRedirectionGuard guard(line.engine);
+  const std::string path = line.Path(2);
+  const std::string root = ExtractRoot(path);
+  auto space = line.engine.Files().SpaceOf(root.empty() ? path : root);
+  platform::DiskSpace answer = space.value_or(platform::DiskSpace{});
+  line.SetResult(1, std::to_string(line.Flag(3) ? answer.freeToCaller : answer.total));
+}
+
+void GetTemporaryFileCommand(ScriptLine& line) {
+  FileRedirectionGuard guard(line.engine);
+  auto path = line.engine.Files().CreateTempFile(line.engine.startup.TempFolder, "tul");
+  line.SetResult(1, path.value_or(std::string()));
+}
+
+void IsMsiSetupInstalledCommand(ScriptLine& line) {
+  Engine& engine = line.engine;
+  // The engine's own installation of this very product needs no question
+  // to Windows Installer.
+  bool installed =
+      InstalledByNativeEngine(engine) ||
+      engine.Machine().Installer().ProductState(line.Path(1)) == platform::kProductInstalled;
+  line.SetResult(2, BoolText(installed), "MsiQueryProductState");
+}
+
+}  // namespace qm

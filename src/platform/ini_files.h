@@ -1,0 +1,26 @@
+// INI files read through the system's profile-string rules.
+#ifndef QUILLMARK_PLATFORM_INI_FILES_H
+#define QUILLMARK_PLATFORM_INI_FILES_H
+
+#include <cstddef>
+#include <string>
+
+namespace qm::platform {
+
+class IniFiles {
+ public:
+  virtual ~IniFiles() = default;
+  // The value of a key, as the system's profile-string reader returns it
+  // into a buffer of `bufferSize` bytes (so at most bufferSize - 1
+  // characters): section and key matched without regard to case, blanks
+  // around the value removed, one pair of enclosing quotes removed. A file
+  // name without a folder is looked for in the Windows folder. The default
+  // when the file, the section or the key is missing.
+  virtual std::string ReadString(const std::string& file, const std::string& section,
+                                 const std::string& key, const std::string& defaultValue,
+                                 size_t bufferSize) = 0;
+};
+
+}  // namespace qm::platform
+
+#endif
