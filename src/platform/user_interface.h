@@ -254,6 +254,8 @@ class UserInterface {
   // overlay icon that marks a wizard living in the tray.
   virtual bool TaskbarAvailable() = 0;
   virtual void SetTaskbarState(WindowHandle window, TaskbarState state) = 0;
+  // The completed part of the progress on the button, out of `total`.
+  virtual void SetTaskbarProgress(WindowHandle window, uint64_t completed, uint64_t total) = 0;
   virtual void SetTaskbarOverlay(WindowHandle window, bool on, const std::string& description) = 0;
 
   // Hides a window; brings one back to the top, restored and in front.

@@ -148,9 +148,9 @@ class SandboxDialogTest : public MachineTest {
     events_ = std::make_unique<RecordingEvents>(Machine().Ui());
     window_ = Machine().Ui().CreateDialogWindow(*form_, *events_);
   }
-  // Processes messages until nothing more happens.
+  // Waits for messages until nothing more happens.
   void Pump(int times = 30) {
-    for (int i = 0; i < times; ++i) Machine().Ui().ProcessMessages(false);
+    for (int i = 0; i < times; ++i) Machine().Ui().ProcessMessages(true);
   }
 
   std::unique_ptr<DialogForm> form_;

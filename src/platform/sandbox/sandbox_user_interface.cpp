@@ -294,8 +294,8 @@ std::unique_ptr<StartupForms> SandboxUserInterface::CreateStartupForms(const std
 }
 
 void SandboxUserInterface::ProcessMessages(bool wait) {
-  if (dialogs_.Act()) return;
-  {
+  // An action of the answers file is the message a wait receives.
+  if (!wait || !dialogs_.Act()) {
     std::unique_lock lock(wakeMutex_);
     if (wait) {
       wakeSignal_.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs),
@@ -378,8 +378,24 @@ void SandboxUserInterface::ShowBalloon(const Balloon& balloon) {
 // Without a window there is no taskbar button, as on Windows.
 void SandboxUserInterface::SetTaskbarState(WindowHandle window, TaskbarState state) {
   if (window == 0) return;
+  // The button shows a state once; the same state again changes nothing.
+  std::string& shown = taskbarShown_[window].first;
+  if (shown == TaskbarStateName(state)) return;
+  shown = TaskbarStateName(state);
   journal_.Record("Taskbar.State",
                   {{"window", std::to_string(window)}, {"state", TaskbarStateName(state)}});
+}
+
+void SandboxUserInterface::SetTaskbarProgress(WindowHandle window, uint64_t completed,
+                                              uint64_t total) {
+  if (window == 0) return;
+  std::string& shown = taskbarShown_[window].second;
+  const std::string value = std::to_string(completed) + "/" + std::to_string(total);
+  if (shown == value) return;
+  shown = value;
+  journal_.Record("Taskbar.Progress", {{"window", std::to_string(window)},
+                                       {"completed", std::to_string(completed)},
+                                       {"total", std::to_string(total)}});
 }
 
 void SandboxUserInterface::SetTaskbarOverlay(WindowHandle window, bool on,

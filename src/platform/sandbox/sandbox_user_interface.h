@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -89,10 +90,10 @@ class SandboxUserInterface : public UserInterface {
   DisplayTraits Display() override { return display_; }
   FontMetrics MeasureFont(const std::string& face, int height, bool bold) override;
   // The machine's messages are the actions of the answers file on the
-  // dialog in front (one per call), the wake-ups of worker threads and the
-  // timers that are due. A wait without an action ends at a wake-up or after
-  // kIdleWaitMs, as a window timer would end it on Windows, so nothing waits
-  // forever.
+  // dialog in front (one per wait: the user acts while the engine waits for
+  // them), the wake-ups of worker threads and the timers that are due. A
+  // wait without an action ends at a wake-up or after kIdleWaitMs, as a
+  // window timer would end it on Windows, so nothing waits forever.
   void ProcessMessages(bool wait) override;
   void WakeUp() override;
   static constexpr uint32_t kIdleWaitMs = 10;
@@ -105,6 +106,7 @@ class SandboxUserInterface : public UserInterface {
 
   bool TaskbarAvailable() override { return taskbar_; }
   void SetTaskbarState(WindowHandle window, TaskbarState state) override;
+  void SetTaskbarProgress(WindowHandle window, uint64_t completed, uint64_t total) override;
   void SetTaskbarOverlay(WindowHandle window, bool on, const std::string& description) override;
 
   void HideWindow(WindowHandle window) override;
@@ -128,6 +130,8 @@ class SandboxUserInterface : public UserInterface {
   Clock& clock_;
   DisplayTraits display_;
   bool taskbar_;
+  // What each taskbar button shows: its state and its progress value.
+  std::map<WindowHandle, std::pair<std::string, std::string>> taskbarShown_;
   SandboxDialogs dialogs_;
   std::mutex wakeMutex_;
   std::condition_variable wakeSignal_;

@@ -302,6 +302,12 @@ class Win32UserInterface : public UserInterface {
     }
   }
 
+  void SetTaskbarProgress(WindowHandle window, uint64_t completed, uint64_t total) override {
+    if (ITaskbarList3* taskbar = Taskbar(); taskbar && window) {
+      taskbar->SetProgressValue(ToHwnd(window), completed, total);
+    }
+  }
+
   void SetTaskbarOverlay(WindowHandle window, bool on, const std::string& description) override {
     if (ITaskbarList3* taskbar = Taskbar(); taskbar && window) {
       taskbar->SetOverlayIcon(ToHwnd(window), on ? LoadIconW(nullptr, IDI_INFORMATION) : nullptr,
