@@ -101,6 +101,30 @@ int FontQuality(std::string_view quality) {
   return DEFAULT_QUALITY;
 }
 
+// Visual themes are on but the desktop composes no glass (both libraries
+// are bound at run time: older systems lack them).
+bool ThemedWithoutComposition() {
+  bool themed = false, composed = false;
+  if (HMODULE theme = LoadLibraryW(L"uxtheme.dll")) {
+    using IsThemed = BOOL(WINAPI*)();
+    if (auto call = reinterpret_cast<IsThemed>(
+            reinterpret_cast<void (*)()>(GetProcAddress(theme, "IsAppThemed")))) {
+      themed = call() != FALSE;
+    }
+    FreeLibrary(theme);
+  }
+  if (HMODULE dwm = LoadLibraryW(L"dwmapi.dll")) {
+    using IsComposed = HRESULT(WINAPI*)(BOOL*);
+    if (auto call = reinterpret_cast<IsComposed>(
+            reinterpret_cast<void (*)()>(GetProcAddress(dwm, "DwmIsCompositionEnabled")))) {
+      BOOL on = FALSE;
+      composed = SUCCEEDED(call(&on)) && on;
+    }
+    FreeLibrary(dwm);
+  }
+  return themed && !composed;
+}
+
 LRESULT CALLBACK PanelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* dialog = reinterpret_cast<Win32DialogWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!dialog) return DefWindowProcW(window, message, wParam, lParam);
@@ -165,6 +189,7 @@ void Win32DialogWindow::Build() {
                    : screenDpi_;
   placed_ = false;
   captionHidden_ = false;
+  themedGlass_ = ThemedWithoutComposition();
   Refresh();
 }
 
@@ -791,8 +816,9 @@ void Win32DialogWindow::PaintContainer(HWND container, HDC dc, const RECT& area)
   if (!owner) return;
   if (owner == &form_) {
     FillRect(dc, &area, Brush(ColorOf(form_)));
-    // Without the desktop's glass the glass area takes the caption's colour.
-    if (form_.Flag("GlassFrame.Enabled")) {
+    // Where themes could draw glass but the desktop does not compose, the
+    // glass area takes the caption's colour.
+    if (themedGlass_ && form_.Flag("GlassFrame.Enabled")) {
       HBRUSH glass =
           Brush(GetSysColor(GetActiveWindow() == window_ ? COLOR_GRADIENTACTIVECAPTION
                                                          : COLOR_GRADIENTINACTIVECAPTION));

@@ -117,6 +117,7 @@ class Win32DialogWindow : public DialogWindow {
   bool page_;
   bool placed_ = false;
   bool captionHidden_ = false;
+  bool themedGlass_ = false;
   HWND window_ = nullptr;
   std::vector<std::unique_ptr<ControlView>> views_;
   std::map<const Component*, ControlView*> byComponent_;
