@@ -119,18 +119,6 @@ DWORD StaticAlignment(const Component& model) {
   return SS_LEFT;
 }
 
-// Subclass procedures reach their view through the reference data.
-template <typename View>
-LRESULT CALLBACK ViewSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                              DWORD_PTR data) {
-  return reinterpret_cast<View*>(data)->Subclassed(window, message, wParam, lParam);
-}
-
-template <typename View>
-void Subclass(HWND window, View* view) {
-  if (window) SetWindowSubclass(window, ViewSubclass<View>, 1, reinterpret_cast<DWORD_PTR>(view));
-}
-
 // Items sorted without regard to case, as a sorted list keeps them.
 void SortItems(Component& model) {
   if (!model.Has("Sorted") || !model.Flag("Sorted")) return;

@@ -100,6 +100,20 @@ std::unique_ptr<ControlView> MakeHtmlView(Win32DialogWindow& dialog, Component& 
 std::unique_ptr<ControlView> MakeRichEditView(Win32DialogWindow& dialog, Component& component);
 std::unique_ptr<ControlView> MakeFolderView(Win32DialogWindow& dialog, Component& component);
 
+// Replaces a control's window procedure by its view's
+// `LRESULT Subclassed(HWND, UINT, WPARAM, LPARAM)`, which passes on what it
+// does not handle with DefSubclassProc.
+template <typename View>
+LRESULT CALLBACK ViewSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                              DWORD_PTR view) {
+  return reinterpret_cast<View*>(view)->Subclassed(window, message, wParam, lParam);
+}
+
+template <typename View>
+void Subclass(HWND window, View* view) {
+  if (window) SetWindowSubclass(window, ViewSubclass<View>, 1, reinterpret_cast<DWORD_PTR>(view));
+}
+
 // Shared by the views.
 // The read-to-the-end watch of a read-only memo or rich edit: after a key,
 // a scroll or the wheel, a thumb at the bottom reports the end of the text

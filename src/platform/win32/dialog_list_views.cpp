@@ -83,7 +83,7 @@ class TreeViewView : public ControlView {
   void CreateWindowFor(HWND parent) override {
     const DWORD style = CreationStyle();
     MakeWindow(parent, WC_TREEVIEWW, style & ~WS_BORDER, style & WS_BORDER ? WS_EX_CLIENTEDGE : 0);
-    Subclass();
+    Subclass(window_, this);
     shown_.clear();
     items_.clear();
     built_ = false;
@@ -161,15 +161,6 @@ class TreeViewView : public ControlView {
     HTREEITEM handle;
     std::vector<size_t> path;
   };
-
-  void Subclass() {
-    SetWindowSubclass(
-        window_,
-        [](HWND w, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) {
-          return reinterpret_cast<TreeViewView*>(data)->Subclassed(w, m, wp, lp);
-        },
-        1, reinterpret_cast<DWORD_PTR>(this));
-  }
 
   TVITEMW Attributes(const TreeNode& node, std::wstring& text) const {
     TVITEMW item{};

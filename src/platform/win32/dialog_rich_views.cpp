@@ -82,17 +82,7 @@ class RichEditView : public ControlView {
     MakeWindow(parent, RichEditClass(), style & ~WS_BORDER,
                style & WS_BORDER ? WS_EX_CLIENTEDGE : 0);
     SendMessageW(window_, EM_SETEVENTMASK, 0, ENM_CHANGE);
-    SetWindowSubclass(
-        window_,
-        [](HWND w, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) {
-          auto* view = reinterpret_cast<RichEditView*>(data);
-          const LRESULT result = DefSubclassProc(w, m, wp, lp);
-          if (view->dialog_.Form().dialog.hookedRichEdit == &view->model_) {
-            WatchReadToEnd(view->dialog_, view->model_, w, m);
-          }
-          return result;
-        },
-        1, reinterpret_cast<DWORD_PTR>(this));
+    Subclass(window_, this);
     shownRtf_.clear();
     shownText_.clear();
   }
@@ -121,6 +111,13 @@ class RichEditView : public ControlView {
       SendMessageW(window_, EM_SETREADONLY, readOnly, 0);
     }
     SendMessageW(window_, EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(dialog_.ColorOf(model_)));
+  }
+  LRESULT Subclassed(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+    if (dialog_.Form().dialog.hookedRichEdit == &model_) {
+      WatchReadToEnd(dialog_, model_, window, message);
+    }
+    return result;
   }
   void Command(int code) override {
     if (code != EN_CHANGE || dialog_.Applying()) return;
@@ -171,20 +168,7 @@ class HtmlView : public ControlView {
     MakeWindow(parent, RichEditClass(), style & ~WS_BORDER,
                style & WS_BORDER ? WS_EX_CLIENTEDGE : 0);
     SendMessageW(window_, EM_SETEVENTMASK, 0, ENM_LINK);
-    SetWindowSubclass(
-        window_,
-        [](HWND w, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) {
-          // A page's refresh request, told once the page is shown.
-          if (m == kRefreshRequest) {
-            auto* view = reinterpret_cast<HtmlView*>(data);
-            view->dialog_.Report([view](DialogEvents& e) {
-              e.MetaRefresh(view->model_, view->page_.refreshSeconds, view->page_.refreshUrl);
-            });
-            return LRESULT{0};
-          }
-          return DefSubclassProc(w, m, wp, lp);
-        },
-        1, reinterpret_cast<DWORD_PTR>(this));
+    Subclass(window_, this);
     shown_.clear();
   }
   void Apply() override {
@@ -233,6 +217,13 @@ class HtmlView : public ControlView {
     if (page_.refreshSeconds >= 0 && !page_.refreshUrl.empty()) {
       PostMessageW(window_, kRefreshRequest, 0, 0);
     }
+  }
+  LRESULT Subclassed(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // A page's refresh request, told once the page is shown.
+    if (message != kRefreshRequest) return DefSubclassProc(window, message, wParam, lParam);
+    dialog_.Report(
+        [this](DialogEvents& e) { e.MetaRefresh(model_, page_.refreshSeconds, page_.refreshUrl); });
+    return 0;
   }
   bool Notify(NMHDR& header, LRESULT& result) override {
     if (header.code != EN_LINK || dialog_.Applying()) return false;
