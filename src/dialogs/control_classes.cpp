@@ -209,6 +209,13 @@ constexpr PropertyInfo kWinControlProperties[] = {
     {"OnKeyUp", K::kEvent},
 };
 
+// Edits, lists and trees draw on the window colour of their own; the
+// designer writes their colour only when it differs from that.
+constexpr PropertyInfo kWindowColor[] = {
+    {"Color", K::kColor, {}, "clWindow"},
+    {"ParentColor", K::kBoolean, {}, "False"},
+};
+
 constexpr PropertyInfo kCaptionProperty[] = {{"Caption", K::kString}};
 constexpr PropertyInfo kChangeEvent[] = {{"OnChange", K::kEvent}};
 
@@ -710,18 +717,18 @@ std::vector<ControlClass> BuildClasses() {
       {"TWinControl", "TControl", Groups{kWinControlProperties}, true, true},
       // The registered control classes.
       {"TLabel", "TGraphicControl", Groups{caption, kLabelProperties}},
-      {"TEdit", "TWinControl", Groups{kEditProperties}, true},
-      {"TMemo", "TWinControl", Groups{kMemoProperties}, true},
+      {"TEdit", "TWinControl", Groups{kWindowColor, kEditProperties}, true},
+      {"TMemo", "TWinControl", Groups{kWindowColor, kMemoProperties}, true},
       {"TButton", "TWinControl", Groups{caption, kButtonProperties}, true},
       {"TRzCheckBox", "TWinControl", Groups{caption, kCheckProperties}, true},
       {"TRzRadioButton", "TWinControl", Groups{caption, kCheckProperties}, true},
-      {"TListBox", "TWinControl", Groups{kListProperties}, true},
-      {"TComboBox", "TWinControl", Groups{kComboProperties}, true},
+      {"TListBox", "TWinControl", Groups{kWindowColor, kListProperties}, true},
+      {"TComboBox", "TWinControl", Groups{kWindowColor, kComboProperties}, true},
       {"TGroupBox", "TWinControl", Groups{caption}, true},
       {"TPanel", "TWinControl", Groups{caption, kPanelProperties}, true},
       {"TBitBtn", "TButton", Groups{kGlyphProperties, kBitBtnProperties}, true},
       {"TSpeedButton", "TGraphicControl", Groups{caption, kGlyphProperties, kSpeedButtonProperties}},
-      {"TMaskEdit", "TWinControl", Groups{kEditProperties, kMaskEditProperties}, true},
+      {"TMaskEdit", "TWinControl", Groups{kWindowColor, kEditProperties, kMaskEditProperties}, true},
       {"TImage", "TGraphicControl", Groups{kPictureProperties}},
       {"TShape", "TGraphicControl", Groups{kShapeProperties}},
       {"TBevel", "TGraphicControl", Groups{kBevelProperties}},
@@ -729,21 +736,21 @@ std::vector<ControlClass> BuildClasses() {
       {"TGauge", "TGraphicControl", Groups{kGaugeProperties}},
       {"TPageControl", "TWinControl", Groups{kPageControlProperties}, true},
       {"TTabSheet", "TWinControl", Groups{caption, kTabSheetProperties}, true},
-      {"TRichEdit", "TWinControl", Groups{kMemoProperties, kRichEditProperties}, true},
+      {"TRichEdit", "TWinControl", Groups{kWindowColor, kMemoProperties, kRichEditProperties}, true},
       {"TTrackBar", "TWinControl", Groups{kTrackBarProperties}, true},
       {"TProgressBar", "TWinControl", Groups{kProgressBarProperties}, true},
       {"TUpDown", "TWinControl", Groups{kUpDownProperties}, true},
       {"TAnimate", "TWinControl", Groups{kAnimateProperties}, true},
-      {"TCheckListBox", "TWinControl", Groups{kListProperties, kCheckListProperties}, true},
-      {"TTreeView", "TWinControl", Groups{tree, kTreeViewProperties}, true},
+      {"TCheckListBox", "TWinControl", Groups{kWindowColor, kListProperties, kCheckListProperties}, true},
+      {"TTreeView", "TWinControl", Groups{kWindowColor, tree, kTreeViewProperties}, true},
       {"THTMLViewer", "TWinControl", Groups{kHtmlViewerProperties}, true},
-      {"TFileListBox", "TWinControl", Groups{kListProperties, kFileListProperties}, true},
-      {"TDirectoryListBox", "TWinControl", Groups{kListProperties, kDirectoryListProperties}, true},
-      {"TDriveComboBox", "TWinControl", Groups{kDriveComboProperties}, true},
-      {"TFilterComboBox", "TWinControl", Groups{kFilterComboProperties}, true},
-      {"TPTShellTree", "TWinControl", Groups{tree, kShellLinkProperties}, true},
-      {"TPTShellList", "TWinControl", Groups{kShellListProperties, kShellLinkProperties}, true},
-      {"TPTShellCombo", "TWinControl", Groups{kShellComboProperties, kShellLinkProperties}, true},
+      {"TFileListBox", "TWinControl", Groups{kWindowColor, kListProperties, kFileListProperties}, true},
+      {"TDirectoryListBox", "TWinControl", Groups{kWindowColor, kListProperties, kDirectoryListProperties}, true},
+      {"TDriveComboBox", "TWinControl", Groups{kWindowColor, kDriveComboProperties}, true},
+      {"TFilterComboBox", "TWinControl", Groups{kWindowColor, kFilterComboProperties}, true},
+      {"TPTShellTree", "TWinControl", Groups{kWindowColor, tree, kShellLinkProperties}, true},
+      {"TPTShellList", "TWinControl", Groups{kWindowColor, kShellListProperties, kShellLinkProperties}, true},
+      {"TPTShellCombo", "TWinControl", Groups{kWindowColor, kShellComboProperties, kShellLinkProperties}, true},
       {"TFlashFrame", "TWinControl", Groups{caption, kFlashProperties}, true},
       {"TRzFormShape", "TGraphicControl", Groups{kFormShapeProperties}},
       {"TRzBmpButton", "TWinControl", Groups{caption, kBmpButtonProperties}, true},

@@ -1,4 +1,5 @@
-// Answers a modal window of this process from a second thread, the way a
+// Answers a modal window of this process (a dialog box or one of the
+// engine's dialog windows) from a second thread, the way a
 // user would: waits for the window to appear, reads it, and presses one of
 // its buttons.
 #ifndef QUILLMARK_TESTS_WIN32_WINDOW_HELPER_H
@@ -37,6 +38,7 @@ class WindowAnswerer {
       : thread_([caption = std::move(caption), answer = std::move(answer), this] {
           for (int tries = 0; tries < 400; ++tries) {
             HWND window = FindWindowW(L"#32770", caption.c_str());
+            if (!window) window = FindWindowW(L"QuillmarkDialog", caption.c_str());
             if (window && IsWindowVisible(window)) {
               found_ = true;
               answer(window);
@@ -90,9 +92,13 @@ class DialogAnswerer {
         [](HWND window, LPARAM result) -> BOOL {
           DWORD process = 0;
           GetWindowThreadProcessId(window, &process);
-          wchar_t className[16] = {};
-          GetClassNameW(window, className, 16);
-          if (process != GetCurrentProcessId() || std::wstring(className) != L"#32770") return TRUE;
+          wchar_t className[32] = {};
+          GetClassNameW(window, className, 32);
+          const std::wstring name = className;
+          if (process != GetCurrentProcessId() || !IsWindowVisible(window) ||
+              (name != L"#32770" && name != L"QuillmarkDialog")) {
+            return TRUE;
+          }
           *reinterpret_cast<HWND*>(result) = window;
           return FALSE;
         },

@@ -46,7 +46,7 @@ object Welcome: TPoolTemplate
     Left = 180
     Top = 80
     Width = 300
-    Height = 80
+    Height = 150
     AutoSize = False
     Caption =
       'The wizard will install $TITLE$ $VERSION$ on your computer.'#13#10#13#10'I' +

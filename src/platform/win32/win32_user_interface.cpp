@@ -10,10 +10,11 @@
 #include <shobjidl.h>
 
 #include <map>
-
 #include <vector>
 
+#include "platform/win32/dialog_window.h"
 #include "platform/win32/services.h"
+#include "platform/win32/startup_dialogs.h"
 #include "platform/win32/wide_text.h"
 
 #undef FindText
@@ -28,212 +29,12 @@ constexpr UINT kTrayIconId = 1;
 
 HWND ToHwnd(WindowHandle handle) { return reinterpret_cast<HWND>(handle); }
 
-void UseDialogFont(HWND window) {
-  SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
-               TRUE);
-}
-
-// Places a window of this client size in the middle of the work area.
-void CenterWithClientSize(HWND window, int width, int height, DWORD style, DWORD exStyle) {
-  RECT frame = {0, 0, width, height};
-  AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-  int outerWidth = frame.right - frame.left;
-  int outerHeight = frame.bottom - frame.top;
-  RECT area;
-  if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) {
-    area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  }
-  int x = area.left + (area.right - area.left - outerWidth) / 2;
-  int y = area.top + (area.bottom - area.top - outerHeight) / 2;
-  SetWindowPos(window, nullptr, x, y, outerWidth, outerHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-// The splash picture and the progress form shown while a package is
-// prepared: a plain window with the preparing text and a progress bar.
-class Win32StartupForms : public StartupForms {
- public:
-  Win32StartupForms(HINSTANCE instance, const std::string& caption, const std::string& text)
-      : instance_(instance) {
-    constexpr DWORD kStyle = WS_POPUP | WS_CAPTION;
-    form_ = CreateWindowExW(0, kFormClass, Widen(caption).c_str(), kStyle, 0, 0, 0, 0, nullptr,
-                            nullptr, instance_, nullptr);
-    if (!form_) return;
-    CenterWithClientSize(form_, 369, 89, kStyle, 0);
-    HWND label = CreateWindowExW(0, L"STATIC", Widen(text).c_str(), WS_CHILD | WS_VISIBLE, 56, 16,
-                                 297, 33, form_, nullptr, instance_, nullptr);
-    UseDialogFont(label);
-    progress_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 16, 56, 337, 17,
-                                form_, nullptr, instance_, nullptr);
-  }
-
-  ~Win32StartupForms() override { Close(); }
-  Win32StartupForms(const Win32StartupForms&) = delete;
-  Win32StartupForms& operator=(const Win32StartupForms&) = delete;
-
-  void Show(const std::string& splashBitmapPath) override {
-    ShowSplash(splashBitmapPath);
-    if (!form_) return;
-    ShowWindow(form_, SW_SHOWNORMAL);
-    UpdateWindow(form_);
-  }
-
-  void SetRange(int minimum, int maximum, int position) override {
-    if (!progress_) return;
-    SendMessageW(progress_, PBM_SETRANGE32, static_cast<WPARAM>(minimum), maximum);
-    SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
-  }
-
-  void Advance() override {
-    if (progress_) SendMessageW(progress_, PBM_DELTAPOS, 1, 0);
-  }
-
-  // This form shows no picture of its own yet, so there is nothing to swap.
-  void ReloadPicture(const std::string&) override {}
-
-  WindowHandle ProgressWindow() override { return reinterpret_cast<WindowHandle>(form_); }
-
-  void Close() override {
-    if (splash_) DestroyWindow(splash_);
-    if (form_) DestroyWindow(form_);
-    if (bitmap_) DeleteObject(bitmap_);
-    splash_ = form_ = progress_ = nullptr;
-    bitmap_ = nullptr;
-  }
-
- private:
-  void ShowSplash(const std::string& path) {
-    if (path.empty() || splash_) return;
-    bitmap_ = static_cast<HBITMAP>(
-        LoadImageW(nullptr, Widen(path).c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
-    if (!bitmap_) return;
-    BITMAP info{};
-    GetObjectW(bitmap_, sizeof info, &info);
-    constexpr DWORD kStyle = WS_POPUP | WS_BORDER;
-    splash_ = CreateWindowExW(WS_EX_TOOLWINDOW, kFormClass, L"", kStyle, 0, 0, 0, 0, nullptr,
-                              nullptr, instance_, nullptr);
-    if (!splash_) return;
-    CenterWithClientSize(splash_, info.bmWidth, info.bmHeight, kStyle, WS_EX_TOOLWINDOW);
-    HWND image = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_BITMAP, 0, 0,
-                                 info.bmWidth, info.bmHeight, splash_, nullptr, instance_, nullptr);
-    SendMessageW(image, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap_));
-    ShowWindow(splash_, SW_SHOWNOACTIVATE);
-    UpdateWindow(splash_);
-  }
-
-  HINSTANCE instance_;
-  HWND form_ = nullptr;
-  HWND progress_ = nullptr;
-  HWND splash_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-};
-
 int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM, LPARAM initialFolder) {
   if (message == BFFM_INITIALIZED && initialFolder) {
     SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, initialFolder);
   }
   return 0;
 }
-
-// A dialog window that is never drawn, until the dialogs get their windows
-// with native controls here: it keeps only its placement.
-class UndrawnDialogWindow : public DialogWindow {
- public:
-  WindowHandle Handle() override { return 0; }
-  void Show(bool) override {}
-  void Hide() override {}
-  void Refresh() override {}
-  void LockUpdates(bool) override {}
-  void Focus(Component&) override {}
-  void CentreOnScreen() override {}
-  void MoveTo(int left, int top) override {
-    bounds_.left = left;
-    bounds_.top = top;
-  }
-  WindowBounds Bounds() override { return bounds_; }
-
- private:
-  WindowBounds bounds_;
-};
-
-// "Select Setup Language": a prompt, a drop-down list, OK and Cancel, laid
-// out in pixels on a 241 x 127 client area.
-class TSetLanguage {
- public:
-  explicit TSetLanguage(const LanguageDialog& dialog) : dialog_(dialog) {}
-
-  std::optional<size_t> Run(HINSTANCE instance) {
-    // A template without controls: they are placed in pixels on creation.
-    alignas(DWORD) WORD memory[32] = {};
-    auto* header = reinterpret_cast<DLGTEMPLATE*>(memory);
-    header->style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
-    // Menu, class and title follow the header as empty word arrays.
-    INT_PTR result = DialogBoxIndirectParamW(instance, header, nullptr, Procedure,
-                                             reinterpret_cast<LPARAM>(this));
-    if (font_) DeleteObject(font_);
-    if (result != IDOK || chosen_ < 0) return std::nullopt;
-    return static_cast<size_t>(chosen_);
-  }
-
- private:
-  static INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-      SetWindowLongPtrW(window, DWLP_USER, lParam);
-      reinterpret_cast<TSetLanguage*>(lParam)->Create(window);
-      return FALSE;  // the focus was set
-    }
-    auto* self = reinterpret_cast<TSetLanguage*>(GetWindowLongPtrW(window, DWLP_USER));
-    if (message == WM_COMMAND && self && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
-      if (LOWORD(wParam) == IDOK) {
-        self->chosen_ = static_cast<int>(SendMessageW(self->combo_, CB_GETCURSEL, 0, 0));
-      }
-      EndDialog(window, LOWORD(wParam));
-      return TRUE;
-    }
-    return FALSE;
-  }
-
-  HWND Control(HWND parent, const wchar_t* cls, const std::string& text, DWORD style, int x,
-               int y, int width, int height, int id) {
-    HWND control = CreateWindowExW(0, cls, Widen(text).c_str(), WS_CHILD | WS_VISIBLE | style, x,
-                                   y, width, height, parent,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                   GetModuleHandleW(nullptr), nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
-    return control;
-  }
-
-  void Create(HWND window) {
-    SetWindowTextW(window, Widen(dialog_.caption).c_str());
-    DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
-    DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
-    CenterWithClientSize(window, 241, 127, style, exStyle);
-    font_ = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                        DEFAULT_PITCH | FF_SWISS, L"Tahoma");
-    HWND icon = Control(window, L"STATIC", "", SS_ICON, 8, 8, 32, 32, -1);
-    SendMessageW(icon, STM_SETICON,
-                 reinterpret_cast<WPARAM>(
-                     LoadIconW(nullptr, dialog_.modernIcon ? IDI_QUESTION : IDI_APPLICATION)),
-                 0);
-    Control(window, L"STATIC", dialog_.prompt, 0, 48, 8, 185, 40, -1);
-    combo_ = Control(window, L"COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 48,
-                     52, 185, 150, 100);
-    for (const std::string& language : dialog_.languages) {
-      SendMessageW(combo_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(language).c_str()));
-    }
-    SendMessageW(combo_, CB_SETCURSEL, dialog_.selected, 0);
-    HWND ok = Control(window, L"BUTTON", dialog_.okText, BS_DEFPUSHBUTTON | WS_TABSTOP, 78, 92,
-                      75, 25, IDOK);
-    Control(window, L"BUTTON", dialog_.cancelText, BS_PUSHBUTTON | WS_TABSTOP, 158, 92, 75, 25,
-            IDCANCEL);
-    SetFocus(ok);
-  }
-
-  const LanguageDialog& dialog_;
-  HFONT font_ = nullptr;
-  HWND combo_ = nullptr;
-  int chosen_ = -1;
-};
 
 TBPFLAG ProgressFlag(TaskbarState state) {
   switch (state) {
@@ -335,11 +136,12 @@ class Win32UserInterface : public UserInterface {
 
   std::unique_ptr<StartupForms> CreateStartupForms(const std::string& caption,
                                                    const std::string& text) override {
-    return std::make_unique<Win32StartupForms>(instance_, caption, text);
+    return MakeStartupForms(caption, text);
   }
 
-  std::unique_ptr<DialogWindow> CreateDialogWindow(DialogForm&, DialogEvents&) override {
-    return std::make_unique<UndrawnDialogWindow>();
+  std::unique_ptr<platform::DialogWindow> CreateDialogWindow(DialogForm& form,
+                                                             DialogEvents& events) override {
+    return std::make_unique<Win32DialogWindow>(form, events);
   }
 
   std::optional<size_t> PopupMenu(WindowHandle owner, const std::vector<MenuItem>& items, int x,
@@ -446,6 +248,8 @@ class Win32UserInterface : public UserInterface {
     MSG message;
     if (wait) WaitMessage();
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      // Tab, Enter and Escape move and act inside a dialog as in a dialog box.
+      if (TranslateDialogMessage(message)) continue;
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
@@ -455,7 +259,7 @@ class Win32UserInterface : public UserInterface {
   void WakeUp() override { PostThreadMessageW(thread_, WM_NULL, 0, 0); }
 
   std::optional<size_t> ChooseLanguage(const LanguageDialog& dialog) override {
-    return TSetLanguage(dialog).Run(instance_);
+    return RunLanguageDialog(dialog);
   }
 
   void ShowTrayIcon(const std::string& tooltip, std::function<void()> onClick) override {
