@@ -10,6 +10,11 @@
 
 #include "platform/win32/windows_api.h"
 
+// From the win32 tests: what the screen shows of a window, as a PNG file.
+namespace qm::platform::win32::testing {
+bool SaveScreenshot(HWND window, const std::wstring& path);
+}
+
 namespace {
 
 // The packages folder as the test receives it: a host path, seen by Wine as
@@ -26,8 +31,9 @@ std::wstring TempFolder() {
   return std::wstring(temp, length);
 }
 
-// Runs a package's setup.exe with these arguments; its exit code, or -1.
-int RunPackage(const std::wstring& package, const std::wstring& arguments) {
+// A package's setup.exe started with these arguments; no process when it
+// cannot be started.
+PROCESS_INFORMATION StartPackage(const std::wstring& package, const std::wstring& arguments) {
   const std::wstring program = PackagesFolder() + package + L"\\setup.exe";
   std::wstring commandLine = L"\"" + program + L"\" " + arguments;
   STARTUPINFOW startup{};
@@ -35,15 +41,30 @@ int RunPackage(const std::wstring& package, const std::wstring& arguments) {
   PROCESS_INFORMATION child{};
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       nullptr, &startup, &child)) {
-    return -1;
+    return {};
   }
+  return child;
+}
+
+// Waits for a started package to end; its exit code, or -1.
+int ExitCodeOf(PROCESS_INFORMATION& child) {
+  if (!child.hProcess) return -1;
   DWORD code = DWORD(-1);
   if (WaitForSingleObject(child.hProcess, 120000) == WAIT_OBJECT_0) {
     GetExitCodeProcess(child.hProcess, &code);
+  } else {
+    TerminateProcess(child.hProcess, 1);
   }
   CloseHandle(child.hThread);
   CloseHandle(child.hProcess);
+  child = {};
   return static_cast<int>(code);
+}
+
+// Runs a package's setup.exe with these arguments; its exit code, or -1.
+int RunPackage(const std::wstring& package, const std::wstring& arguments) {
+  PROCESS_INFORMATION child = StartPackage(package, arguments);
+  return ExitCodeOf(child);
 }
 
 std::string ReadBytes(const std::wstring& path) {
@@ -123,6 +144,156 @@ TEST(WineScenario, StartMarksTheEngineAsHostApplication) {
             ERROR_SUCCESS);
   EXPECT_EQ(type, DWORD{REG_SZ});
   RegCloseKey(key);
+}
+
+// A user at the screen of a running package: finds its windows by what
+// they show, presses their buttons and photographs them. The package runs in
+// its own process, so everything goes through messages, as a user's input
+// does.
+class PackageUser {
+ public:
+  explicit PackageUser(DWORD process) : process_(process) {}
+
+  // The visible top-level window of the package of this class whose
+  // children show `marker`; waits up to 60 s for it.
+  HWND WaitForWindow(const wchar_t* className, const std::wstring& marker) {
+    for (int tries = 0; tries < 1200; ++tries) {
+      if (HWND window = FindWindowShowing(className, marker)) return window;
+      Sleep(50);
+    }
+    return nullptr;
+  }
+
+  static HWND Child(HWND window, const std::wstring& text) {
+    struct Search {
+      const std::wstring& text;
+      HWND found = nullptr;
+    } search{text};
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM data) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(data);
+          if (TextOf(child).find(s->text) == std::wstring::npos) return TRUE;
+          s->found = child;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+  }
+
+  static std::wstring TextOf(HWND window) {
+    // WM_GETTEXT reaches into the other process, which GetWindowText does
+    // not for a control's text.
+    std::wstring text(65536, L'\0');
+    const LRESULT length = SendMessageW(window, WM_GETTEXT, text.size(), (LPARAM)text.data());
+    text.resize(static_cast<size_t>(length));
+    return text;
+  }
+
+  static void Click(HWND button) {
+    RECT client;
+    GetClientRect(button, &client);
+    const LPARAM centre = MAKELPARAM(client.right / 2, client.bottom / 2);
+    PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, centre);
+    PostMessageW(button, WM_LBUTTONUP, 0, centre);
+  }
+
+  // Waits up to 10 s for the window to be enabled.
+  static bool WaitEnabled(HWND window) {
+    for (int tries = 0; tries < 200 && !IsWindowEnabled(window); ++tries) Sleep(50);
+    return IsWindowEnabled(window);
+  }
+
+ private:
+  HWND FindWindowShowing(const wchar_t* className, const std::wstring& marker) {
+    struct Search {
+      PackageUser* user;
+      const wchar_t* className;
+      const std::wstring& marker;
+      HWND found = nullptr;
+    } search{this, className, marker};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(data);
+          DWORD process = 0;
+          GetWindowThreadProcessId(window, &process);
+          wchar_t name[64] = {};
+          GetClassNameW(window, name, 64);
+          if (process != s->user->process_ || !IsWindowVisible(window) ||
+              std::wstring(name) != s->className || !Child(window, s->marker)) {
+            return TRUE;
+          }
+          s->found = window;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+  }
+
+  DWORD process_;
+};
+
+std::wstring ScreenshotPath(const wchar_t* name) {
+  std::wstring folder = L"Z:";
+  for (const char* c = QM_SCREENSHOT_DIR; *c; ++c) folder += *c == '/' ? L'\\' : wchar_t(*c);
+  CreateDirectoryW(folder.c_str(), nullptr);
+  return folder + L"\\" + name + L".png";
+}
+
+// The wizard example as its user sees it: real windows, clicked through
+// Next, Next (once the licence was read to its end), Back, Next and Install,
+// and the closing message answered.
+TEST(WineScenario, WizardPackageShowsItsPagesAsRealWindows) {
+  PROCESS_INFORMATION setup = StartPackage(L"wizard", L"");
+  ASSERT_TRUE(setup.hProcess);
+  PackageUser user(setup.dwProcessId);
+  const wchar_t* kDialog = L"QuillmarkDialog";
+
+  HWND welcome = user.WaitForWindow(kDialog, L"Welcome to the Wizard Demo Setup Wizard");
+  ASSERT_TRUE(welcome);
+  EXPECT_EQ(PackageUser::TextOf(welcome).find(L"Wizard Demo Setup"), 0u);
+  EXPECT_TRUE(qm::platform::win32::testing::SaveScreenshot(welcome,
+                                                           ScreenshotPath(L"package-1-welcome")));
+  PackageUser::Click(PackageUser::Child(welcome, L"&Next >"));
+
+  HWND licence = user.WaitForWindow(kDialog, L"License Agreement");
+  ASSERT_TRUE(licence);
+  HWND next = PackageUser::Child(licence, L"&Next >");
+  ASSERT_TRUE(next);
+  EXPECT_FALSE(IsWindowEnabled(next)) << "Next waits until the licence was read";
+  EXPECT_TRUE(qm::platform::win32::testing::SaveScreenshot(licence,
+                                                           ScreenshotPath(L"package-2-licence")));
+  HWND text = PackageUser::Child(licence, L"LICENSE");
+  ASSERT_TRUE(text);
+  // Paging down to the end, as a reader does.
+  for (int page = 0; page < 40 && !IsWindowEnabled(next); ++page) {
+    PostMessageW(text, WM_KEYDOWN, VK_NEXT, 1);
+    PostMessageW(text, WM_KEYUP, VK_NEXT, static_cast<LPARAM>(0xC0000001u));
+    Sleep(100);
+  }
+  ASSERT_TRUE(PackageUser::WaitEnabled(next));
+  PackageUser::Click(next);
+
+  HWND folder = user.WaitForWindow(kDialog, L"Destination Folder");
+  ASSERT_TRUE(folder);
+  EXPECT_TRUE(PackageUser::Child(folder, L"C:\\Program Files\\Acme\\Wizard Demo"));
+  EXPECT_TRUE(qm::platform::win32::testing::SaveScreenshot(folder,
+                                                           ScreenshotPath(L"package-3-folder")));
+  PackageUser::Click(PackageUser::Child(folder, L"< &Back"));
+  licence = user.WaitForWindow(kDialog, L"License Agreement");
+  ASSERT_TRUE(licence);
+  next = PackageUser::Child(licence, L"&Next >");
+  ASSERT_TRUE(PackageUser::WaitEnabled(next)) << "the licence stays read";
+  PackageUser::Click(next);
+  folder = user.WaitForWindow(kDialog, L"Destination Folder");
+  ASSERT_TRUE(folder);
+  PackageUser::Click(PackageUser::Child(folder, L"&Install"));
+
+  HWND message = user.WaitForWindow(L"#32770", L"will be installed into");
+  ASSERT_TRUE(message);
+  EXPECT_TRUE(PackageUser::Child(message, L"C:\\Program Files\\Acme\\Wizard Demo"));
+  PostMessageW(message, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  EXPECT_EQ(ExitCodeOf(setup), 0);
 }
 
 }  // namespace

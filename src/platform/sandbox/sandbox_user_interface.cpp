@@ -71,16 +71,6 @@ const char* IconName(uint32_t style) {
   }
 }
 
-// Menu captions joined for the journal, separators left out.
-std::string JoinItemCaptions(const std::vector<std::string>& captions) {
-  std::string text;
-  for (const std::string& caption : captions) {
-    if (caption == "-") continue;
-    text += (text.empty() ? "" : "|") + caption;
-  }
-  return text;
-}
-
 std::optional<int> ParseButton(const std::string& answer) {
   for (const auto& b : kButtons) {
     if (SameText(answer, b.name)) return b.id;
