@@ -1,9 +1,13 @@
 #include "dialogs/dialog_services.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "commands/feature_tree.h"
 #include "dialogs/dialog_model.h"
 #include "engine.h"
 #include "localization/localization.h"
+#include "text/win_path.h"
 
 namespace qm {
 namespace {
@@ -65,6 +69,13 @@ std::optional<int64_t> SelectedComponentsSize(Engine& engine) {
   return engine.components.SelectedSize();
 }
 
-std::optional<int64_t> DriveFreeSpace(Engine&, std::string_view) { return std::nullopt; }
+// Asked of the drive's root: the folder itself is usually not made yet.
+std::optional<int64_t> DriveFreeSpace(Engine& engine, std::string_view path) {
+  const std::string root = ExtractRoot(path);
+  if (root.empty()) return std::nullopt;
+  auto space = engine.Files().SpaceOf(root);
+  if (!space) return std::nullopt;
+  return static_cast<int64_t>(std::min<uint64_t>(space->freeToCaller, INT64_MAX));
+}
 
 }  // namespace qm

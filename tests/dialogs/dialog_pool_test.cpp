@@ -261,6 +261,14 @@ TEST_F(DialogTest, InfoLabelsWithoutComponents) {
   EXPECT_EQ(form.FindComponent("Free")->Str("Caption"), "");
 }
 
+// The free space is the target drive's, asked of its root: the target
+// folder itself does not exist yet.
+TEST_F(DialogTest, FreeSpaceOfTheTargetDrive) {
+  engine_->variables.AssignVariable("TARGETDIR", "C:\\Program Files\\Not Made Yet", "test");
+  DialogForm& form = Prepared(Page("  object Free: TStaticText\n    Tag = 5\n  end\n"));
+  EXPECT_EQ(form.FindComponent("Free")->Str("Caption"), "131,072 MB");
+}
+
 const char* const kGlassForm =
     "  BorderStyle = bsSingle\n"
     "  ClientWidth = 400\n"
