@@ -796,24 +796,9 @@ class GroupBoxView : public ControlView {
     switch (message) {
       case WM_ERASEBKGND:
         return 1;
-      case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        RECT client;
-        GetClientRect(window, &client);
-        HDC memory = CreateCompatibleDC(dc);
-        HBITMAP surface = CreateCompatibleBitmap(dc, std::max<LONG>(client.right, 1),
-                                                 std::max<LONG>(client.bottom, 1));
-        HGDIOBJ previous = SelectObject(memory, surface);
-        SelectObject(memory, dialog_.FontOf(model_));
-        dialog_.PaintContainer(window, memory, client);
-        BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, previous);
-        DeleteObject(surface);
-        DeleteDC(memory);
-        EndPaint(window, &paint);
+      case WM_PAINT:
+        dialog_.PaintContainerOffScreen(window, dialog_.FontOf(model_));
         return 0;
-      }
       case WM_LBUTTONDOWN:
       case WM_LBUTTONUP:
       case WM_RBUTTONUP:

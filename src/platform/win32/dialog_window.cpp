@@ -226,6 +226,26 @@ LRESULT CALLBACK Win32DialogWindow::FormProcedure(HWND window, UINT message, WPA
   return self->FormMessage(message, wParam, lParam);
 }
 
+// Drawn off screen first: the background and the painted controls reach the
+// screen in one step.
+void Win32DialogWindow::PaintContainerOffScreen(HWND container, HFONT font) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(container, &paint);
+  RECT client;
+  GetClientRect(container, &client);
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP surface = CreateCompatibleBitmap(dc, std::max<LONG>(client.right, 1),
+                                           std::max<LONG>(client.bottom, 1));
+  HGDIOBJ previous = SelectObject(memory, surface);
+  if (font) SelectObject(memory, font);
+  PaintContainer(container, memory, client);
+  BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+  SelectObject(memory, previous);
+  DeleteObject(surface);
+  DeleteDC(memory);
+  EndPaint(container, &paint);
+}
+
 LRESULT Win32DialogWindow::FormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   if (ParentMessage(window_, message, wParam, lParam, result)) return result;
@@ -238,25 +258,9 @@ LRESULT Win32DialogWindow::FormMessage(UINT message, WPARAM wParam, LPARAM lPara
       PaintContainer(window_, reinterpret_cast<HDC>(wParam), client);
       return 0;
     }
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = BeginPaint(window_, &paint);
-      RECT client;
-      GetClientRect(window_, &client);
-      // Drawn off screen first: the background and the painted controls
-      // reach the screen in one step.
-      HDC memory = CreateCompatibleDC(dc);
-      HBITMAP surface = CreateCompatibleBitmap(dc, std::max<LONG>(client.right, 1),
-                                               std::max<LONG>(client.bottom, 1));
-      HGDIOBJ previous = SelectObject(memory, surface);
-      PaintContainer(window_, memory, client);
-      BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-      SelectObject(memory, previous);
-      DeleteObject(surface);
-      DeleteDC(memory);
-      EndPaint(window_, &paint);
+    case WM_PAINT:
+      PaintContainerOffScreen(window_, nullptr);
       return 0;
-    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:

@@ -94,6 +94,9 @@ class Win32DialogWindow : public DialogWindow {
   // container; true when handled (the result in `result`).
   bool ParentMessage(HWND parent, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
   void PaintContainer(HWND container, HDC dc, const RECT& area);
+  // WM_PAINT of a container: PaintContainer into a bitmap (with `font`
+  // selected, when given), then onto the screen.
+  void PaintContainerOffScreen(HWND container, HFONT font);
   void ContainerClick(HWND container, UINT message, POINT at);
 
  private:

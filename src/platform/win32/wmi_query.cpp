@@ -6,44 +6,9 @@
 #include <wbemidl.h>
 // clang-format on
 
+#include "platform/win32/com_ptr.h"
+
 namespace qm::platform::win32 {
-namespace {
-
-// Releases a COM interface when it goes out of scope.
-template <typename Interface>
-class ComPtr {
- public:
-  ComPtr() = default;
-  ~ComPtr() {
-    if (p_) p_->Release();
-  }
-  ComPtr(const ComPtr&) = delete;
-  ComPtr& operator=(const ComPtr&) = delete;
-  Interface** Out() { return &p_; }
-  Interface* operator->() const { return p_; }
-  Interface* Get() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-
- private:
-  Interface* p_ = nullptr;
-};
-
-// COM for this thread for the query's duration; a thread that already has
-// another apartment keeps it.
-class ComScope {
- public:
-  ComScope() : initialized_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
-  ~ComScope() {
-    if (initialized_) CoUninitialize();
-  }
-  ComScope(const ComScope&) = delete;
-  ComScope& operator=(const ComScope&) = delete;
-
- private:
-  bool initialized_;
-};
-
-}  // namespace
 
 std::optional<std::vector<std::wstring>> QueryWmiRow(const wchar_t* wmiNamespace,
                                                      const wchar_t* query,
