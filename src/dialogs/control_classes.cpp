@@ -57,7 +57,6 @@ constexpr std::string_view kComboStyle[] = {"csDropDown", "csSimple", "csDropDow
 constexpr std::string_view kListBoxStyle[] = {"lbStandard", "lbOwnerDrawFixed",
                                               "lbOwnerDrawVariable", "lbVirtual",
                                               "lbVirtualOwnerDraw"};
-constexpr std::string_view kAutoComplete[] = {"acNone", "acAuto"};
 constexpr std::string_view kCheckBoxState[] = {"cbUnchecked", "cbChecked", "cbGrayed"};
 constexpr std::string_view kLeftRight[] = {"taLeftJustify", "taRightJustify"};
 constexpr std::string_view kButtonStyle[] = {"bsPushButton", "bsCommandLink", "bsSplitButton"};
@@ -217,7 +216,6 @@ constexpr PropertyInfo kWindowColor[] = {
 };
 
 constexpr PropertyInfo kCaptionProperty[] = {{"Caption", K::kString}};
-constexpr PropertyInfo kChangeEvent[] = {{"OnChange", K::kEvent}};
 
 constexpr PropertyInfo kLabelProperties[] = {
     {"Alignment", K::kEnum, kAlignment, "taLeftJustify"},
@@ -707,7 +705,6 @@ using Groups = std::vector<std::span<const PropertyInfo>>;
 
 std::vector<ControlClass> BuildClasses() {
   const std::span<const PropertyInfo> caption = kCaptionProperty;
-  const std::span<const PropertyInfo> change = kChangeEvent;
   const std::span<const PropertyInfo> tree = kTreeProperties;
   return {
       // Abstract ancestors.

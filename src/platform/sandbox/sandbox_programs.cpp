@@ -34,8 +34,7 @@ std::optional<IniEntry> EntryOf(const std::string& trimmed) {
 
 SandboxPrograms::SandboxPrograms(std::string machineIni, const MachineProfile& profile,
                                  Process& self, const CodePage& cp, Journal& journal)
-    : machineIni_(std::move(machineIni)), profile_(profile), self_(self), cp_(cp),
-      journal_(journal) {
+    : machineIni_(std::move(machineIni)), profile_(profile), self_(self), journal_(journal) {
   // A machine.ini without the section runs the desktop's shell alone.
   const IniFile defaults = IniFile::Parse("[Processes]\nexplorer.exe=Program Manager; Progman\n");
   const IniSection* section = profile.ini.Section("Processes");

@@ -229,7 +229,9 @@ std::vector<std::pair<std::string, std::string>> ProfileEnvironment(const Machin
     set("ProgramData", folder("CommonAppData"));
     set("PUBLIC", folder("Public"));
   }
-  for (const auto& [name, value] : p.environment) {
+  for (const auto& entry : p.environment) {
+    const std::string& name = entry.first;
+    const std::string& value = entry.second;
     if (value.empty()) {
       env.erase(std::remove_if(env.begin(), env.end(),
                                [&name](const auto& e) { return SameText(e.first, name); }),
