@@ -242,9 +242,32 @@ int MaskLength(std::string_view mask) {
   return length;
 }
 
-class EditView : public ControlView {
+// What an edit and a memo share: the EDIT window, its limit, read-only
+// state and colour.
+class EditControlView : public ControlView {
  public:
   using ControlView::ControlView;
+  HBRUSH ControlColor(HDC dc) override { return Solid(dialog_, model_, dc); }
+
+ protected:
+  // A single border is the sunken edge of an edit.
+  void CreateEdit(HWND parent) {
+    const DWORD style = CreationStyle();
+    MakeWindow(parent, L"EDIT", style & ~WS_BORDER, style & WS_BORDER ? WS_EX_CLIENTEDGE : 0);
+  }
+  void ApplyLimitAndReadOnly(int64_t limit) {
+    SendMessageW(window_, EM_LIMITTEXT,
+                 limit > 0 ? static_cast<WPARAM>(std::min<int64_t>(limit, 0x7FFFFFFE)) : 0, 0);
+    const bool readOnly = model_.Flag("ReadOnly");
+    if (((GetWindowLongPtrW(window_, GWL_STYLE) & ES_READONLY) != 0) != readOnly) {
+      SendMessageW(window_, EM_SETREADONLY, readOnly, 0);
+    }
+  }
+};
+
+class EditView : public EditControlView {
+ public:
+  using EditControlView::EditControlView;
   DWORD CreationStyle() const override {
     DWORD style = WS_TABSTOP | ES_AUTOHSCROLL | EditAlignment(model_);
     const std::string charCase = model_.Str("CharCase");
@@ -256,21 +279,14 @@ class EditView : public ControlView {
     return style;
   }
   void CreateWindowFor(HWND parent) override {
-    const DWORD style = CreationStyle();
-    // A single border is the sunken edge of an edit.
-    MakeWindow(parent, L"EDIT", style & ~WS_BORDER, style & WS_BORDER ? WS_EX_CLIENTEDGE : 0);
+    CreateEdit(parent);
     Subclass(window_, this);
   }
   void Apply() override {
     SetText(model_.Str("Text"));
     int64_t limit = model_.Int("MaxLength");
     if (limit <= 0 && model_.Has("EditMask")) limit = MaskLength(model_.Str("EditMask"));
-    SendMessageW(window_, EM_LIMITTEXT,
-                 limit > 0 ? static_cast<WPARAM>(std::min<int64_t>(limit, 0x7FFFFFFE)) : 0, 0);
-    const bool readOnly = model_.Flag("ReadOnly");
-    if (((GetWindowLongPtrW(window_, GWL_STYLE) & ES_READONLY) != 0) != readOnly) {
-      SendMessageW(window_, EM_SETREADONLY, readOnly, 0);
-    }
+    ApplyLimitAndReadOnly(limit);
     const std::string password = model_.Str("PasswordChar");
     const WPARAM mask = password.empty() ? 0 : static_cast<unsigned char>(password[0]);
     if (static_cast<WPARAM>(SendMessageW(window_, EM_GETPASSWORDCHAR, 0, 0)) != mask) {
@@ -284,7 +300,6 @@ class EditView : public ControlView {
     model_.SetStr("Text", text);
     dialog_.Report([&](DialogEvents& e) { e.TextChange(model_, text); });
   }
-  HBRUSH ControlColor(HDC dc) override { return Solid(dialog_, model_, dc); }
 
   LRESULT Subclassed(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
@@ -307,9 +322,9 @@ DWORD ScrollBarStyle(const Component& model) {
   return style;
 }
 
-class MemoView : public ControlView {
+class MemoView : public EditControlView {
  public:
-  using ControlView::ControlView;
+  using EditControlView::EditControlView;
   DWORD CreationStyle() const override {
     DWORD style =
         WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | EditAlignment(model_) | ScrollBarStyle(model_);
@@ -320,19 +335,12 @@ class MemoView : public ControlView {
     return style;
   }
   void CreateWindowFor(HWND parent) override {
-    const DWORD style = CreationStyle();
-    MakeWindow(parent, L"EDIT", style & ~WS_BORDER, style & WS_BORDER ? WS_EX_CLIENTEDGE : 0);
+    CreateEdit(parent);
     Subclass(window_, this);
   }
   void Apply() override {
     SetText(JoinLines(model_.Lines("Lines.Strings")));
-    const int64_t limit = model_.Int("MaxLength");
-    SendMessageW(window_, EM_LIMITTEXT,
-                 limit > 0 ? static_cast<WPARAM>(std::min<int64_t>(limit, 0x7FFFFFFE)) : 0, 0);
-    const bool readOnly = model_.Flag("ReadOnly");
-    if (((GetWindowLongPtrW(window_, GWL_STYLE) & ES_READONLY) != 0) != readOnly) {
-      SendMessageW(window_, EM_SETREADONLY, readOnly, 0);
-    }
+    ApplyLimitAndReadOnly(model_.Int("MaxLength"));
   }
   void Command(int code) override {
     if (code != EN_CHANGE || dialog_.Applying()) return;
@@ -340,7 +348,6 @@ class MemoView : public ControlView {
     model_.SetLines("Lines.Strings", TextLines(text));
     dialog_.Report([&](DialogEvents& e) { e.TextChange(model_, text); });
   }
-  HBRUSH ControlColor(HDC dc) override { return Solid(dialog_, model_, dc); }
 
   LRESULT Subclassed(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
