@@ -437,11 +437,10 @@ void TextReader::ReadString() {
       const bool hex = pos_ < text_.size() && text_[pos_] == '$';
       if (hex) ++pos_;
       const size_t start = pos_;
-      while (pos_ < text_.size() && (hex ? std::isxdigit(static_cast<unsigned char>(text_[pos_]))
-                                         : IsDigit(text_[pos_]))) {
-        const char d = text_[pos_++];
-        code = code * (hex ? 16 : 10) +
-               static_cast<uint32_t>(IsDigit(d) ? d - '0' : (d | 0x20) - 'a' + 10);
+      const int base = hex ? 16 : 10;
+      while (pos_ < text_.size() && DigitValue(text_[pos_], base) >= 0) {
+        code = code * static_cast<uint32_t>(base) +
+               static_cast<uint32_t>(DigitValue(text_[pos_++], base));
         if (code > 0x10FFFF) Fail("character code beyond Unicode");
       }
       if (pos_ == start) Fail("\"#\" without a character code");

@@ -11,13 +11,6 @@ namespace {
 
 constexpr size_t kLinkLimit = 255;
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // file:///C:/x and file://x name files; the viewer reads them as paths.
 std::string WithoutFileScheme(std::string_view path) {
   for (std::string_view scheme : {"file:///", "file://"}) {
@@ -85,8 +78,8 @@ std::string DecodeRefreshTarget(std::string_view url) {
   bool decoding = true;
   while (i < url.size()) {
     if (decoding && i > 0 && url[i] == '%') {
-      const int high = i + 1 < url.size() ? HexDigit(url[i + 1]) : -1;
-      const int low = i + 2 < url.size() ? HexDigit(url[i + 2]) : -1;
+      const int high = i + 1 < url.size() ? DigitValue(url[i + 1], 16) : -1;
+      const int low = i + 2 < url.size() ? DigitValue(url[i + 2], 16) : -1;
       if (high >= 0 && low >= 0) {
         decoded += static_cast<char>(high * 16 + low);
         i += 3;

@@ -35,15 +35,9 @@ std::optional<std::pair<char, size_t>> ReadEntity(std::string_view html, size_t 
     if (digits.empty()) return std::nullopt;
     unsigned long code = 0;
     for (char c : digits) {
-      if (!std::isxdigit(static_cast<unsigned char>(c)) ||
-          (!hex && !std::isdigit(static_cast<unsigned char>(c)))) {
-        return std::nullopt;
-      }
-      code =
-          code * (hex ? 16 : 10) +
-          static_cast<unsigned long>(std::isdigit(static_cast<unsigned char>(c))
-                                         ? c - '0'
-                                         : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+      const int digit = DigitValue(c, hex ? 16 : 10);
+      if (digit < 0) return std::nullopt;
+      code = code * (hex ? 16 : 10) + static_cast<unsigned long>(digit);
       if (code > 0x10FFFF) return std::nullopt;
     }
     // Characters outside the 8-bit range have no place in the text.

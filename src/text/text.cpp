@@ -69,8 +69,6 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(b, e - b));
 }
 
-namespace {
-
 int DigitValue(char c, int base) {
   int v = (c >= '0' && c <= '9')   ? c - '0'
           : (c >= 'a' && c <= 'f') ? c - 'a' + 10
@@ -78,8 +76,6 @@ int DigitValue(char c, int base) {
                                    : 99;
   return v < base ? v : -1;
 }
-
-}  // namespace
 
 std::optional<int64_t> ParseInteger(std::string_view text) {
   size_t i = 0;

@@ -31,6 +31,10 @@ bool EndsWith(std::string_view text, std::string_view suffix);
 // Blanks and control characters (codes up to 32) removed at both ends.
 std::string Trim(std::string_view text);
 
+// The value of a digit in `base` (up to 16, either letter case); -1 for a
+// character that is no such digit.
+int DigitValue(char c, int base);
+
 // Integer reading as the engine's numbers are written: optional blanks
 // before, an optional sign, decimal digits, or a hexadecimal number with the
 // prefix "$", "0x" or "0X"; nothing else may follow. Nothing on failure or
