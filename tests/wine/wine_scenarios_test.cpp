@@ -8,22 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "dialog_test_support.h"
 #include "platform/win32/windows_api.h"
-
-// From the win32 tests: what the screen shows of a window, as a PNG file.
-namespace qm::platform::win32::testing {
-bool SaveScreenshot(HWND window, const std::wstring& path);
-}
 
 namespace {
 
+using qm::platform::win32::testing::HostPath;
+using qm::platform::win32::testing::SaveScreenshot;
+
 // The packages folder as the test receives it: a host path, seen by Wine as
 // drive Z:.
-std::wstring PackagesFolder() {
-  std::wstring folder = L"Z:";
-  for (const char* c = QM_WINE_PACKAGES; *c; ++c) folder += *c == '/' ? L'\\' : wchar_t(*c);
-  return folder + L"\\";
-}
+std::wstring PackagesFolder() { return HostPath(QM_WINE_PACKAGES) + L"\\"; }
 
 std::wstring TempFolder() {
   wchar_t temp[MAX_PATH];
@@ -68,8 +63,8 @@ int RunPackage(const std::wstring& package, const std::wstring& arguments) {
 }
 
 std::string ReadBytes(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            0, nullptr);
+  HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {};
   std::string bytes(GetFileSize(file, nullptr), '\0');
   DWORD read = 0;
@@ -140,8 +135,7 @@ TEST(WineScenario, StartMarksTheEngineAsHostApplication) {
   ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"Applications\\setup.exe", 0, KEY_READ, &key),
             ERROR_SUCCESS);
   DWORD type = 0;
-  EXPECT_EQ(RegQueryValueExW(key, L"IsHostApp", nullptr, &type, nullptr, nullptr),
-            ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(key, L"IsHostApp", nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
   EXPECT_EQ(type, DWORD{REG_SZ});
   RegCloseKey(key);
 }
@@ -185,7 +179,8 @@ class PackageUser {
     // WM_GETTEXT reaches into the other process, which GetWindowText does
     // not for a control's text.
     std::wstring text(65536, L'\0');
-    const LRESULT length = SendMessageW(window, WM_GETTEXT, text.size(), (LPARAM)text.data());
+    const LRESULT length =
+        SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<size_t>(length));
     return text;
   }
@@ -234,8 +229,7 @@ class PackageUser {
 };
 
 std::wstring ScreenshotPath(const wchar_t* name) {
-  std::wstring folder = L"Z:";
-  for (const char* c = QM_SCREENSHOT_DIR; *c; ++c) folder += *c == '/' ? L'\\' : wchar_t(*c);
+  const std::wstring folder = HostPath(QM_SCREENSHOT_DIR);
   CreateDirectoryW(folder.c_str(), nullptr);
   return folder + L"\\" + name + L".png";
 }
@@ -252,8 +246,7 @@ TEST(WineScenario, WizardPackageShowsItsPagesAsRealWindows) {
   HWND welcome = user.WaitForWindow(kDialog, L"Welcome to the Wizard Demo Setup Wizard");
   ASSERT_TRUE(welcome);
   EXPECT_EQ(PackageUser::TextOf(welcome).find(L"Wizard Demo Setup"), 0u);
-  EXPECT_TRUE(qm::platform::win32::testing::SaveScreenshot(welcome,
-                                                           ScreenshotPath(L"package-1-welcome")));
+  EXPECT_TRUE(SaveScreenshot(welcome, ScreenshotPath(L"package-1-welcome")));
   PackageUser::Click(PackageUser::Child(welcome, L"&Next >"));
 
   HWND licence = user.WaitForWindow(kDialog, L"License Agreement");
@@ -261,8 +254,7 @@ TEST(WineScenario, WizardPackageShowsItsPagesAsRealWindows) {
   HWND next = PackageUser::Child(licence, L"&Next >");
   ASSERT_TRUE(next);
   EXPECT_FALSE(IsWindowEnabled(next)) << "Next waits until the licence was read";
-  EXPECT_TRUE(qm::platform::win32::testing::SaveScreenshot(licence,
-                                                           ScreenshotPath(L"package-2-licence")));
+  EXPECT_TRUE(SaveScreenshot(licence, ScreenshotPath(L"package-2-licence")));
   HWND text = PackageUser::Child(licence, L"LICENSE");
   ASSERT_TRUE(text);
   // Paging down to the end, as a reader does.
@@ -277,8 +269,7 @@ TEST(WineScenario, WizardPackageShowsItsPagesAsRealWindows) {
   HWND folder = user.WaitForWindow(kDialog, L"Destination Folder");
   ASSERT_TRUE(folder);
   EXPECT_TRUE(PackageUser::Child(folder, L"C:\\Program Files\\Acme\\Wizard Demo"));
-  EXPECT_TRUE(qm::platform::win32::testing::SaveScreenshot(folder,
-                                                           ScreenshotPath(L"package-3-folder")));
+  EXPECT_TRUE(SaveScreenshot(folder, ScreenshotPath(L"package-3-folder")));
   PackageUser::Click(PackageUser::Child(folder, L"< &Back"));
   licence = user.WaitForWindow(kDialog, L"License Agreement");
   ASSERT_TRUE(licence);

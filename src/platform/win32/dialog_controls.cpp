@@ -21,6 +21,16 @@ COLORREF ColorValue(int64_t color, COLORREF fallback) {
   return value;
 }
 
+void ShowStrings(HWND window, UINT resetMessage, UINT addMessage, const StringList& items,
+                 StringList& shown) {
+  if (items == shown) return;
+  SendMessageW(window, resetMessage, 0, 0);
+  for (const std::string& item : items) {
+    SendMessageW(window, addMessage, 0, reinterpret_cast<LPARAM>(Widen(item).c_str()));
+  }
+  shown = items;
+}
+
 std::string JoinLines(const StringList& lines) {
   std::string text;
   for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
@@ -69,6 +79,12 @@ HWND ControlView::MakeWindow(HWND parent, const wchar_t* windowClass, DWORD styl
                             0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
                             GetModuleHandleW(nullptr), nullptr);
   return window_;
+}
+
+HWND ControlView::MakeSunkenWindow(HWND parent, const wchar_t* windowClass) {
+  const DWORD style = CreationStyle();
+  return MakeWindow(parent, windowClass, style & ~WS_BORDER,
+                    style & WS_BORDER ? WS_EX_CLIENTEDGE : 0);
 }
 
 HBRUSH ControlView::ControlColor(HDC) { return nullptr; }
@@ -242,19 +258,13 @@ int MaskLength(std::string_view mask) {
   return length;
 }
 
-// What an edit and a memo share: the EDIT window, its limit, read-only
-// state and colour.
+// What an edit and a memo share: their limit, read-only state and colour.
 class EditControlView : public ControlView {
  public:
   using ControlView::ControlView;
   HBRUSH ControlColor(HDC dc) override { return Solid(dialog_, model_, dc); }
 
  protected:
-  // A single border is the sunken edge of an edit.
-  void CreateEdit(HWND parent) {
-    const DWORD style = CreationStyle();
-    MakeWindow(parent, L"EDIT", style & ~WS_BORDER, style & WS_BORDER ? WS_EX_CLIENTEDGE : 0);
-  }
   void ApplyLimitAndReadOnly(int64_t limit) {
     SendMessageW(window_, EM_LIMITTEXT,
                  limit > 0 ? static_cast<WPARAM>(std::min<int64_t>(limit, 0x7FFFFFFE)) : 0, 0);
@@ -279,7 +289,7 @@ class EditView : public EditControlView {
     return style;
   }
   void CreateWindowFor(HWND parent) override {
-    CreateEdit(parent);
+    MakeSunkenWindow(parent, L"EDIT");
     Subclass(window_, this);
   }
   void Apply() override {
@@ -335,7 +345,7 @@ class MemoView : public EditControlView {
     return style;
   }
   void CreateWindowFor(HWND parent) override {
-    CreateEdit(parent);
+    MakeSunkenWindow(parent, L"EDIT");
     Subclass(window_, this);
   }
   void Apply() override {
@@ -547,20 +557,13 @@ class ListBoxView : public ControlView {
     return style;
   }
   void CreateWindowFor(HWND parent) override {
-    const DWORD style = CreationStyle();
-    MakeWindow(parent, L"LISTBOX", style & ~WS_BORDER, style & WS_BORDER ? WS_EX_CLIENTEDGE : 0);
+    MakeSunkenWindow(parent, L"LISTBOX");
     shown_.clear();
   }
   void Apply() override {
     SortItems(model_);
     const StringList items = model_.Lines("Items.Strings");
-    if (items != shown_) {
-      SendMessageW(window_, LB_RESETCONTENT, 0, 0);
-      for (const std::string& item : items) {
-        SendMessageW(window_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(item).c_str()));
-      }
-      shown_ = items;
-    }
+    ShowStrings(window_, LB_RESETCONTENT, LB_ADDSTRING, items, shown_);
     const int64_t index = model_.Int("ItemIndex");
     if (model_.Flag("MultiSelect")) {
       const std::vector<bool>& selected = model_.state.selected;
@@ -634,13 +637,7 @@ class ComboView : public ControlView {
   void Apply() override {
     SortItems(model_);
     const StringList items = model_.Lines("Items.Strings");
-    if (items != shown_) {
-      SendMessageW(window_, CB_RESETCONTENT, 0, 0);
-      for (const std::string& item : items) {
-        SendMessageW(window_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(item).c_str()));
-      }
-      shown_ = items;
-    }
+    ShowStrings(window_, CB_RESETCONTENT, CB_ADDSTRING, items, shown_);
     const int64_t index = model_.Int("ItemIndex");
     if (SendMessageW(window_, CB_GETCURSEL, 0, 0) != index) {
       SendMessageW(window_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);

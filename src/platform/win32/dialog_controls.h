@@ -77,6 +77,9 @@ class ControlView {
  protected:
   virtual void CreateWindowFor(HWND parent) = 0;
   HWND MakeWindow(HWND parent, const wchar_t* windowClass, DWORD style, DWORD exStyle = 0);
+  // MakeWindow with the creation style, whose single border (WS_BORDER) is
+  // drawn as the sunken edge of an edit or list.
+  HWND MakeSunkenWindow(HWND parent, const wchar_t* windowClass);
   // Sets the window text when it differs (setting it would notify).
   void SetText(std::string_view text);
   std::string Text() const;
@@ -120,6 +123,10 @@ void Subclass(HWND window, View* view) {
 // (until the marker the rules test is set).
 void WatchReadToEnd(Win32DialogWindow& dialog, Component& control, HWND window, UINT message);
 COLORREF ColorValue(int64_t color, COLORREF fallback);
+// The strings of a list box (LB_RESETCONTENT, LB_ADDSTRING) or a combo box
+// (CB_...) replaced by `items` when they differ from `shown`, which follows.
+void ShowStrings(HWND window, UINT resetMessage, UINT addMessage, const StringList& items,
+                 StringList& shown);
 // "a\r\nb" <-> the lines "a", "b".
 std::string JoinLines(const StringList& lines);
 bool IsTrueFlag(const Component& component, std::string_view property);

@@ -125,8 +125,7 @@ class ListBase : public ControlView {
            (model_.Str("BorderStyle") == "bsSingle" ? WS_BORDER : 0);
   }
   void CreateWindowFor(HWND parent) override {
-    const DWORD style = CreationStyle();
-    MakeWindow(parent, L"LISTBOX", style & ~WS_BORDER, style & WS_BORDER ? WS_EX_CLIENTEDGE : 0);
+    MakeSunkenWindow(parent, L"LISTBOX");
     shown_.clear();
   }
   HBRUSH ControlColor(HDC dc) override {
@@ -138,12 +137,7 @@ class ListBase : public ControlView {
 
  protected:
   void Fill(const std::vector<std::string>& lines) {
-    if (lines == shown_) return;
-    SendMessageW(window_, LB_RESETCONTENT, 0, 0);
-    for (const std::string& line : lines) {
-      SendMessageW(window_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(line).c_str()));
-    }
-    shown_ = lines;
+    ShowStrings(window_, LB_RESETCONTENT, LB_ADDSTRING, lines, shown_);
   }
   std::vector<std::string> shown_;
 };
@@ -251,13 +245,7 @@ class ComboBase : public ControlView {
 
  protected:
   void Fill(const std::vector<std::string>& lines, int selected) {
-    if (lines != shown_) {
-      SendMessageW(window_, CB_RESETCONTENT, 0, 0);
-      for (const std::string& line : lines) {
-        SendMessageW(window_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(line).c_str()));
-      }
-      shown_ = lines;
-    }
+    ShowStrings(window_, CB_RESETCONTENT, CB_ADDSTRING, lines, shown_);
     if (SendMessageW(window_, CB_GETCURSEL, 0, 0) != selected)
       SendMessageW(window_, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
   }
@@ -450,8 +438,7 @@ class ShellListView : public ControlView {
     return style;
   }
   void CreateWindowFor(HWND parent) override {
-    const DWORD style = CreationStyle();
-    MakeWindow(parent, WC_LISTVIEWW, style & ~WS_BORDER, style & WS_BORDER ? WS_EX_CLIENTEDGE : 0);
+    MakeSunkenWindow(parent, WC_LISTVIEWW);
     LVCOLUMNW column{};
     column.mask = LVCF_WIDTH | LVCF_TEXT;
     column.cx = 200;

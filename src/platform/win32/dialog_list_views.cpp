@@ -81,8 +81,7 @@ class TreeViewView : public ControlView {
     return style;
   }
   void CreateWindowFor(HWND parent) override {
-    const DWORD style = CreationStyle();
-    MakeWindow(parent, WC_TREEVIEWW, style & ~WS_BORDER, style & WS_BORDER ? WS_EX_CLIENTEDGE : 0);
+    MakeSunkenWindow(parent, WC_TREEVIEWW);
     Subclass(window_, this);
     shown_.clear();
     items_.clear();
@@ -290,8 +289,7 @@ class CheckListView : public ControlView {
     return style;
   }
   void CreateWindowFor(HWND parent) override {
-    const DWORD style = CreationStyle();
-    MakeWindow(parent, WC_LISTVIEWW, style & ~WS_BORDER, style & WS_BORDER ? WS_EX_CLIENTEDGE : 0);
+    MakeSunkenWindow(parent, WC_LISTVIEWW);
     SendMessageW(window_, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT,
                  LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
     LVCOLUMNW column{};

@@ -78,9 +78,7 @@ class RichEditView : public ControlView {
     return style;
   }
   void CreateWindowFor(HWND parent) override {
-    const DWORD style = CreationStyle();
-    MakeWindow(parent, RichEditClass(), style & ~WS_BORDER,
-               style & WS_BORDER ? WS_EX_CLIENTEDGE : 0);
+    MakeSunkenWindow(parent, RichEditClass());
     SendMessageW(window_, EM_SETEVENTMASK, 0, ENM_CHANGE);
     Subclass(window_, this);
     shownRtf_.clear();
@@ -164,9 +162,7 @@ class HtmlView : public ControlView {
     return style;
   }
   void CreateWindowFor(HWND parent) override {
-    const DWORD style = CreationStyle();
-    MakeWindow(parent, RichEditClass(), style & ~WS_BORDER,
-               style & WS_BORDER ? WS_EX_CLIENTEDGE : 0);
+    MakeSunkenWindow(parent, RichEditClass());
     SendMessageW(window_, EM_SETEVENTMASK, 0, ENM_LINK);
     Subclass(window_, this);
     shown_.clear();
