@@ -14,7 +14,7 @@ export DEBIAN_FRONTEND=noninteractive
 RECIPE=1
 
 PACKAGES=(
-  build-essential cmake ninja-build clang libclang-rt-14-dev
+  build-essential cmake ninja-build ccache clang libclang-rt-14-dev
   libgtest-dev libgmock-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine wine64 xvfb xauth 7zip
@@ -61,26 +61,77 @@ install_packages() {
   fi
 }
 
-# A deb-src entry for the same archive as the binary packages, so the source
-# packages match what is installed.
+# A deb-src entry for each of the machine's own Debian package sources (same
+# addresses, suites, components and keyring), so the source packages match
+# what is installed and come from wherever this machine gets its packages: a
+# mirror or a local cache as well as the public archive. Only the sources of
+# this release's suites are copied; other vendors' lists may have no sources.
 SRC_LIST=/etc/apt/sources.list.d/quillmark-src.sources
 ensure_deb_src() {
   if [[ -f $SRC_LIST ]]; then return; fi
+  local codename entries
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  [[ -n $codename ]] || { log "no release code name in /etc/os-release"; return 1; }
+  entries=$(deb_src_entries "$codename")
+  [[ -n $entries ]] || { log "no package source of $codename in /etc/apt to copy"; return 1; }
   log "adding $SRC_LIST"
-  "${SUDO[@]}" tee "$SRC_LIST" >/dev/null <<'EOF'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
+  printf '%s\n' "$entries" | "${SUDO[@]}" tee "$SRC_LIST" >/dev/null
   APT_UPDATED=0
+}
+
+# Prints deb822 stanzas of type deb-src for every enabled "deb" source of the
+# release, read from sources.list, *.list and *.sources files alike.
+deb_src_entries() {
+  local codename=$1 files=()
+  [[ -f /etc/apt/sources.list ]] && files+=(/etc/apt/sources.list)
+  local f
+  for f in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [[ -f $f && $f != "$SRC_LIST" ]] && files+=("$f")
+  done
+  [[ ${#files[@]} -gt 0 ]] || return 0
+  awk -v rel="$codename" '
+    function release_suites(list,   n, i, out, parts) {
+      n = split(list, parts, /[ \t]+/); out = ""
+      for (i = 1; i <= n; i++)
+        if (parts[i] == rel || index(parts[i], rel "-") == 1) out = out (out ? " " : "") parts[i]
+      return out
+    }
+    function emit(uris, suites, comps, key) {
+      suites = release_suites(suites)
+      if (uris == "" || suites == "") return
+      printf "%sTypes: deb-src\nURIs: %s\nSuites: %s\nComponents: %s\n", (count++ ? "\n" : ""), uris, suites, comps
+      if (key != "") printf "Signed-By: %s\n", key
+    }
+    function flush() {
+      if (types ~ /(^| )deb( |$)/ && enabled != "no") emit(uris, suites, comps, key)
+      types = uris = suites = comps = key = enabled = ""
+    }
+    FNR == 1 { flush(); deb822 = (FILENAME ~ /\.sources$/) }
+    deb822 && /^[ \t]*$/ { flush(); next }
+    deb822 && /^[ \t]*#/ { next }
+    deb822 {
+      field = tolower($1); sub(/:$/, "", field); value = $0; sub(/^[^:]*:[ \t]*/, "", value)
+      if (field == "types") types = value
+      else if (field == "uris") uris = value
+      else if (field == "suites") suites = value
+      else if (field == "components") comps = value
+      else if (field == "signed-by") key = value
+      else if (field == "enabled") enabled = tolower(value)
+      next
+    }
+    $1 == "deb" {
+      key = ""; i = 2
+      if ($2 ~ /^\[/) {
+        opts = ""
+        for (; i <= NF; i++) { opts = opts " " $i; if ($i ~ /\]$/) { i++; break } }
+        if (match(opts, /signed-by=[^] ]+/)) key = substr(opts, RSTART + 10, RLENGTH - 10)
+      }
+      comps = ""
+      for (j = i + 2; j <= NF; j++) comps = comps (comps ? " " : "") $j
+      emit($i, $(i + 1), comps, key)
+    }
+    END { flush() }
+  ' "${files[@]}"
 }
 
 # Unpacks a Debian source package into .deps/src/ once; prints its folder.
