@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "commands/find_all_files.h"
-#include "engine.h"
-#include "platform/sandbox/sandbox_platform.h"
-#include "script/command_table.h"
+#include "script/engine.h"
+#include "sandbox/sandbox_platform.h"
+#include "run/dispatch.h"
 
 namespace fs = std::filesystem;
 
@@ -93,10 +93,7 @@ int main(int argc, char** argv) {
     p.parameters.Add(parameter);
   }
   const double command = Seconds(
-      [&] {
-        qm::ScriptLine line(engine, 0);
-        qm::FindCommand("Find All Files")(line);
-      },
+      [&] { qm::Dispatch(engine, 0); },
       rounds);
   const size_t listed = engine.variables.GetVariable("FOUND").size();
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
-#include "platform/sandbox/sandbox_platform.h"
-#include "script/run_script.h"
-#include "script/run_start.h"
-#include "script/stepping.h"
-#include "script/sync.h"
+#include "script/engine.h"
+#include "sandbox/sandbox_platform.h"
+#include "run/run_script.h"
+#include "run/run_start.h"
+#include "run/stepping.h"
+#include "run/sync.h"
 
 namespace {
 

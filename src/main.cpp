@@ -1,7 +1,7 @@
 // The engine executable: the machine of this build, one engine, the
 // bootstrap.
 #include "bootstrap/bootstrap.h"
-#include "engine.h"
+#include "script/engine.h"
 #include "platform/platform.h"
 
 int main() {

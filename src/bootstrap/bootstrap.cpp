@@ -6,10 +6,13 @@
 
 #include "bootstrap/archive_files.h"
 #include "bootstrap/command_line.h"
-#include "bootstrap/delete_folder_tree.h"
+#include "localization/engine_messages.h"
+#include "platform/delete_folder_tree.h"
 #include "bootstrap/image_end.h"
+#include "dialogs/dialog_pool.h"
 #include "localization/localization.h"
-#include "script/run_script.h"
+#include "run/run_script.h"
+#include "run/support_folder.h"
 #include "text/text.h"
 #include "text/win_path.h"
 
@@ -201,15 +204,6 @@ Step RunGuarded(Engine& engine, std::unique_ptr<platform::StartupForms>& forms) 
 }
 
 }  // namespace
-
-void RemoveSupportFolder(Engine& engine) {
-  FileSystem& fs = engine.Files();
-  const std::string& folder = engine.startup.SupportFolder;
-  if (folder.empty() || !platform::DirectoryExists(fs, folder)) return;
-  // Files still locked by a process that is ending get further chances.
-  for (int round = 0; round < 3; ++round) DeleteFolderTree(fs, folder, true);
-  fs.RemoveDirectory(ExcludeTrailingBackslash(folder));
-}
 
 int RunBootstrap(Engine& engine) {
   StartupState& s = engine.startup;

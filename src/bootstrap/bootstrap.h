@@ -3,7 +3,7 @@
 #ifndef QUILLMARK_BOOTSTRAP_BOOTSTRAP_H
 #define QUILLMARK_BOOTSTRAP_BOOTSTRAP_H
 
-#include "engine.h"
+#include "script/engine.h"
 
 namespace qm {
 
@@ -18,9 +18,6 @@ enum BootstrapExitCode : int {
 // Runs the whole program and returns the process exit code (unless the run
 // ends the process itself).
 int RunBootstrap(Engine& engine);
-
-// Empties and removes the support folder, as the end of every run does.
-void RemoveSupportFolder(Engine& engine);
 
 }  // namespace qm
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "bootstrap/startup_state.h"
+#include "script/startup_state.h"
 #include "text/string_list.h"
 
 namespace qm {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "bootstrap/payload.h"
+#include "script/setup_payload.h"
 #include "text/code_page.h"
 #include "text/text.h"
 

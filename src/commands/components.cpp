@@ -1,8 +1,9 @@
 #include "commands/components.h"
 
+#include "commands/component_table.h"
 #include "commands/selections_file.h"
-#include "engine.h"
-#include "script/bitness.h"
+#include "localization/localization.h"
+#include "script/engine.h"
 #include "text/text.h"
 
 namespace qm {
@@ -63,12 +64,10 @@ void SetComponentVisibilityCommand(ScriptLine& line) {
 }
 
 void SaveFeatureSelectionsCommand(ScriptLine& line) {
-  FileRedirectionGuard redirection(line.engine);
   WriteSelectionsFile(line.engine, line.Path(1), "");
 }
 
 void LoadFeatureSelectionsCommand(ScriptLine& line) {
-  FileRedirectionGuard redirection(line.engine);
   ReadSelectionsFile(line.engine, line.Path(1), SelectionsReadMode::kMerge);
 }
 

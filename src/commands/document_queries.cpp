@@ -4,8 +4,8 @@
 #include <sstream>
 #include <vector>
 
-#include "engine.h"
-#include "script/bitness.h"
+#include "commands/text_file_reader.h"
+#include "script/engine.h"
 #include "text/string_list.h"
 #include "text/text.h"
 
@@ -236,7 +236,6 @@ std::string XPathResults(const std::string& document, const std::string& queries
 
 void ReadFromTextFileCommand(ScriptLine& line) {
   Engine& engine = line.engine;
-  FileRedirectionGuard guard(engine);
   std::string path = DoublyExpandedPath(line, 1);
   const bool readAll = StartsWith(path, kReadAll);
   if (readAll) path.erase(0, kReadAll.size());
@@ -258,7 +257,6 @@ void ReadFromTextFileCommand(ScriptLine& line) {
 
 void WriteToTextFileCommand(ScriptLine& line) {
   Engine& engine = line.engine;
-  FileRedirectionGuard guard(engine);
   const std::string path = DoublyExpandedPath(line, 1);
   if (SameText(engine.textFile.Path(), path, engine.Codes())) engine.textFile.Close();
   std::vector<std::string> lines =
@@ -277,7 +275,6 @@ void WriteToTextFileCommand(ScriptLine& line) {
 }
 
 void GetIniFileSettingsCommand(ScriptLine& line) {
-  FileRedirectionGuard guard(line.engine);
   const std::string section = line.Path(3);
   const std::string key = line.Path(4);
   std::string value;
@@ -291,12 +288,9 @@ void GetXmlFileSettingsCommand(ScriptLine& line) {
   Engine& engine = line.engine;
   const CodePage& cp = engine.Codes();
   std::string value;
-  {
-    FileRedirectionGuard guard(engine);
-    if (auto bytes = DocumentBytes(engine, DoublyExpandedPath(line, 2))) {
-      value = cp.FromUtf8(XmlElementValues(*bytes, cp.ToUtf8(DoublyExpandedPath(line, 3)),
-                                           cp.ToUtf8(line.Expanded(4))));
-    }
+  if (auto bytes = DocumentBytes(engine, DoublyExpandedPath(line, 2))) {
+    value = cp.FromUtf8(XmlElementValues(*bytes, cp.ToUtf8(DoublyExpandedPath(line, 3)),
+                                         cp.ToUtf8(line.Expanded(4))));
   }
   line.SetResult(1, value);
 }
@@ -306,11 +300,8 @@ void EvaluateXPathQueryCommand(ScriptLine& line) {
   const CodePage& cp = engine.Codes();
   const int what = line.Integer(4);
   std::string value;
-  {
-    FileRedirectionGuard guard(engine);
-    if (auto bytes = DocumentBytes(engine, DoublyExpandedPath(line, 1))) {
-      value = cp.FromUtf8(XPathResults(*bytes, cp.ToUtf8(DoublyExpandedPath(line, 2)), what));
-    }
+  if (auto bytes = DocumentBytes(engine, DoublyExpandedPath(line, 1))) {
+    value = cp.FromUtf8(XPathResults(*bytes, cp.ToUtf8(DoublyExpandedPath(line, 2)), what));
   }
   line.SetResult(3, value);
 }

@@ -1,13 +1,11 @@
 #include "commands/file_queries.h"
 
-#include "engine.h"
-#include "script/bitness.h"
+#include "script/engine.h"
 #include "script/conditions.h"
 
 namespace qm {
 
 FileVersion ReadFileVersion(Engine& engine, const std::string& path) {
-  FileRedirectionGuard guard(engine);
   auto info = engine.Files().VersionInfo(path);
   if (!info) return {};
   return {info->fileVersionMs >> 16, info->fileVersionMs & 0xFFFF, info->fileVersionLs >> 16,
@@ -34,7 +32,6 @@ void CheckFileVersionCommand(ScriptLine& line) {
 }
 
 void DoesFileExistCommand(ScriptLine& line) {
-  FileRedirectionGuard guard(line.engine);
   const std::string path = line.Path(2);
   bool exists = line.Flag(3) ? platform::FileExists(line.engine.Files(), path)
                              : platform::DirectoryExists(line.engine.Files(), path);

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine.h"
+#include "script/engine.h"
 #include "script/bitness.h"
 #include "script/progress.h"
 #include "text/win_path.h"

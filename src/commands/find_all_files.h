@@ -11,7 +11,7 @@
 
 #include "platform/file_system.h"
 #include "script/script_line.h"
-#include "script/worker_wait.h"
+#include "dialogs/worker_wait.h"
 
 namespace qm {
 

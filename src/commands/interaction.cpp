@@ -4,7 +4,7 @@
 
 #include "dialogs/taskbar.h"
 #include "dialogs/tray.h"
-#include "engine.h"
+#include "script/engine.h"
 
 namespace qm {
 namespace {

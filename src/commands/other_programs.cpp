@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "engine.h"
+#include "script/engine.h"
 #include "text/text.h"
 #include "text/win_path.h"
 

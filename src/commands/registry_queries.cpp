@@ -1,6 +1,6 @@
 #include "commands/registry_queries.h"
 
-#include "engine.h"
+#include "script/engine.h"
 #include "script/bitness.h"
 
 namespace qm {

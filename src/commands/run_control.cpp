@@ -1,6 +1,6 @@
 #include "commands/run_control.h"
 
-#include "engine.h"
+#include "script/engine.h"
 #include "text/text.h"
 
 namespace qm {

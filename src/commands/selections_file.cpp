@@ -1,6 +1,7 @@
 #include "commands/selections_file.h"
 
-#include "engine.h"
+#include "commands/component_table.h"
+#include "script/engine.h"
 #include "script/script_error.h"
 #include "text/text.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "engine.h"
+#include "script/engine.h"
 #include "engines/installer_cache.h"
 #include "script/bitness.h"
 #include "script/conditions.h"
@@ -498,7 +498,6 @@ void CheckServiceCommand(ScriptLine& line) {
 }
 
 void CheckDiskSpaceCommand(ScriptLine& line) {
-  FileRedirectionGuard guard(line.engine);
   const std::string path = line.Path(2);
   const std::string root = ExtractRoot(path);
   auto space = line.engine.Files().SpaceOf(root.empty() ? path : root);
@@ -507,7 +506,6 @@ void CheckDiskSpaceCommand(ScriptLine& line) {
 }
 
 void GetTemporaryFileCommand(ScriptLine& line) {
-  FileRedirectionGuard guard(line.engine);
   auto path = line.engine.Files().CreateTempFile(line.engine.startup.TempFolder, "tul");
   line.SetResult(1, path.value_or(std::string()));
 }

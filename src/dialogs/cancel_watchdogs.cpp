@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
+#include "script/engine.h"
 
 namespace qm {
 namespace {

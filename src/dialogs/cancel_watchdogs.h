@@ -10,7 +10,7 @@
 #include <memory>
 #include <string_view>
 
-#include "script/worker_wait.h"
+#include "script/worker_thread.h"
 
 namespace qm {
 

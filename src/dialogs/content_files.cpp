@@ -4,9 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "dialogs/dialog_pool.h"
 #include "dialogs/dialog_services.h"
 #include "dialogs/dialog_text.h"
-#include "engine.h"
+#include "script/engine.h"
 #include "text/text.h"
 #include "text/win_path.h"
 

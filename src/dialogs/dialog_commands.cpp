@@ -3,7 +3,7 @@
 #include "dialogs/control_handlers.h"
 #include "dialogs/dialog_runtime.h"
 #include "dialogs/prepare_dialog.h"
-#include "engine.h"
+#include "script/engine.h"
 #include "text/text.h"
 
 namespace qm {

@@ -4,7 +4,7 @@
 #include "dialogs/dialog_runtime.h"
 #include "dialogs/dialog_text.h"
 #include "dialogs/prepare_dialog.h"
-#include "engine.h"
+#include "script/engine.h"
 #include "text/win_path.h"
 
 namespace qm {

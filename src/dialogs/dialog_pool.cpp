@@ -7,8 +7,9 @@
 #include "dialogs/dialog_runtime.h"
 #include "dialogs/dialog_text.h"
 #include "dialogs/form_text.h"
+#include "dialogs/host_state.h"
 #include "dialogs/pin_option.h"
-#include "engine.h"
+#include "script/engine.h"
 #include "text/text.h"
 #include "text/win_path.h"
 

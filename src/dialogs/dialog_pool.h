@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dialogs/dialog_model.h"
-#include "script/worker_wait.h"
+#include "script/worker_thread.h"
 
 namespace qm {
 

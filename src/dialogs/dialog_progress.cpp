@@ -6,8 +6,9 @@
 #include "dialogs/dialog_pool.h"
 #include "dialogs/dialog_rules.h"
 #include "dialogs/dialog_text.h"
+#include "dialogs/host_state.h"
 #include "dialogs/info_labels.h"
-#include "engine.h"
+#include "script/engine.h"
 #include "script/script_line.h"
 #include "text/text.h"
 

@@ -6,11 +6,12 @@
 #include "dialogs/dialog_events.h"
 #include "dialogs/dialog_progress.h"
 #include "dialogs/folder_browsing.h"
+#include "dialogs/host_state.h"
 #include "dialogs/taskbar.h"
 #include "dialogs/tray.h"
-#include "engine.h"
+#include "script/engine.h"
 #include "script/script_error.h"
-#include "script/worker_wait.h"
+#include "dialogs/worker_wait.h"
 
 namespace qm {
 namespace {

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "commands/component_table.h"
 #include "commands/feature_tree.h"
 #include "dialogs/dialog_model.h"
-#include "engine.h"
+#include "script/engine.h"
 #include "localization/localization.h"
 #include "text/win_path.h"
 

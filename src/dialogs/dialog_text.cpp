@@ -1,7 +1,8 @@
 #include "dialogs/dialog_text.h"
 
+#include "dialogs/dialog_pool.h"
 #include "dialogs/dialog_services.h"
-#include "engine.h"
+#include "script/engine.h"
 #include "script/script_line.h"
 #include "text/text.h"
 

@@ -1,7 +1,9 @@
 #include "dialogs/feature_menu.h"
 
+#include "commands/component_table.h"
 #include "dialogs/info_labels.h"
-#include "engine.h"
+#include "localization/engine_messages.h"
+#include "script/engine.h"
 
 namespace qm {
 namespace {

@@ -6,7 +6,7 @@
 #include "dialogs/dialog_text.h"
 #include "dialogs/info_labels.h"
 #include "dialogs/prepare_dialog.h"
-#include "engine.h"
+#include "script/engine.h"
 #include "script/script_line.h"
 #include "text/text.h"
 #include "text/win_path.h"

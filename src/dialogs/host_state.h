@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/user_interface.h"
-#include "script/worker_wait.h"
+#include "script/worker_thread.h"
 #include "text/string_list.h"
 
 namespace qm {

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "engine.h"
+#include "dialogs/dialog_pool.h"
+#include "script/engine.h"
 #include "text/text.h"
 #include "text/win_path.h"
 

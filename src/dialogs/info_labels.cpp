@@ -3,7 +3,8 @@
 #include <optional>
 
 #include "dialogs/dialog_services.h"
-#include "engine.h"
+#include "localization/engine_messages.h"
+#include "script/engine.h"
 #include "script/variable_store.h"
 
 namespace qm {

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "engine.h"
+#include "dialogs/host_state.h"
+#include "script/engine.h"
 
 namespace qm {
 

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "dialogs/content_files.h"
+#include "dialogs/dialog_pool.h"
 #include "dialogs/dialog_rules.h"
 #include "dialogs/dialog_services.h"
 #include "dialogs/dialog_text.h"
 #include "dialogs/info_labels.h"
-#include "engine.h"
+#include "script/engine.h"
 #include "script/script_line.h"
 #include "text/text.h"
 #include "text/win_path.h"

@@ -1,6 +1,7 @@
 #include "dialogs/taskbar.h"
 
-#include "engine.h"
+#include "dialogs/host_state.h"
+#include "script/engine.h"
 
 namespace qm {
 namespace {

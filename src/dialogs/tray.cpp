@@ -3,8 +3,9 @@
 #include <utility>
 
 #include "dialogs/dialog_runtime.h"
+#include "dialogs/host_state.h"
 #include "dialogs/taskbar.h"
-#include "engine.h"
+#include "script/engine.h"
 
 namespace qm {
 

@@ -1,6 +1,6 @@
 #include "engines/install_properties.h"
 
-#include "engine.h"
+#include "script/engine.h"
 #include "script/script_error.h"
 
 namespace qm {

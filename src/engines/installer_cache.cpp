@@ -1,6 +1,6 @@
 #include "engines/installer_cache.h"
 
-#include "engine.h"
+#include "script/engine.h"
 #include "engines/native_log.h"
 #include "text/text.h"
 #include "text/win_path.h"

@@ -1,6 +1,6 @@
 #include "engines/native_log.h"
 
-#include "engine.h"
+#include "script/engine.h"
 
 namespace qm {
 

@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "engine.h"
+#include "localization/engine_messages.h"
+#include "script/engine.h"
 #include "localization/languages.h"
 #include "script/script_error.h"
 #include "script/script_line.h"
@@ -146,6 +147,13 @@ std::string TranslateParameter(const Engine& engine, std::string_view text, std:
   if (!row) return std::string(text);
   if (SameText(mode, "NEWONLY") && row->original != text) return std::string(text);
   return engine.program.ExpandSettings(row->translation);
+}
+
+bool LineTranslator::Active() const { return engine_.language.Active(); }
+
+std::string LineTranslator::Translate(std::string_view raw, std::string_view identifier,
+                                      int slot) const {
+  return TranslateParameter(engine_, raw, identifier, slot);
 }
 
 std::optional<std::string> LookupTranslation(const Engine& engine, std::string_view dialogFile,

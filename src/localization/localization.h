@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "localization/translation_tables.h"
+#include "script/parameter_translator.h"
 
 namespace qm {
 
@@ -26,6 +27,18 @@ struct LanguageState {
   TranslationTables tables;
 
   bool Active() const { return !current.empty(); }
+};
+
+// The translation of script parameters every command reads them through.
+class LineTranslator : public ParameterTranslator {
+ public:
+  explicit LineTranslator(const Engine& engine) : engine_(engine) {}
+  bool Active() const override;
+  std::string Translate(std::string_view raw, std::string_view identifier,
+                        int slot) const override;
+
+ private:
+  const Engine& engine_;
 };
 
 enum class LanguageChoice { kChosen, kCancelled };

@@ -2,6 +2,8 @@
 #define QUILLMARK_PLATFORM_PROCESS_H
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qm::platform {
@@ -19,6 +21,12 @@ class Process {
   virtual std::vector<std::string> Arguments() = 0;
   // Ends the process at once with this code: no cleanup, no destructors.
   [[noreturn]] virtual void TerminateSelf(int exitCode) = 0;
+
+  using NoteFields = std::vector<std::pair<std::string, std::string>>;
+  // An event of the run for whoever examines the machine afterwards (a
+  // command that did not run, why a script was refused, the exit code): the
+  // sandbox writes it to its journal; Windows keeps no such record.
+  virtual void Note(std::string_view event, const NoteFields& fields) = 0;
 };
 
 }  // namespace qm::platform

@@ -6,7 +6,7 @@
 #ifndef QUILLMARK_SCRIPT_BITNESS_H
 #define QUILLMARK_SCRIPT_BITNESS_H
 
-#include "engine.h"
+#include "script/engine.h"
 
 namespace qm {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "engine.h"
+#include "script/engine.h"
 #include "script/script_error.h"
 #include "script/script_line.h"
 #include "text/text.h"

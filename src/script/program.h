@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bootstrap/payload.h"
+#include "script/setup_payload.h"
 #include "text/string_list.h"
 
 namespace qm {

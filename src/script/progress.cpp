@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine.h"
+#include "script/engine.h"
 #include "script/script_error.h"
 #include "text/text.h"
 

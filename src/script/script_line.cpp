@@ -1,15 +1,21 @@
 #include "script/script_line.h"
 
-#include "engine.h"
-#include "localization/translatable_parameters.h"
-#include "localization/localization.h"
+#include "script/engine.h"
+#include "script/command_info.h"
 #include "script/script_error.h"
 #include "text/text.h"
 
 namespace qm {
 
 ScriptLine::ScriptLine(Engine& e, size_t i)
-    : engine(e), index(i), identifier(e.program.Identifier(i)), command(e.program.Command(i)) {}
+    : ScriptLine(e, i, e.commands.Find(e.program.Command(i))) {}
+
+ScriptLine::ScriptLine(Engine& e, size_t i, const CommandInfo* row)
+    : engine(e),
+      index(i),
+      identifier(e.program.Identifier(i)),
+      command(e.program.Command(i)),
+      info(row) {}
 
 std::string ScriptLine::Raw(int n) const { return engine.program.GetParameter(identifier, n); }
 
@@ -19,9 +25,9 @@ std::string ScriptLine::Path(int n) const { return ExpandPath(engine, Raw(n)); }
 
 std::string ScriptLine::Localized(int n) const {
   std::string raw = Raw(n);
-  if (!engine.language.Active()) return raw;
-  const int slot = TranslationSlot(command, n);
-  return slot == 0 ? raw : TranslateParameter(engine, raw, identifier, slot);
+  if (!info || !engine.translator.Active()) return raw;
+  const int slot = info->TranslationSlot(n);
+  return slot == 0 ? raw : engine.translator.Translate(raw, identifier, slot);
 }
 
 std::string ScriptLine::Translated(int n) const {

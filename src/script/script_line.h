@@ -10,15 +10,20 @@
 namespace qm {
 
 class Engine;
+struct CommandInfo;
 
 class ScriptLine {
  public:
+  // The line at `index`; its command's registry row is looked up, or given.
   ScriptLine(Engine& engine, size_t index);
+  ScriptLine(Engine& engine, size_t index, const CommandInfo* info);
 
   Engine& engine;
   const size_t index;
   const std::string& identifier;
   const std::string& command;
+  // The command's row, nullptr for a name the engine does not know.
+  const CommandInfo* const info;
 
   // Parameter n as stored (variables, settings and markers left in place).
   std::string Raw(int n) const;

@@ -1,4 +1,4 @@
-#include "bootstrap/trace_log.h"
+#include "script/trace_log.h"
 
 #include <gtest/gtest.h>
 

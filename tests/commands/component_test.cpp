@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/feature_tree.h"
+#include "commands/component_table.h"
 #include "script/script_fixture.h"
 
 namespace qm {

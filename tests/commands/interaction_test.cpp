@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "dialogs/tray.h"
+#include "dialogs/host_state.h"
 #include "script/script_error.h"
 #include "script/script_fixture.h"
 #include "text/text.h"

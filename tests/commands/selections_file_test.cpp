@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/component_table.h"
 #include "script/script_error.h"
 #include "script/script_fixture.h"
 

@@ -17,9 +17,9 @@
 #include "dialogs/dialog_rules.h"
 #include "dialogs/form_text.h"
 #include "dialogs/prepare_dialog.h"
-#include "engine.h"
-#include "platform/sandbox/sandbox_platform.h"
-#include "script/command_table.h"
+#include "script/engine.h"
+#include "sandbox/sandbox_platform.h"
+#include "script/script_lines.h"
 
 namespace qm {
 
@@ -100,13 +100,8 @@ class DialogTest : public ::testing::Test {
     for (const std::string& parameter : parameters) p.parameters.Add(parameter);
     return index;
   }
-  // Runs one line through the dispatch table, as the interpreter would.
-  void Run(size_t line) {
-    ScriptLine scriptLine(*engine_, line);
-    CommandHandler handler = FindCommand(scriptLine.command);
-    ASSERT_NE(handler, nullptr) << scriptLine.command;
-    handler(scriptLine);
-  }
+  // Runs one line through the dispatch, as the interpreter would.
+  void Run(size_t line) { RunScriptLine(*engine_, line); }
   std::string Journal() const {
     std::ifstream in(root_ / "machine" / "journal.log");
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dialog_fixture.h"
+#include "commands/component_table.h"
 #include "dialogs/dialog_runtime.h"
 #include "dialogs/feature_menu.h"
 #include "dialogs/html_links.h"

@@ -8,6 +8,7 @@
 #include "dialog_fixture.h"
 #include "dialogs/info_labels.h"
 #include "dialogs/prepare_dialog.h"
+#include "localization/engine_messages.h"
 
 namespace qm {
 namespace {

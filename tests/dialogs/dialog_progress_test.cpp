@@ -15,9 +15,10 @@
 #include "dialog_fixture.h"
 #include "dialogs/cancel_watchdogs.h"
 #include "dialogs/dialog_runtime.h"
+#include "dialogs/host_state.h"
 #include "dialogs/pin_option.h"
 #include "script/progress.h"
-#include "script/worker_wait.h"
+#include "dialogs/worker_wait.h"
 
 namespace qm {
 namespace {

@@ -13,6 +13,7 @@
 #include "dialogs/control_handlers.h"
 #include "dialogs/dialog_commands.h"
 #include "dialogs/folder_browsing.h"
+#include "dialogs/host_state.h"
 #include "dialogs/tray.h"
 
 namespace qm {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "bootstrap/payload.h"
+#include "script/setup_payload.h"
 #include "project_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

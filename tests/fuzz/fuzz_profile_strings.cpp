@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/sandbox/sandbox_ini_files.h"
+#include "sandbox/sandbox_ini_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);

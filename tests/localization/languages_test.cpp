@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "localization/engine_messages.h"
 #include "localization/localization.h"
 #include "script/script_fixture.h"
 

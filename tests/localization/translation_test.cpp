@@ -3,6 +3,8 @@
 #include <map>
 
 #include "localization/localization.h"
+#include "commands/component_table.h"
+#include "localization/engine_messages.h"
 #include "script/conditions.h"
 #include "script/script_error.h"
 #include "script/script_fixture.h"

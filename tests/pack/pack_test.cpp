@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bootstrap/payload.h"
+#include "script/setup_payload.h"
 #include "pack_error.h"
 #include "package.h"
 #include "payload_sections.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "bootstrap/payload.h"
+#include "script/setup_payload.h"
 #include "payload_sections.h"
 
 namespace qm {

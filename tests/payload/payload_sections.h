@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bootstrap/payload.h"
+#include "script/setup_payload.h"
 
 namespace qm::testing {
 

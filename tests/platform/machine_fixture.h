@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/sandbox/sandbox_platform.h"
+#include "sandbox/sandbox_platform.h"
 
 namespace qm::platform::sandbox {
 

@@ -1,4 +1,4 @@
-#include "platform/sandbox/machine_paths.h"
+#include "sandbox/machine_paths.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

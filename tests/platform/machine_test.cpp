@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "machine_fixture.h"
-#include "platform/sandbox/locale_format.h"
+#include "sandbox/locale_format.h"
 
 namespace qm::platform::sandbox {
 namespace {

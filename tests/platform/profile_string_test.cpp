@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/sandbox/sandbox_ini_files.h"
+#include "sandbox/sandbox_ini_files.h"
 
 namespace qm::platform::sandbox {
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "machine_fixture.h"
-#include "platform/sandbox/reg_file.h"
+#include "sandbox/reg_file.h"
 
 namespace qm::platform::sandbox {
 namespace {

@@ -1,4 +1,4 @@
-#include "script/compile_check.h"
+#include "run/compile_check.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "script/run_script.h"
-#include "script/run_start.h"
+#include "run/run_script.h"
+#include "run/run_start.h"
 #include "script/script_error.h"
-#include "script/stepping.h"
+#include "run/stepping.h"
 #include "script_fixture.h"
 #include "text/text.h"
 

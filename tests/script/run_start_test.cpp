@@ -1,7 +1,7 @@
 // Run start on machines of several kinds: the predefined variables, the
 // instance bootstrap (target folder, engine cache, maintenance) and the
 // install-action properties.
-#include "script/run_start.h"
+#include "run/run_start.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,9 @@
 
 #include "engines/install_properties.h"
 #include "engines/installer_cache.h"
-#include "script/predefined_variables.h"
-#include "script/run_script.h"
+#include "localization/localization.h"
+#include "run/predefined_variables.h"
+#include "run/run_script.h"
 #include "script/script_error.h"
 #include "script_fixture.h"
 #include "text/text.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
-#include "platform/sandbox/sandbox_platform.h"
-#include "script/command_table.h"
+#include "script/engine.h"
+#include "sandbox/sandbox_platform.h"
+#include "run/command_registry.h"
 #include "script_lines.h"
 
 namespace qm {

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
-#include "script/command_table.h"
+#include "run/command_registry.h"
+#include "run/dispatch.h"
+#include "script/engine.h"
 
 namespace qm {
 
@@ -30,12 +31,11 @@ inline size_t AddScriptLine(SetupPayload& p, const std::string& command,
   return index;
 }
 
-// Runs one line through the dispatch table, as the interpreter would.
+// Runs one line through the dispatch, as the interpreter would.
 inline void RunScriptLine(Engine& engine, size_t line) {
-  ScriptLine scriptLine(engine, line);
-  CommandHandler handler = FindCommand(scriptLine.command);
-  ASSERT_NE(handler, nullptr) << scriptLine.command;
-  handler(scriptLine);
+  const CommandInfo* row = engine.commands.Find(engine.program.Command(line));
+  ASSERT_TRUE(row && row->handler) << engine.program.Command(line);
+  Dispatch(engine, line);
 }
 
 }  // namespace qm

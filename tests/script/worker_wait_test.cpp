@@ -1,4 +1,4 @@
-#include "script/worker_wait.h"
+#include "dialogs/worker_wait.h"
 
 #include <gtest/gtest.h>
 

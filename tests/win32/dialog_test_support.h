@@ -11,8 +11,8 @@
 
 #include "dialogs/dialog_model.h"
 #include "dialogs/form_text.h"
-#include "platform/win32/dialog_window.h"
-#include "platform/win32/windows_api.h"
+#include "win32/dialog_window.h"
+#include "win32/windows_api.h"
 
 namespace qm::platform::win32::testing {
 

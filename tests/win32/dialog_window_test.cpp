@@ -1,7 +1,7 @@
 // Dialog windows built from dialog models: every control class gets its
 // native control, the windows show the model, the user's input goes back
 // into the model, and odd models do no harm.
-#include "platform/win32/dialog_window.h"
+#include "win32/dialog_window.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "dialogs/dialog_text.h"
 #include "dialogs/prepare_dialog.h"
 #include "platform/platform.h"
-#include "platform/win32/windows_api.h"
+#include "win32/windows_api.h"
 // After windows.h, which they build on.
 #include <commctrl.h>
 #include <richedit.h>

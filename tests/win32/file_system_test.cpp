@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "platform/platform.h"
-#include "platform/win32/windows_api.h"
+#include "win32/windows_api.h"
 #include "text/text.h"
 #include "text/win_path.h"
 

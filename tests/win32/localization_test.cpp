@@ -7,11 +7,11 @@
 
 #include <vector>
 
-#include "engine.h"
-#include "platform/win32/wide_text.h"
+#include "script/engine.h"
+#include "win32/wide_text.h"
 #include "project.h"
-#include "script/command_table.h"
-#include "script/run_script.h"
+#include "run/dispatch.h"
+#include "run/run_script.h"
 #include "script/script_lines.h"
 #include "window_helper.h"
 
@@ -45,10 +45,7 @@ class Win32LocalizationTest : public ::testing::Test {
     ASSERT_TRUE(platform::WriteWholeFile(machine_->Files(), support_ + name, bytes));
   }
 
-  void RunLine(size_t index) {
-    ScriptLine line(engine_, index);
-    FindCommand(line.command)(line);
-  }
+  void RunLine(size_t index) { Dispatch(engine_, index); }
 
   // Shows the line's message box and answers it; its texts.
   std::wstring MessageBoxOf(size_t index, const std::wstring& caption) {

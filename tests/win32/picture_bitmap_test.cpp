@@ -1,6 +1,6 @@
 // Picture bytes of dialog models through the system's image decoding: the
 // formats definitions carry, and bytes that are no picture.
-#include "platform/win32/picture_bitmap.h"
+#include "win32/picture_bitmap.h"
 
 #include <gtest/gtest.h>
 

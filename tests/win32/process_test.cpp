@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
-#include "platform/win32/wide_text.h"
-#include "platform/win32/windows_api.h"
+#include "win32/wide_text.h"
+#include "win32/windows_api.h"
 #include "text/text.h"
 #include "text/win_path.h"
 

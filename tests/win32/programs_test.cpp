@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/platform.h"
-#include "platform/win32/wide_text.h"
-#include "platform/win32/windows_api.h"
+#include "win32/wide_text.h"
+#include "win32/windows_api.h"
 #include "text/text.h"
 
 namespace qm::platform {

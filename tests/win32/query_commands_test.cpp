@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "engine.h"
+#include "script/engine.h"
 #include "platform/pe_version.h"
-#include "platform/win32/wide_text.h"
-#include "platform/win32/windows_api.h"
+#include "win32/wide_text.h"
+#include "win32/windows_api.h"
 #include "script_lines.h"
 #include "text/text.h"
 #include "text/win_path.h"

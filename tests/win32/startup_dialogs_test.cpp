@@ -1,5 +1,5 @@
 // The start-up forms and the language dialog, built on the dialog windows.
-#include "platform/win32/startup_dialogs.h"
+#include "win32/startup_dialogs.h"
 
 #include <gtest/gtest.h>
 

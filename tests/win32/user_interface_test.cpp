@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/win32/windows_api.h"
+#include "win32/windows_api.h"
 // After windows.h, which it builds on.
 #include <commctrl.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/win32/windows_api.h"
+#include "win32/windows_api.h"
 
 namespace qm::platform {
 

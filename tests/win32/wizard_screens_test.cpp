@@ -11,9 +11,9 @@
 #include "dialogs/form_stream.h"
 #include "dialogs/form_text.h"
 #include "dialogs/prepare_dialog.h"
-#include "engine.h"
+#include "script/engine.h"
 #include "platform/platform.h"
-#include "platform/win32/dialog_window.h"
+#include "win32/dialog_window.h"
 
 namespace qm::platform::win32 {
 namespace {

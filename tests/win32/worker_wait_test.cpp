@@ -1,6 +1,6 @@
 // The wait for a worker on real Windows: the main thread sleeps in the
 // message loop and the ending worker's wake-up is what ends the wait.
-#include "script/worker_wait.h"
+#include "dialogs/worker_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "engine.h"
+#include "script/engine.h"
 #include "platform/platform.h"
 
 namespace qm {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dialog_test_support.h"
-#include "platform/win32/windows_api.h"
+#include "win32/windows_api.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bootstrap/payload.h"
+#include "script/setup_payload.h"
 #include "dialog_sources.h"
 #include "pack_error.h"
 #include "package.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "bootstrap/payload.h"
+#include "script/setup_payload.h"
 
 namespace qm::pack {
 

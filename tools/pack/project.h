@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bootstrap/payload.h"
+#include "script/setup_payload.h"
 #include "translations_reader.h"
 
 namespace qm::pack {

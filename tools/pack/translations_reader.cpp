@@ -3,7 +3,7 @@
 #include <map>
 #include <optional>
 
-#include "localization/translatable_parameters.h"
+#include "run/command_registry.h"
 #include "localization/translation_tables.h"
 #include "pack_error.h"
 #include "project.h"
@@ -12,6 +12,13 @@
 
 namespace qm::pack {
 namespace {
+
+// The parameters a command translates, in slot order; none for a name the
+// engine does not know.
+ParameterNumbers TranslatedParameters(std::string_view command) {
+  const CommandInfo* row = Commands().Find(command);
+  return row ? row->translated : ParameterNumbers();
+}
 
 constexpr const char* kOriginalKey = "original";
 
@@ -84,7 +91,7 @@ class TranslationsReader {
       if (!parameter || number.find_first_not_of("0123456789") != std::string::npos) {
         line.Fail("\"" + number + "\" is not a parameter number");
       }
-      block.slot = TranslationSlot(script.command, *parameter);
+      block.slot = TranslatedParameters(script.command).PositionOf(*parameter);
       if (block.slot == 0) line.Fail(UntranslatedParameter(script.command, *parameter));
       if (static_cast<size_t>(*parameter) > script.parameters->size()) {
         line.Fail("the line has no parameter " + number);
@@ -125,7 +132,7 @@ class TranslationsReader {
 
   static std::string UntranslatedParameter(const std::string& command, int parameter) {
     std::string message = "parameter " + std::to_string(parameter) + " of \"" + command + "\" is";
-    std::span<const int> translated = TranslatedParameters(command);
+    std::span<const uint8_t> translated = TranslatedParameters(command).All();
     if (translated.empty()) return message + " not translated: the command translates nothing";
     message += " not translated; it translates parameter";
     for (size_t i = 0; i < translated.size(); ++i) {
@@ -185,7 +192,7 @@ class TranslationsReader {
     if (block.kind == Block::kLine) {
       const TranslatableLine& script = (*in_.lines)[block.line];
       const int parameter =
-          TranslatedParameters(script.command)[static_cast<size_t>(block.slot - 1)];
+          TranslatedParameters(script.command).All()[static_cast<size_t>(block.slot - 1)];
       return (*script.parameters)[static_cast<size_t>(parameter - 1)];
     }
     if (block.kind == Block::kVariable) {

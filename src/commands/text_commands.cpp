@@ -1,0 +1,367 @@
+#include "commands/text_commands.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "script/engine.h"
+#include "script/expression.h"
+#include "text/text.h"
+#include "text/win_path.h"
+
+namespace qm {
+namespace {
+
+// ---- Mathematics ----------------------------------------------------------
+
+int32_t Low32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+
+// The arithmetic wraps in 64 bits, as two's complement machines do; the
+// unsigned forms keep the overflow defined.
+std::optional<int64_t> Arithmetic(int64_t op, int64_t a, int64_t b) {
+  const uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b);
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  switch (op) {
+    case 0:
+      return static_cast<int64_t>(ua + ub);
+    case 1:
+      return static_cast<int64_t>(ua - ub);
+    case 2:
+      return static_cast<int64_t>(ua * ub);
+    case 3:
+      if (b == 0) return std::nullopt;
+      return (a == kMin && b == -1) ? kMin : a / b;
+    case 4:
+      if (b == 0) return std::nullopt;
+      return b == -1 ? 0 : a % b;
+    case 5:
+      return a & b;
+    case 6:
+      return a | b;
+    case 7:
+      return a ^ b;
+    // A shift by the width or more moves every bit out.
+    case 8:
+      return (b < 0 || b > 63) ? 0 : static_cast<int64_t>(ua << b);
+    case 9:
+      return (b < 0 || b > 63) ? 0 : static_cast<int64_t>(ua >> b);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<int64_t> NextRandom(MathRandomState& random, int64_t a) {
+  const uint32_t product =
+      static_cast<uint32_t>(random.multiplier) * static_cast<uint32_t>(random.state);
+  const int32_t x = static_cast<int32_t>(product + static_cast<uint32_t>(random.increment));
+  random.state = x % 32767;
+  if (a == 0) return std::nullopt;
+  return a == -1 ? 0 : x % a;
+}
+
+// The result text, or nothing when the computation fails in any way.
+std::optional<std::string> Compute(ScriptLine& line) {
+  auto op = ParseInteger(line.Raw(3));
+  if (!op) return std::nullopt;
+  if (*op == 11) {
+    std::string text = line.Expanded(1);
+    if (text.empty()) return std::nullopt;
+    return std::to_string(static_cast<unsigned char>(text[0]));
+  }
+  auto a = ParseInteger(line.Expanded(1));
+  if (!a) return std::nullopt;
+  std::optional<int64_t> b;
+  if ((*op >= 0 && *op <= 9) || *op == 13) {
+    b = ParseInteger(line.Expanded(2));
+    if (!b) return std::nullopt;
+  }
+  MathRandomState& random = line.engine.random;
+  std::optional<int64_t> result;
+  switch (*op) {
+    case 10:
+      result = ~*a;
+      break;
+    case 12:
+      return std::string(1, static_cast<char>(*a & 0xFF));
+    case 13:
+      random.multiplier = Low32(*a);
+      random.increment = Low32(*b);
+      result = static_cast<int64_t>(static_cast<uint64_t>(*a) + static_cast<uint64_t>(*b));
+      break;
+    case 14:
+      random.state = Low32(*a);
+      result = random.state;
+      break;
+    case 15:
+      result = NextRandom(random, *a);
+      break;
+    default:
+      result = b ? Arithmetic(*op, *a, *b) : std::nullopt;
+  }
+  if (!result) return std::nullopt;
+  return std::to_string(*result);
+}
+
+// ---- Parse String ---------------------------------------------------------
+
+struct SplitPoint {
+  int64_t p = 0;  // split position, 1-based; 0 when the split failed
+  int64_t g = 1;  // characters dropped between the parts
+  int64_t k = 1;  // the left part ends k characters before p
+};
+
+// Where to split `source`; `delimiter` is the separator (modes 0 and 1) or
+// the character count (modes 2 and 3).
+SplitPoint FindSplit(int32_t mode, const std::string& source, const std::string& delimiter) {
+  const int64_t length = static_cast<int64_t>(source.size());
+  SplitPoint s;
+  // Both counted modes give "left empty, right whole" the same way.
+  auto wholeRight = [&s] { s.p = 1, s.k = 1, s.g = -1; };
+  switch (mode) {
+    case 0: {
+      s.g = static_cast<int64_t>(delimiter.size());
+      size_t at = delimiter.empty() ? std::string::npos : source.find(delimiter);
+      s.p = at == std::string::npos ? length + 1 : static_cast<int64_t>(at) + 1;
+      break;
+    }
+    case 1: {
+      s.g = static_cast<int64_t>(delimiter.size());
+      size_t at = delimiter.empty() ? std::string::npos : source.rfind(delimiter);
+      if (at == std::string::npos) {
+        s.p = 1, s.g = 0;
+      } else {
+        s.p = static_cast<int64_t>(at) + 1;
+      }
+      break;
+    }
+    case 2:
+    case 3: {
+      s.k = 0;
+      auto count = ParseInt32(delimiter);
+      if (!count) break;
+      s.p = mode == 2 ? *count : length - *count;
+      if (s.p == 0) wholeRight();
+      break;
+    }
+    default:
+      break;
+  }
+  return s;
+}
+
+// Characters `first` to `last` (1-based, inclusive), cut to the text.
+std::string Characters(const std::string& text, int64_t first, int64_t last) {
+  first = std::max<int64_t>(first, 1);
+  last = std::min<int64_t>(last, static_cast<int64_t>(text.size()));
+  if (first > last) return std::string();
+  return text.substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));
+}
+
+// ---- Paths ----------------------------------------------------------------
+
+// Extract Path takes names apart at backslashes and drive colons only.
+size_t NameStart(std::string_view path) {
+  size_t at = path.find_last_of("\\:");
+  return at == std::string_view::npos ? 0 : at + 1;
+}
+
+std::string FolderPart(std::string_view path) {
+  std::string folder(path.substr(0, NameStart(path)));
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  return folder;
+}
+
+// "C:" or "\\server\share", without a backslash after it; "" otherwise.
+std::string DrivePart(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':') return std::string(path.substr(0, 2));
+  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
+    size_t server = path.find('\\', 2);
+    if (server == std::string_view::npos) return std::string(path);
+    size_t share = path.find('\\', server + 1);
+    return std::string(path.substr(0, share));
+  }
+  return std::string();
+}
+
+std::string ExtractPart(const std::string& path, int32_t part) {
+  const std::string name = path.substr(NameStart(path));
+  const size_t dot = name.rfind('.');
+  switch (part) {
+    case 0:
+      return name;
+    case 1:
+      return dot == std::string::npos ? name : name.substr(0, dot);
+    case 2:
+      return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    case 3:
+      return FolderPart(path);
+    case 4: {
+      std::string folder = FolderPart(path);
+      while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+      return FolderPart(folder);
+    }
+    case 5: {
+      std::string drive = DrivePart(path);
+      return drive.empty() ? drive : drive + '\\';
+    }
+    case 6:
+      return ReplaceAll(path, "\\\\", "\\", false);
+    default:
+      return path;
+  }
+}
+
+bool HasDrive(std::string_view path) {
+  return (path.size() >= 2 && path[1] == ':') || StartsWith(path, "\\\\");
+}
+
+// The absolute form of a Windows path: separators unified, "." and empty
+// parts dropped, ".." taking away the part before it but never the root. A
+// path without a drive is taken relative to `current`.
+std::string AbsolutePath(std::string path, const std::string& current) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  if (!HasDrive(path)) {
+    path = path.empty() || path[0] != '\\' ? IncludeTrailingBackslash(current) + path
+                                           : DrivePart(current) + path;
+  }
+  std::string root = DrivePart(path);
+  const bool trailing = path.size() > root.size() && path.back() == '\\';
+  StringList parts;
+  for (std::string& part : Split(path.substr(root.size()), "\\")) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(std::move(part));
+  }
+  std::string out = root;
+  for (const std::string& part : parts) out += '\\' + part;
+  if (parts.empty() || trailing) out += '\\';
+  return out;
+}
+
+// The name the file system keeps for one entry of a folder, or "". A listing
+// matches a short name where the machine keeps short names; the entry's own
+// details name it where a listing matches long names only.
+std::string StoredName(platform::FileSystem& files, const std::string& folder,
+                       const std::string& part) {
+  if (part.find_first_of("*?") != std::string::npos) return std::string();
+  std::vector<platform::DirectoryEntry> listed = files.List(folder, part);
+  if (!listed.empty()) return listed.front().name;
+  auto entry = files.Stat(folder + part);
+  return entry ? entry->name : std::string();
+}
+
+// Each part after the root replaced by the name the file system keeps for
+// it; a part it cannot report stays as written.
+std::string LongPath(platform::FileSystem& files, std::string path) {
+  std::erase(path, '"');
+  if (path.size() > 3 && path.back() == '\\') path.pop_back();
+  const std::string root = DrivePart(path);
+  std::string out = root;
+  for (const std::string& part : Split(path.substr(root.size()), "\\")) {
+    if (part.empty()) continue;
+    std::string folder = out + '\\';
+    std::string stored = StoredName(files, folder, part);
+    out = folder + (stored.empty() ? part : stored);
+  }
+  return out.size() == root.size() ? out + '\\' : out;
+}
+
+}  // namespace
+
+void EvaluateExpressionCommand(ScriptLine& line) {
+  line.EnsureResult(2);
+  std::string text = line.engine.variables.ExpandVariablesQuoted(line.Raw(1));
+  line.SetResult(2, EvaluateExpression(text));
+}
+
+void MathematicsCommand(ScriptLine& line) {
+  line.EnsureResult(4);
+  line.SetResult(4, Compute(line).value_or(std::string()));
+}
+
+void ParseStringCommand(ScriptLine& line) {
+  Engine& engine = line.engine;
+  const std::string source = ExpandPath(engine, line.Expanded(1));
+  const std::string delimiter = ExpandPath(engine, line.Expanded(2));
+  line.EnsureResult(3);
+  line.EnsureResult(4);
+  const int32_t mode = line.Integer(5);
+  SplitPoint split;
+  if (IsTrue(line.Raw(7)) && mode <= 1) {
+    split =
+        FindSplit(mode, LowerCase(source, engine.Codes()), LowerCase(delimiter, engine.Codes()));
+  } else {
+    split = FindSplit(mode, source, delimiter);
+  }
+  std::string left, right;
+  if (split.p != 0) {
+    left = Characters(source, 1, split.p - split.k);
+    right = Characters(source, split.p + split.g, static_cast<int64_t>(source.size()));
+  }
+  if (IsTrue(line.Raw(6))) {
+    left = Trim(left);
+    right = Trim(right);
+  }
+  line.SetResult(3, left);
+  line.SetResult(4, right);
+}
+
+void ReplaceStringCommand(ScriptLine& line) {
+  Engine& engine = line.engine;
+  std::string value = NewlinesToMarkers(engine.variables.GetVariable(VariableNameOf(line.Raw(1))));
+  const std::string find = NewlinesToMarkers(line.Expanded(2));
+  const std::string replacement = NewlinesToMarkers(line.Expanded(3));
+  const bool ignoreCase = IsTrue(line.Raw(4));
+  if (!find.empty() && find.size() <= value.size()) {
+    if (IsTrue(line.Raw(5))) {
+      value = ReplaceAll(value, find, replacement, ignoreCase, engine.Codes());
+    } else {
+      size_t at = ignoreCase ? FindText(value, find, 0, engine.Codes()) : value.find(find);
+      if (at != std::string::npos) value.replace(at, find.size(), replacement);
+    }
+  }
+  line.SetResult(1, value);
+}
+
+void ConvertCaseCommand(ScriptLine& line) {
+  Engine& engine = line.engine;
+  std::string value = ExpandPath(engine, engine.variables.GetVariable(VariableNameOf(line.Raw(1))));
+  line.SetResult(
+      1, IsTrue(line.Raw(2)) ? UpperCase(value, engine.Codes()) : LowerCase(value, engine.Codes()));
+}
+
+void ConvertPathCommand(ScriptLine& line) {
+  Engine& engine = line.engine;
+  platform::FileSystem& files = engine.Files();
+  std::string path = ExpandPath(engine, engine.variables.GetVariable(VariableNameOf(line.Raw(1))));
+  if (std::string expanded = engine.Machine().Env().ExpandStrings(path); !expanded.empty()) {
+    path = expanded;
+  }
+  if (!HasDrive(path)) {
+    path = IncludeTrailingBackslash(ExpandPath(engine, engine.variables.GetVariable("SETUPPATH"))) +
+           path;
+  }
+  path = AbsolutePath(path, files.CurrentDirectory());
+  std::string probe = path.size() > 3 ? ExcludeTrailingBackslash(path) : path;
+  std::string result;
+  if (files.GetAttributes(probe)) {
+    result = IsTrue(line.Raw(2)) ? files.ShortPath(path) : LongPath(files, path);
+  }
+  line.SetResult(1, result);
+}
+
+void ExtractPathCommand(ScriptLine& line) {
+  Engine& engine = line.engine;
+  std::string path = ExpandPath(engine, engine.variables.GetVariable(VariableNameOf(line.Raw(1))));
+  line.SetResult(1, ExtractPart(path, line.Integer(2)));
+}
+
+}  // namespace qm

@@ -1,0 +1,79 @@
+#include "dialogs/worker_wait.h"
+
+#include "dialogs/host_state.h"
+#include "localization/engine_messages.h"
+#include "script/engine.h"
+
+namespace qm {
+
+namespace {
+
+bool Cancelled(Engine& engine) { return IsTrue(engine.variables.GetVariable("ZELK_IsCancelled")); }
+
+CancelWatchdogs& Watchdogs(Engine& engine) {
+  static CancelWatchdogs none;  // stateless: watches nothing
+  return engine.run.watchdogs ? *engine.run.watchdogs : none;
+}
+
+void WaitPass(Engine& engine, WorkerThread& worker) {
+  if (worker.HasEnded()) return;
+  if (engine.startup.SilentMode) {
+    worker.WaitForEnd();
+  } else {
+    engine.Machine().Ui().ProcessMessages(true);
+  }
+}
+
+void AskToTerminate(Engine& engine, WorkerThread& worker, const WorkerWaitOptions& options) {
+  // Reserved variables go straight into the table: the command line has no
+  // say over them.
+  VariableStore& v = engine.variables;
+  if (options.copyDelegateTick) {
+    v.Table().SetValue("ZELK_LastActiveTick", v.GetVariable("ZELK_LastDelegateTick"));
+  }
+  worker.RequestTerminate();
+  Watchdogs(engine).Enable(options.watchdog, worker);
+  if (options.exitCode) *options.exitCode = kCancelledExitCode;
+}
+
+WaitOutcome SettleCancel(Engine& engine, const WorkerWaitOptions& options) {
+  VariableStore& v = engine.variables;
+  if (!IsTrue(v.GetVariable("ABORTEDONERROR"))) {
+    engine.ShowMessage(engine.messages.Get(kMsgSetupCancelled),
+                       platform::kMbOk | platform::kMbIconError, engine.run.modelessWindow);
+  }
+  if (IsTrue(v.GetVariable("ABORTONERROR"))) {
+    engine.run.ended = true;
+    return WaitOutcome::kRunEnded;
+  }
+  v.AssignVariable("ABORTEDONERROR", "TRUE", options.cancelTag);
+  return WaitOutcome::kCancelled;
+}
+
+}  // namespace
+
+WaitOutcome WaitForWorker(Engine& engine, WorkerThread& worker, const WorkerWaitOptions& options) {
+  // Meanwhile the dialogs' timers show the worker's progress.
+  struct TimerDriven {
+    bool& flag;
+    bool before;
+    ~TimerDriven() { flag = before; }
+  } timerDriven{engine.host.timerDrivenProgress, engine.host.timerDrivenProgress};
+  engine.host.timerDrivenProgress = true;
+  while (!worker.Finished()) {
+    if (options.perPass) options.perPass();
+    WaitPass(engine, worker);
+    if (Cancelled(engine)) AskToTerminate(engine, worker, options);
+    if (worker.HasEnded()) worker.SetFinished();
+  }
+  Watchdogs(engine).Disable(options.watchdog);
+  if (!Cancelled(engine)) return WaitOutcome::kCompleted;
+  if (options.exitCode) *options.exitCode = kCancelledExitCode;
+  return SettleCancel(engine, options);
+}
+
+void WaitStep(Engine& engine) {
+  if (!engine.startup.SilentMode) engine.Machine().Ui().ProcessMessages(true);
+}
+
+}  // namespace qm

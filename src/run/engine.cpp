@@ -1,0 +1,69 @@
+#include "script/engine.h"
+
+#include "commands/component_table.h"
+#include "commands/text_file_reader.h"
+#include "dialogs/dialog_pool.h"
+#include "dialogs/host_state.h"
+#include "dialogs/taskbar.h"
+#include "dialogs/tray.h"
+#include "localization/engine_messages.h"
+#include "localization/localization.h"
+#include "run/command_registry.h"
+#include "text/code_page.h"
+
+namespace qm {
+
+// The subsystems keep references to the engine's own parts, which are
+// made before them.
+struct Engine::Subsystems {
+  explicit Subsystems(Engine& engine)
+      : translator(engine), components(engine.payload.componentSizes, engine.Codes()) {}
+  LineTranslator translator;
+  EngineMessages messages;
+  LanguageState language;
+  ComponentTable components;
+  DialogPool dialogs;
+  HostState host;
+  TextFileReader textFile;
+};
+
+Engine::Engine(platform::Platform& platform)
+    : platform_(&platform),
+      codePage_(&CodePage::ForNumber(platform.System().AnsiCodePage())),
+      variables(*codePage_),
+      subsystems_(std::make_unique<Subsystems>(*this)),
+      commands(Commands()),
+      translator(subsystems_->translator),
+      messages(subsystems_->messages),
+      language(subsystems_->language),
+      components(subsystems_->components),
+      dialogs(subsystems_->dialogs),
+      host(subsystems_->host),
+      textFile(subsystems_->textFile),
+      trace_(platform.Files(), platform.System().Version().IsNT(), *codePage_) {
+  variables.SetOverrideSource({&startup.SilentMode, &startup.CommandLineOverrides});
+}
+
+// Nothing of the run may outlive it on the screen or in the timers.
+Engine::~Engine() {
+  FreeDialogPool(*this);
+  ReleaseTray(*this);
+}
+
+void Engine::Trace(std::string_view text) { trace_.WriteLine(startup.TraceLogPath, text); }
+
+// " Wizard" is a fixed text of the executable, not a translated message.
+std::string Engine::CaptionSuffix() { return " - Quillmark Wizard"; }
+
+std::string Engine::WindowTitle() const {
+  if (!run.started) return messages.Get(kMsgWizardCaption);
+  if (run.logoOff) return run.title;
+  return run.title.empty() ? "Quillmark Wizard" : run.title + CaptionSuffix();
+}
+
+int Engine::ShowMessage(const std::string& text, uint32_t style, platform::WindowHandle owner) {
+  if (startup.SilentMode) return 0;
+  return ShowMessageBox(*this, owner, text, WindowTitle(), style);
+}
+
+}  // namespace qm

@@ -1,0 +1,60 @@
+#include "sandbox/ini_file.h"
+
+#include "text/text.h"
+
+namespace qm::platform::sandbox {
+
+namespace {
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+bool SameAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return true;
+}
+
+IniFile IniFile::Parse(std::string_view text) {
+  IniFile ini;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  ini.sections_.push_back({"", {}});
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string line = Trim(text.substr(pos, end - pos));
+    pos = end + 1;
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line.front() == '[' && line.back() == ']') {
+      ini.sections_.push_back({Trim(std::string_view(line).substr(1, line.size() - 2)), {}});
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    ini.sections_.back().entries.push_back(
+        {Trim(std::string_view(line).substr(0, eq)), Trim(std::string_view(line).substr(eq + 1))});
+  }
+  return ini;
+}
+
+const IniSection* IniFile::Section(std::string_view name) const {
+  for (const auto& section : sections_) {
+    if (SameAscii(section.name, name)) return &section;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> IniFile::Get(std::string_view section, std::string_view key) const {
+  const IniSection* s = Section(section);
+  if (!s) return std::nullopt;
+  for (const auto& entry : s->entries) {
+    if (SameAscii(entry.key, key)) return entry.value;
+  }
+  return std::nullopt;
+}
+
+}  // namespace qm::platform::sandbox

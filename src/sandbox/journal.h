@@ -1,0 +1,44 @@
+// The machine's journal: what the sandbox was asked to do but cannot do for
+// real (restart, run a program, show a dialog), one event per line, so a
+// test or a setup author can grep for it afterwards.
+#ifndef QUILLMARK_SANDBOX_JOURNAL_H
+#define QUILLMARK_SANDBOX_JOURNAL_H
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/clock.h"
+#include "text/code_page.h"
+
+namespace qm::platform::sandbox {
+
+using JournalFields = std::vector<std::pair<std::string, std::string>>;
+
+class Journal {
+ public:
+  // `hostPath` is the journal file; field values are 8-bit texts in `cp`.
+  Journal(std::string hostPath, const CodePage& cp, Clock& clock);
+
+  // Appends "YYYY-MM-DD HH:MM:SS.mmm Event key="value" ..." and closes the
+  // file again, so every line is on disk when the call returns.
+  void Record(std::string_view event, const JournalFields& fields = {});
+
+  const std::string& Path() const { return path_; }
+
+  // One field value as the journal writes it: UTF-8 in double quotes, with
+  // '"', '\' and control characters escaped so that an event stays one line.
+  static std::string Quote(std::string_view utf8);
+
+ private:
+  std::string path_;
+  const CodePage& cp_;
+  Clock& clock_;
+  std::mutex mutex_;
+};
+
+}  // namespace qm::platform::sandbox
+
+#endif

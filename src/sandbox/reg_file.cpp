@@ -1,0 +1,468 @@
+#include "sandbox/reg_file.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "text/text.h"
+
+namespace qm::platform::sandbox {
+
+namespace {
+
+constexpr const char* kHeader = "Windows Registry Editor Version 5.00";
+
+bool IsValidUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    size_t extra;
+    if (c < 0x80) {
+      extra = 0;
+    } else if ((c & 0xE0) == 0xC0) {
+      extra = 1;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3;
+    } else {
+      return false;
+    }
+    if (s.size() - i <= extra) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+// The export as UTF-8, whatever form it came in.
+std::string DecodeExport(std::string_view bytes, const CodePage& cp) {
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+      static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    std::u16string u;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      u += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                 static_cast<unsigned char>(bytes[i + 1]) << 8);
+    }
+    return Utf16ToUtf8(u);
+  }
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  if (IsValidUtf8(bytes)) return std::string(bytes);
+  return cp.ToUtf8(bytes);  // an old ANSI export
+}
+
+std::u16string Utf16FromBytes(const std::string& bytes) {
+  std::u16string u;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    u += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                               static_cast<unsigned char>(bytes[i + 1]) << 8);
+  }
+  return u;
+}
+
+std::string BytesFromUtf16(const std::u16string& u) {
+  std::string bytes;
+  for (char16_t c : u) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  return bytes;
+}
+
+// The data of a string type as the engine holds it (see RegistryValue).
+std::string StringFromFileBytes(uint32_t type, const std::string& bytes, bool wide,
+                                const CodePage& cp) {
+  std::u16string u = wide ? Utf16FromBytes(bytes) : cp.ToUtf16(bytes);
+  if (type == kRegMultiSz) {
+    if (u.size() >= 2 && u[u.size() - 1] == 0 && u[u.size() - 2] == 0) u.pop_back();
+    if (u.size() == 1 && u[0] == 0) u.clear();
+  } else if (type != kRegLink && !u.empty() && u.back() == 0) {
+    u.pop_back();
+  }
+  return cp.FromUtf16(u);
+}
+
+std::string FileBytesFromString(const RegistryValue& value, const CodePage& cp) {
+  std::u16string u = cp.ToUtf16(value.data);
+  if (value.type == kRegMultiSz) {
+    // Items each end with a zero and the list with one more; an empty list
+    // is the single zero the system writes for it.
+    if (!u.empty() && u.back() != 0) u += char16_t{0};
+    u += char16_t{0};
+  } else if (value.type != kRegLink) {
+    u += char16_t{0};
+  }
+  return BytesFromUtf16(u);
+}
+
+bool IsWideStringType(uint32_t type) {
+  return type == kRegSz || type == kRegExpandSz || type == kRegLink || type == kRegMultiSz;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+class LineReader {
+ public:
+  explicit LineReader(std::string_view line) : s_(line) {}
+  void SkipBlanks() {
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t')) ++i_;
+  }
+  bool AtEnd() {
+    SkipBlanks();
+    return i_ >= s_.size();
+  }
+  bool Take(char c) {
+    SkipBlanks();
+    if (i_ < s_.size() && s_[i_] == c) {
+      ++i_;
+      return true;
+    }
+    return false;
+  }
+  bool TakeWord(std::string_view word) {
+    SkipBlanks();
+    if (s_.size() - i_ >= word.size() && SameText(s_.substr(i_, word.size()), word)) {
+      i_ += word.size();
+      return true;
+    }
+    return false;
+  }
+  // A double-quoted text with '\' escapes; the reader is past the opening
+  // quote check.
+  std::optional<std::string> Quoted() {
+    if (!Take('"')) return std::nullopt;
+    std::string out;
+    while (i_ < s_.size()) {
+      char c = s_[i_++];
+      if (c == '"') return out;
+      if (c == '\\' && i_ < s_.size()) c = s_[i_++];
+      out += c;
+    }
+    return std::nullopt;
+  }
+  std::optional<uint32_t> HexNumber(size_t maxDigits) {
+    SkipBlanks();
+    uint64_t v = 0;
+    size_t n = 0;
+    while (i_ < s_.size() && HexDigit(s_[i_]) >= 0) {
+      if (++n > maxDigits) return std::nullopt;
+      v = v * 16 + static_cast<uint64_t>(HexDigit(s_[i_++]));
+    }
+    if (n == 0) return std::nullopt;
+    return static_cast<uint32_t>(v);
+  }
+  std::optional<std::string> HexBytes() {
+    std::string out;
+    if (AtEnd()) return out;
+    for (;;) {
+      auto b = HexNumber(2);
+      if (!b) return std::nullopt;
+      out += static_cast<char>(*b);
+      if (AtEnd()) return out;
+      if (!Take(',')) return std::nullopt;
+      if (AtEnd()) return out;  // a trailing comma is harmless
+    }
+  }
+
+ private:
+  std::string_view s_;
+  size_t i_ = 0;
+};
+
+// The lines of the export, with hex continuation lines ("\" at the end)
+// joined.
+std::vector<std::string> LogicalLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string pending;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+      line.pop_back();
+    }
+    if (!pending.empty()) {
+      // Appended in place: a long binary value spans thousands of lines.
+      pending += Trim(line);
+      if (!pending.empty() && pending.back() == '\\') {
+        pending.pop_back();
+        continue;
+      }
+      lines.push_back(std::move(pending));
+      pending.clear();
+      continue;
+    }
+    if (!line.empty() && line.back() == '\\' && line[0] != '[' &&
+        FindText(line, "=hex") != std::string::npos) {
+      line.pop_back();
+      pending = std::move(line);
+      continue;
+    }
+    lines.push_back(line);
+  }
+  if (!pending.empty()) lines.push_back(pending);
+  return lines;
+}
+
+std::vector<std::string> KeyParts(std::string_view path, const CodePage& cp) {
+  std::vector<std::string> parts;
+  for (auto& part : Split(path, "\\")) {
+    if (!part.empty()) parts.push_back(cp.FromUtf8(part));
+  }
+  return parts;
+}
+
+bool ApplyValueLine(const std::string& line, RegKey& key, bool wideStrings, const CodePage& cp) {
+  LineReader r(line);
+  std::string name;
+  if (r.Take('@')) {
+    name.clear();
+  } else if (auto quoted = r.Quoted()) {
+    name = cp.FromUtf8(*quoted);
+  } else {
+    return false;
+  }
+  if (!r.Take('=')) return false;
+  if (r.Take('-')) {
+    if (!r.AtEnd()) return false;
+    key.RemoveValue(name, cp);
+    return true;
+  }
+  RegistryValue value;
+  if (auto text = r.Quoted()) {
+    value = RegistryValue::String(cp.FromUtf8(*text));
+  } else if (r.TakeWord("dword:")) {
+    auto n = r.HexNumber(8);
+    if (!n) return false;
+    value = RegistryValue::Dword(*n);
+  } else if (r.TakeWord("hex")) {
+    uint32_t type = kRegBinary;
+    if (r.Take('(')) {
+      auto t = r.HexNumber(8);
+      if (!t || !r.Take(')')) return false;
+      type = *t;
+    }
+    if (!r.Take(':')) return false;
+    auto bytes = r.HexBytes();
+    if (!bytes) return false;
+    value.type = type;
+    value.data =
+        IsWideStringType(type) ? StringFromFileBytes(type, *bytes, wideStrings, cp) : *bytes;
+  } else {
+    return false;
+  }
+  if (!r.AtEnd()) return false;
+  key.SetValue(name, value, cp);
+  return true;
+}
+
+std::string QuoteText(std::string_view utf8) {
+  std::string out = "\"";
+  for (char c : utf8) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+bool NeedsHexForm(const std::string& text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return c == '\0' || c == '\r' || c == '\n'; });
+}
+
+void AppendHex(std::string& out, const std::string& prefix, const std::string& bytes) {
+  std::string line = prefix;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    char piece[4];
+    std::snprintf(piece, sizeof piece, "%02x", static_cast<unsigned char>(bytes[i]));
+    line += piece;
+    if (i + 1 < bytes.size()) {
+      line += ',';
+      // Wrapped like the system's exports, under 80 columns.
+      if (line.size() >= 76) {
+        out += line + "\\\n";
+        line = "  ";
+      }
+    }
+  }
+  out += line + "\n";
+}
+
+void FormatValue(std::string& out, const std::string& name, const RegistryValue& value,
+                 const CodePage& cp) {
+  std::string prefix = (name.empty() ? std::string("@") : QuoteText(cp.ToUtf8(name))) + "=";
+  switch (value.type) {
+    case kRegSz:
+      if (!NeedsHexForm(value.data)) {
+        out += prefix + QuoteText(cp.ToUtf8(value.data)) + "\n";
+        return;
+      }
+      AppendHex(out, prefix + "hex(1):", FileBytesFromString(value, cp));
+      return;
+    case kRegDword:
+      if (value.data.size() == 4) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "dword:%08x", static_cast<unsigned>(value.Number()));
+        out += prefix + buf + "\n";
+        return;
+      }
+      break;
+    case kRegBinary:
+      AppendHex(out, prefix + "hex:", value.data);
+      return;
+    default:
+      break;
+  }
+  char type[24];
+  std::snprintf(type, sizeof type, "hex(%x):", value.type);
+  AppendHex(out, prefix + type,
+            IsWideStringType(value.type) ? FileBytesFromString(value, cp) : value.data);
+}
+
+void FormatKey(std::string& out, const RegKey& key, const std::string& path, bool isRoot,
+               const CodePage& cp) {
+  if (!isRoot || !key.Values().empty()) {
+    out += "\n[" + path + "]\n";
+    for (const auto& [name, value] : key.Values()) FormatValue(out, name, value, cp);
+  }
+  std::vector<const RegKey*> children;
+  for (const auto& child : key.Children()) children.push_back(child.get());
+  std::sort(children.begin(), children.end(), [&cp](const RegKey* a, const RegKey* b) {
+    return UpperCase(a->Name(), cp) < UpperCase(b->Name(), cp);
+  });
+  for (const RegKey* child : children) {
+    FormatKey(out, *child, path + "\\" + cp.ToUtf8(child->Name()), false, cp);
+  }
+}
+
+}  // namespace
+
+bool KeyPathAllowed(const std::vector<std::string>& parts) {
+  if (parts.size() > kMaxKeyDepth) return false;
+  return std::all_of(parts.begin(), parts.end(), [](const std::string& part) {
+    return !part.empty() && part.size() <= kMaxKeyNameLength &&
+           std::none_of(part.begin(), part.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  });
+}
+
+RegKey* RegKey::Find(std::string_view name, const CodePage& cp) const {
+  auto it = index_.find(UpperCase(name, cp));
+  return it == index_.end() ? nullptr : it->second;
+}
+
+RegKey& RegKey::FindOrAdd(std::string_view name, const CodePage& cp, bool* added) {
+  std::string key = UpperCase(name, cp);
+  if (auto it = index_.find(key); it != index_.end()) return *it->second;
+  children_.push_back(std::make_unique<RegKey>(std::string(name)));
+  index_.emplace(std::move(key), children_.back().get());
+  if (added) *added = true;
+  return *children_.back();
+}
+
+bool RegKey::Remove(std::string_view name, const CodePage& cp) {
+  auto it = index_.find(UpperCase(name, cp));
+  if (it == index_.end()) return false;
+  RegKey* child = it->second;
+  index_.erase(it);
+  children_.erase(std::find_if(children_.begin(), children_.end(),
+                               [child](const auto& c) { return c.get() == child; }));
+  return true;
+}
+
+const RegistryValue* RegKey::Value(std::string_view name, const CodePage& cp) const {
+  for (const auto& [n, v] : values_) {
+    if (SameText(n, name, cp)) return &v;
+  }
+  return nullptr;
+}
+
+void RegKey::SetValue(std::string_view name, const RegistryValue& value, const CodePage& cp) {
+  for (auto& [n, v] : values_) {
+    if (SameText(n, name, cp)) {
+      v = value;
+      return;
+    }
+  }
+  values_.emplace_back(std::string(name), value);
+}
+
+bool RegKey::RemoveValue(std::string_view name, const CodePage& cp) {
+  auto it = std::find_if(values_.begin(), values_.end(),
+                         [&](const auto& entry) { return SameText(entry.first, name, cp); });
+  if (it == values_.end()) return false;
+  values_.erase(it);
+  return true;
+}
+
+int ApplyRegText(std::string_view bytes, const std::string& rootName, RegKey& root,
+                 const CodePage& cp) {
+  std::string text = DecodeExport(bytes, cp);
+  int skipped = 0;
+  bool wideStrings = true;
+  RegKey* current = nullptr;
+  for (const std::string& line : LogicalLines(text)) {
+    std::string trimmed = Trim(line);
+    if (trimmed.empty() || trimmed[0] == ';') continue;
+    if (trimmed == kHeader) continue;
+    if (trimmed == "REGEDIT4") {
+      wideStrings = false;  // hex strings of the old form are ANSI
+      continue;
+    }
+    if (trimmed[0] == '[') {
+      current = nullptr;
+      if (trimmed.back() != ']') {
+        ++skipped;
+        continue;
+      }
+      std::string_view path = std::string_view(trimmed).substr(1, trimmed.size() - 2);
+      bool remove = !path.empty() && path[0] == '-';
+      if (remove) path.remove_prefix(1);
+      size_t sep = path.find('\\');
+      if (!SameText(path.substr(0, sep), rootName)) continue;
+      auto parts = KeyParts(sep == std::string_view::npos ? "" : path.substr(sep + 1), cp);
+      if (!KeyPathAllowed(parts)) {
+        ++skipped;
+        continue;
+      }
+      if (remove) {
+        RegKey* parent = &root;
+        for (size_t i = 0; parent && i + 1 < parts.size(); ++i) parent = parent->Find(parts[i], cp);
+        if (parent && !parts.empty()) parent->Remove(parts.back(), cp);
+        continue;
+      }
+      current = &root;
+      for (const auto& part : parts) current = &current->FindOrAdd(part, cp);
+      continue;
+    }
+    if (!current) continue;  // values of a key of another root
+    if (!ApplyValueLine(trimmed, *current, wideStrings, cp)) ++skipped;
+  }
+  return skipped;
+}
+
+std::string FormatValueLine(const std::string& name, const RegistryValue& value,
+                            const CodePage& cp) {
+  std::string out;
+  FormatValue(out, name, value, cp);
+  return out;
+}
+
+std::string RegTextHeader() { return std::string(kHeader) + "\n"; }
+
+std::string FormatRegText(const RegKey& root, const std::string& rootName, const CodePage& cp) {
+  std::string out = std::string(kHeader) + "\n";
+  FormatKey(out, root, rootName, true, cp);
+  return out;
+}
+
+}  // namespace qm::platform::sandbox

@@ -1,0 +1,522 @@
+#include "sandbox/sandbox_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/pe_version.h"
+#include "text/text.h"
+#include "text/win_path.h"
+
+namespace qm::platform::sandbox {
+
+namespace {
+
+constexpr int64_t kUnixEpochInFileTimeSeconds = 11644473600LL;
+constexpr uint32_t kSettableAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive |
+                                         kAttrTemporary | 0x1000 /* offline */ |
+                                         0x2000 /* not content indexed */;
+
+class HostFile : public File {
+ public:
+  explicit HostFile(int fd) : fd_(fd) {}
+  ~HostFile() override { ::close(fd_); }
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
+
+  size_t Read(void* buffer, size_t count) override {
+    size_t done = 0;
+    while (done < count) {
+      ssize_t n = ::read(fd_, static_cast<char*>(buffer) + done, count - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return done;
+  }
+  size_t Write(const void* buffer, size_t count) override {
+    size_t done = 0;
+    while (done < count) {
+      ssize_t n = ::write(fd_, static_cast<const char*>(buffer) + done, count - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return done;
+  }
+  bool Seek(uint64_t offset) override {
+    return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+  }
+  uint64_t Size() override {
+    struct stat st;
+    return ::fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool StatPath(const std::string& host, struct stat* st) { return ::stat(host.c_str(), st) == 0; }
+
+bool IsDirectory(const std::string& host) {
+  struct stat st;
+  return StatPath(host, &st) && S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFile(const std::string& host) {
+  struct stat st;
+  return StatPath(host, &st) && !S_ISDIR(st.st_mode);
+}
+
+bool SetWriteBits(const std::string& host, bool writable) {
+  struct stat st;
+  if (!StatPath(host, &st)) return false;
+  mode_t mode = st.st_mode & 07777;
+  mode_t newMode = writable ? (mode | S_IWUSR) : (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+  return newMode == mode || ::chmod(host.c_str(), newMode) == 0;
+}
+
+bool CopyBytes(const std::string& from, const std::string& to) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  HostFile source(in), target(out);
+  char buffer[65536];
+  bool ok = true;
+  while (size_t n = source.Read(buffer, sizeof buffer)) {
+    if (target.Write(buffer, n) != n) {
+      ok = false;
+      break;
+    }
+  }
+  return ok;
+}
+
+FileTime CreationTime(const std::string& host, const struct stat& st) {
+  struct statx sx;
+  if (::statx(AT_FDCWD, host.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
+    return FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
+  }
+  return FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+}
+
+std::string HostCurrentFolder(const MachinePaths& paths) {
+  std::error_code ec;
+  auto cwd = std::filesystem::current_path(ec);
+  return IncludeTrailingBackslash(paths.WindowsPath(ec ? "/" : cwd.string()));
+}
+
+}  // namespace
+
+FileTime FileTimeFromUnix(int64_t seconds, int64_t nanoseconds) {
+  int64_t s = seconds + kUnixEpochInFileTimeSeconds;
+  if (s < 0) return 0;
+  return static_cast<FileTime>(s) * 10000000ULL + static_cast<FileTime>(nanoseconds / 100);
+}
+
+void UnixFromFileTime(FileTime time, int64_t* seconds, int64_t* nanoseconds) {
+  *seconds = static_cast<int64_t>(time / 10000000ULL) - kUnixEpochInFileTimeSeconds;
+  *nanoseconds = static_cast<int64_t>(time % 10000000ULL) * 100;
+}
+
+SandboxFileSystem::SandboxFileSystem(const MachinePaths& paths, std::string tempFolder,
+                                     std::vector<DiskProfile> disks)
+    : paths_(paths),
+      temp_(std::move(tempFolder)),
+      disks_(std::move(disks)),
+      startFolder_(HostCurrentFolder(paths)) {}
+
+bool SandboxFileSystem::RedirectionOn() {
+  std::lock_guard lock(redirectionMutex_);
+  auto it = redirection_.find(std::this_thread::get_id());
+  return it == redirection_.end() || it->second;
+}
+
+bool SandboxFileSystem::SetRedirection(bool enabled) {
+  std::lock_guard lock(redirectionMutex_);
+  auto [it, inserted] = redirection_.try_emplace(std::this_thread::get_id(), true);
+  bool previous = it->second;
+  it->second = enabled;
+  return previous;
+}
+
+std::optional<std::string> SandboxFileSystem::Host(const std::string& path) {
+  return paths_.HostPath(path, RedirectionOn());
+}
+
+bool SandboxFileSystem::IsReadOnlyFile(const std::string& host) {
+  struct stat st;
+  return StatPath(host, &st) && !S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+
+std::optional<DirectoryEntry> SandboxFileSystem::StatHost(const std::string& host, std::string name,
+                                                          const StoredAttributes& stored) {
+  struct stat st;
+  if (!StatPath(host, &st)) return std::nullopt;
+  DirectoryEntry e;
+  e.name = std::move(name);
+  if (S_ISDIR(st.st_mode)) {
+    e.attributes = kAttrDirectory | (stored.attributes ? *stored.attributes & ~kAttrNormal : 0);
+  } else {
+    uint32_t bits = stored.attributes ? *stored.attributes : kAttrArchive;
+    bits &= ~(kAttrReadOnly | kAttrDirectory | kAttrNormal);
+    if ((st.st_mode & S_IWUSR) == 0) bits |= kAttrReadOnly;
+    e.attributes = bits ? bits : kAttrNormal;
+    e.size = static_cast<uint64_t>(st.st_size);
+  }
+  e.lastWriteTime = FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+  e.lastAccessTime = FileTimeFromUnix(st.st_atim.tv_sec, st.st_atim.tv_nsec);
+  e.creationTime = stored.creation ? *stored.creation : CreationTime(host, st);
+  return e;
+}
+
+std::optional<uint32_t> SandboxFileSystem::GetAttributes(const std::string& path) {
+  auto e = Stat(path);
+  if (!e) return std::nullopt;
+  return e->attributes;
+}
+
+bool SandboxFileSystem::SetAttributes(const std::string& path, uint32_t attributes) {
+  auto host = Host(path);
+  struct stat st;
+  if (!host || !StatPath(*host, &st)) return false;
+  uint32_t bits = attributes & kSettableAttributes;
+  if (!S_ISDIR(st.st_mode)) {
+    if (!SetWriteBits(*host, (bits & kAttrReadOnly) == 0)) return false;
+    bits &= ~kAttrReadOnly;
+  }
+  attributes_.Set(*host, {bits, std::nullopt});
+  return true;
+}
+
+std::optional<DirectoryEntry> SandboxFileSystem::Stat(const std::string& path) {
+  auto win = paths_.Absolute(path);
+  auto host = Host(path);
+  if (!win || !host) return std::nullopt;
+  // A drive or share root has no name of its own.
+  std::string name;
+  if (!win->parts.empty())
+    name = paths_.WindowsName(std::filesystem::path(*host).filename().string());
+  return StatHost(*host, std::move(name), attributes_.Get(*host));
+}
+
+bool SandboxFileSystem::SetTimes(const std::string& path, FileTime creation, FileTime access,
+                                 FileTime write) {
+  auto host = Host(path);
+  struct stat st;
+  if (!host || !StatPath(*host, &st)) return false;
+  struct timespec times[2];
+  FileTime given[2] = {access, write};
+  for (int i = 0; i < 2; ++i) {
+    if (given[i] == 0) {
+      times[i].tv_sec = 0;
+      times[i].tv_nsec = UTIME_OMIT;
+    } else {
+      int64_t s, ns;
+      UnixFromFileTime(given[i], &s, &ns);
+      times[i].tv_sec = static_cast<time_t>(s);
+      times[i].tv_nsec = static_cast<long>(ns);
+    }
+  }
+  if (::utimensat(AT_FDCWD, host->c_str(), times, 0) != 0) return false;
+  if (creation != 0) attributes_.Set(*host, {std::nullopt, creation});
+  return true;
+}
+
+std::unique_ptr<File> SandboxFileSystem::Open(const std::string& path, OpenMode mode) {
+  auto host = Host(path);
+  if (!host || IsDirectory(*host)) return nullptr;
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::kRead:
+      flags |= O_RDONLY;
+      break;
+    case OpenMode::kWrite:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case OpenMode::kAppend:
+      flags |= O_WRONLY | O_CREAT | O_APPEND;
+      break;
+    case OpenMode::kReadWrite:
+      flags |= O_RDWR;
+      break;
+  }
+  // The host would let a privileged user write a read-only file; Windows
+  // refuses everyone.
+  if (mode != OpenMode::kRead && IsReadOnlyFile(*host)) return nullptr;
+  int fd = ::open(host->c_str(), flags, 0666);
+  if (fd < 0) return nullptr;
+  return std::make_unique<HostFile>(fd);
+}
+
+bool SandboxFileSystem::DeleteFile(const std::string& path) {
+  auto host = Host(path);
+  if (!host || !IsRegularFile(*host) || IsReadOnlyFile(*host)) return false;
+  if (::unlink(host->c_str()) != 0) return false;
+  attributes_.Remove(*host);
+  return true;
+}
+
+bool SandboxFileSystem::CopyFile(const std::string& from, const std::string& to,
+                                 bool failIfExists) {
+  auto source = Host(from);
+  auto target = Host(to);
+  struct stat st;
+  if (!source || !target || !StatPath(*source, &st) || S_ISDIR(st.st_mode)) return false;
+  if (*source == *target) return false;
+  struct stat existing;
+  if (StatPath(*target, &existing)) {
+    if (failIfExists || S_ISDIR(existing.st_mode) || (existing.st_mode & S_IWUSR) == 0) {
+      return false;
+    }
+  }
+  if (!CopyBytes(*source, *target)) return false;
+  // Windows copies the attributes (read-only included) and the last write
+  // time; the copy is a new file with its own creation time.
+  SetWriteBits(*target, (st.st_mode & S_IWUSR) != 0);
+  struct timespec times[2] = {{0, UTIME_NOW}, st.st_mtim};
+  ::utimensat(AT_FDCWD, target->c_str(), times, 0);
+  attributes_.Remove(*target);
+  StoredAttributes stored = attributes_.Get(*source);
+  if (stored.attributes) attributes_.Set(*target, {stored.attributes, std::nullopt});
+  return true;
+}
+
+bool SandboxFileSystem::MoveFile(const std::string& from, const std::string& to) {
+  auto source = Host(from);
+  auto target = Host(to);
+  struct stat st;
+  if (!source || !target || !StatPath(*source, &st)) return false;
+  struct stat existing;
+  // Renaming to another spelling of the same name is allowed; anything else
+  // already there is not replaced.
+  if (StatPath(*target, &existing)) {
+    if (existing.st_dev != st.st_dev || existing.st_ino != st.st_ino) return false;
+    // The target found is the source under another spelling: the new name
+    // is the one given.
+    auto win = paths_.Absolute(to);
+    if (!win || win->parts.empty()) return false;
+    std::string folder = target->substr(0, target->rfind('/'));
+    target = folder + "/" + paths_.Cp().ToUtf8(win->parts.back());
+  }
+  if (::rename(source->c_str(), target->c_str()) != 0) {
+    if (errno != EXDEV || S_ISDIR(st.st_mode)) return false;
+    // Another host file system: as Windows does between volumes, copy and
+    // delete.
+    if (!CopyBytes(*source, *target)) {
+      ::unlink(target->c_str());
+      return false;
+    }
+    ::chmod(target->c_str(), st.st_mode & 07777);
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::utimensat(AT_FDCWD, target->c_str(), times, 0);
+    ::unlink(source->c_str());
+  }
+  attributes_.Move(*source, *target);
+  return true;
+}
+
+bool SandboxFileSystem::CreateDirectory(const std::string& path) {
+  auto host = Host(path);
+  if (!host) return false;
+  return ::mkdir(host->c_str(), 0777) == 0;
+}
+
+bool SandboxFileSystem::RemoveDirectory(const std::string& path) {
+  auto win = paths_.Absolute(path);
+  if (!win || win->parts.empty()) return false;
+  auto host = Host(path);
+  if (!host || !IsDirectory(*host)) return false;
+  StoredAttributes stored = attributes_.Get(*host);
+  if (stored.attributes && (*stored.attributes & kAttrReadOnly)) return false;
+  if (!paths_.SortedEntries(*host).empty()) return false;
+  std::string sidecar = *host + "/" + kAttributeFileName;
+  std::remove(sidecar.c_str());
+  std::remove((sidecar + ".tmp").c_str());
+  if (::rmdir(host->c_str()) != 0) return false;
+  attributes_.Remove(*host);
+  return true;
+}
+
+std::vector<DirectoryEntry> SandboxFileSystem::List(const std::string& folder,
+                                                    const std::string& pattern) {
+  std::vector<DirectoryEntry> out;
+  auto host = Host(folder);
+  if (!host || !IsDirectory(*host)) return out;
+  std::string base = *host == "/" ? "" : *host;
+  auto stored = attributes_.Folder(*host);
+  for (const auto& entry : paths_.SortedEntries(*host)) {
+    std::string name = paths_.WindowsName(entry);
+    if (!MatchesWildcard(name, pattern, paths_.Cp())) continue;
+    auto it = stored.find(entry);
+    if (auto e = StatHost(base + "/" + entry, name,
+                          it == stored.end() ? StoredAttributes{} : it->second)) {
+      out.push_back(std::move(*e));
+    }
+  }
+  return out;
+}
+
+std::vector<DirectoryEntry> SandboxFileSystem::SearchEntries(const std::string& folder,
+                                                             const std::string& pattern) {
+  auto host = Host(folder);
+  if (!host) return {};
+  DIR* dir = ::opendir(host->c_str());
+  if (!dir) return {};
+  const CodePage& cp = paths_.Cp();
+  const std::string base = *host == "/" ? "" : *host;
+  const std::string_view attributeFile = kAttributeFileName;
+  const std::string upperPattern = UpperCase(pattern, cp);
+  struct Keyed {
+    std::string key;  // the upper-case name: the listing order
+    DirectoryEntry entry;
+  };
+  std::vector<Keyed> folders, files;
+  while (dirent* e = ::readdir(dir)) {
+    std::string_view hostName = e->d_name;
+    if (hostName == "." || hostName == ".." ||
+        hostName.substr(0, attributeFile.size()) == attributeFile) {
+      continue;
+    }
+    bool isFolder = e->d_type == DT_DIR;
+    if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+      isFolder = IsDirectory(base + "/" + std::string(hostName));
+    }
+    Keyed item;
+    item.entry.name = paths_.WindowsName(std::string(hostName));
+    item.key = UpperCase(item.entry.name, cp);
+    if (!isFolder && !MatchesUpperWildcard(item.key, upperPattern)) continue;
+    item.entry.attributes = isFolder ? kAttrDirectory : kAttrNormal;
+    (isFolder ? folders : files).push_back(std::move(item));
+  }
+  ::closedir(dir);
+  std::vector<DirectoryEntry> out;
+  out.reserve(folders.size() + files.size());
+  for (std::vector<Keyed>* group : {&folders, &files}) {
+    // The order List gives; spellings that differ only in case by their
+    // own bytes.
+    std::sort(group->begin(), group->end(), [](const Keyed& a, const Keyed& b) {
+      return a.key != b.key ? a.key < b.key : a.entry.name < b.entry.name;
+    });
+    for (Keyed& item : *group) out.push_back(std::move(item.entry));
+  }
+  return out;
+}
+
+std::string SandboxFileSystem::TempFolder() { return IncludeTrailingBackslash(temp_); }
+
+std::string SandboxFileSystem::CurrentDirectory() { return startFolder_; }
+
+std::string SandboxFileSystem::ShortPath(const std::string& path) {
+  auto win = paths_.Absolute(path);
+  if (!win) return path;
+  WinPath reached = RedirectionOn() ? paths_.Redirect(*win) : *win;
+  auto host = paths_.HostPath(WinPath{reached.root, {}});
+  if (!host) return path;
+  std::string current = *host == "/" ? "" : *host;
+  WinPath out{win->root, {}};
+  for (size_t i = 0; i < reached.parts.size(); ++i) {
+    const std::string& part = reached.parts[i];
+    auto entries = paths_.SortedEntries(current.empty() ? "/" : current);
+    auto shorts = paths_.ShortNames(entries);
+    size_t found = entries.size();
+    for (size_t k = 0; k < entries.size() && found == entries.size(); ++k) {
+      if (SameText(paths_.WindowsName(entries[k]), part, paths_.Cp()) ||
+          SameText(shorts[k], part, paths_.Cp())) {
+        found = k;
+      }
+    }
+    if (found == entries.size()) return path;  // no such file: nothing to shorten
+    out.parts.push_back(IsShortName(win->parts[i]) ? win->parts[i] : shorts[found]);
+    current += "/" + entries[found];
+  }
+  std::string text = out.Text();
+  if (!path.empty() && IsPathSeparator(path.back())) text = IncludeTrailingBackslash(text);
+  return text;
+}
+
+std::string SandboxFileSystem::NativePath(const std::string& path) {
+  auto host = Host(path);
+  return host ? *host : std::string();
+}
+
+std::optional<FileVersionInfo> SandboxFileSystem::VersionInfo(const std::string& path) {
+  auto file = Open(path, OpenMode::kRead);
+  if (!file) return std::nullopt;
+  return ReadPeVersion([&file](uint64_t offset, size_t count) -> std::string {
+    std::string bytes(count, '\0');
+    if (!file->Seek(offset)) return {};
+    bytes.resize(file->Read(bytes.data(), count));
+    return bytes;
+  });
+}
+
+const DiskProfile* SandboxFileSystem::ProfileDisk(const std::string& root) const {
+  if (root.size() < 2 || root[1] != ':') return nullptr;
+  char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(root[0])));
+  for (const DiskProfile& disk : disks_) {
+    if (disk.letter == letter) return &disk;
+  }
+  return nullptr;
+}
+
+uint32_t SandboxFileSystem::DriveType(const std::string& path) {
+  auto win = paths_.Absolute(path);
+  if (!win) return kDriveNoRoot;
+  if (const DiskProfile* disk = ProfileDisk(win->root)) return disk->kind;
+  auto host = paths_.HostPath(WinPath{win->root, {}});
+  if (!host || !IsDirectory(*host)) return kDriveNoRoot;
+  return StartsWith(win->root, "\\\\") ? kDriveRemote : kDriveFixed;
+}
+
+std::optional<DiskSpace> SandboxFileSystem::SpaceOf(const std::string& folder) {
+  auto win = paths_.Absolute(folder);
+  if (!win) return std::nullopt;
+  if (const DiskProfile* disk = ProfileDisk(win->root)) return DiskSpace{disk->free, disk->total};
+  auto host = paths_.HostPath(WinPath{win->root, {}});
+  struct statvfs vfs;
+  if (!host || ::statvfs(host->c_str(), &vfs) != 0) return std::nullopt;
+  return DiskSpace{static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize,
+                   static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize};
+}
+
+std::optional<std::string> SandboxFileSystem::CreateTempFile(const std::string& folder,
+                                                             const std::string& prefix) {
+  auto hostFolder = Host(folder);
+  if (!hostFolder || !IsDirectory(*hostFolder)) return std::nullopt;
+  // As Windows does: start from the clock and count up to the first free
+  // number, which the exclusive create then claims.
+  auto start =
+      static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() / 1000000);
+  for (uint32_t i = 0; i < 0x10000; ++i) {
+    uint32_t unique = (start + i) & 0xFFFF;
+    if (unique == 0) continue;
+    char number[8];
+    std::snprintf(number, sizeof number, "%X", unique);
+    std::string path = JoinPath(folder, prefix.substr(0, 3) + number + ".tmp");
+    auto host = Host(path);
+    if (!host) return std::nullopt;
+    int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return path;
+    }
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace qm::platform::sandbox

@@ -1,0 +1,86 @@
+// The sandbox machine's file system: Windows paths mapped onto the machine
+// folder (MachinePaths), attributes the host lacks kept by AttributeStore.
+#ifndef QUILLMARK_SANDBOX_SANDBOX_FILE_SYSTEM_H
+#define QUILLMARK_SANDBOX_SANDBOX_FILE_SYSTEM_H
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "sandbox/attribute_store.h"
+#include "sandbox/machine_paths.h"
+#include "sandbox/machine_profile.h"
+
+namespace qm::platform::sandbox {
+
+class SandboxFileSystem : public FileSystem {
+ public:
+  // `tempFolder` is the profile's Windows temp folder; `disks` the drives
+  // the profile describes (others are fixed disks of the host's size).
+  SandboxFileSystem(const MachinePaths& paths, std::string tempFolder,
+                    std::vector<DiskProfile> disks = {});
+
+  std::optional<uint32_t> GetAttributes(const std::string& path) override;
+  bool SetAttributes(const std::string& path, uint32_t attributes) override;
+  std::optional<DirectoryEntry> Stat(const std::string& path) override;
+  // A time of 0 leaves that time as it is.
+  bool SetTimes(const std::string& path, FileTime creation, FileTime access,
+                FileTime write) override;
+
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
+  bool DeleteFile(const std::string& path) override;
+  bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) override;
+  bool MoveFile(const std::string& from, const std::string& to) override;
+
+  bool CreateDirectory(const std::string& path) override;
+  bool RemoveDirectory(const std::string& path) override;
+  std::vector<DirectoryEntry> List(const std::string& folder,
+                                   const std::string& pattern = "*") override;
+  // One read of the host folder; folders told by the host's entry types,
+  // without a stat of each entry.
+  std::vector<DirectoryEntry> SearchEntries(const std::string& folder,
+                                            const std::string& pattern) override;
+
+  std::string TempFolder() override;
+  std::string CurrentDirectory() override;
+  std::string ShortPath(const std::string& path) override;
+  std::string NativePath(const std::string& path) override;
+  bool SetRedirection(bool enabled) override;
+
+  // Read from the file's own bytes, as the version API reads them.
+  std::optional<FileVersionInfo> VersionInfo(const std::string& path) override;
+  uint32_t DriveType(const std::string& path) override;
+  std::optional<DiskSpace> SpaceOf(const std::string& folder) override;
+  std::optional<std::string> CreateTempFile(const std::string& folder,
+                                            const std::string& prefix) override;
+
+ private:
+  const DiskProfile* ProfileDisk(const std::string& root) const;
+
+  bool RedirectionOn();
+  std::optional<std::string> Host(const std::string& path);
+  std::optional<DirectoryEntry> StatHost(const std::string& hostPath, std::string name,
+                                         const StoredAttributes& stored);
+  bool IsReadOnlyFile(const std::string& hostPath);
+
+  const MachinePaths& paths_;
+  std::string temp_;
+  std::vector<DiskProfile> disks_;
+  std::string startFolder_;
+  AttributeStore attributes_;
+  std::mutex redirectionMutex_;
+  // Redirection is a per-thread switch on Windows; threads not listed have
+  // it on.
+  std::unordered_map<std::thread::id, bool> redirection_;
+};
+
+// Unix time (seconds, nanoseconds) to a Windows file time and back.
+FileTime FileTimeFromUnix(int64_t seconds, int64_t nanoseconds);
+void UnixFromFileTime(FileTime time, int64_t* seconds, int64_t* nanoseconds);
+
+}  // namespace qm::platform::sandbox
+
+#endif

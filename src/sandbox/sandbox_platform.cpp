@@ -1,0 +1,133 @@
+#include "sandbox/sandbox_platform.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "sandbox/default_machine.h"
+
+namespace qm::platform {
+namespace sandbox {
+
+namespace {
+
+std::string AbsoluteFolder(const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(folder, ec);
+  std::string text = (ec ? std::filesystem::path(folder) : p).lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::optional<std::string> ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The profile of the machine, writing the default machine.ini first when
+// the machine has none.
+MachineProfile PrepareProfile(const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::string ini = folder + "/machine.ini";
+  if (!Exists(ini)) {
+    std::ofstream(ini, std::ios::binary) << DefaultProfileText();
+  }
+  return LoadProfile(IniFile::Parse(ReadHostFile(ini).value_or("")));
+}
+
+Answers LoadAnswers(const std::string& path, const CodePage& cp, Journal& journal) {
+  if (path.empty()) return Answers();
+  auto text = ReadHostFile(path);
+  if (!text) {
+    journal.Record("Answers.Missing", {{"file", cp.FromUtf8(path)}});
+    return Answers();
+  }
+  return Answers(IniFile::Parse(*text), cp);
+}
+
+}  // namespace
+
+SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::string& answersFile)
+    : folder_(AbsoluteFolder(machineFolder)),
+      freshProfile_(!Exists(folder_ + "/machine.ini")),
+      freshRegistry_(!Exists(folder_ + "/registry")),
+      freshDrive_(!Exists(folder_ + "/drive_c")),
+      profile_(PrepareProfile(folder_)),
+      cp_(CodePage::ForNumber(profile_.ansiCodePage)),
+      clock_(profile_.clockStart),
+      journal_(folder_ + "/journal.log", cp_, clock_),
+      paths_(folder_, cp_, profile_.is64Bit, profile_.Folder("Windows")),
+      files_(paths_, profile_.Folder("Temp"), profile_.disks),
+      registry_(folder_ + "/registry", cp_, profile_.is64Bit),
+      system_(profile_),
+      environment_(profile_, cp_),
+      answers_(LoadAnswers(answersFile, cp_, journal_)),
+      ui_(answers_, journal_, clock_,
+          DisplayTraits{profile_.visualStyles, profile_.composition, profile_.dpi},
+          profile_.version.IsNT() && profile_.version.AtLeast(6, 1), profile_.screenWidth,
+          profile_.screenHeight),
+      process_(paths_, journal_, [this] { Flush(); }),
+      libraries_(files_, process_, journal_),
+      shell_(profile_, files_, journal_),
+      installer_(profile_, cp_),
+      programs_(folder_ + "/machine.ini", profile_, process_, cp_, journal_),
+      ini_(files_, profile_.Folder("Windows"), cp_) {
+  clock_.UseRegionalSettings(&registry_);
+  // An incomplete machine is completed; what exists is never changed.
+  bool fresh = freshProfile_ || freshRegistry_ || freshDrive_;
+  if (fresh) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder_ + "/drive_c", ec);
+    CreateDefaultFolders(files_, profile_);
+    CreateVersionedSystemFiles(files_, profile_);
+  }
+  if (freshRegistry_) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder_ + "/registry", ec);
+    registry_.DeferSaving(true);
+    FillDefaultRegistry(registry_, profile_);
+    registry_.DeferSaving(false);
+  }
+  if (fresh) {
+    journal_.Record("Machine.Completed", {{"release", profile_.release},
+                                          {"profile", freshProfile_ ? "default" : "kept"},
+                                          {"registry", freshRegistry_ ? "default" : "kept"},
+                                          {"drive", freshDrive_ ? "default" : "kept"}});
+  }
+  if (registry_.SkippedLines() > 0) {
+    journal_.Record("Registry.UnreadableLines",
+                    {{"count", std::to_string(registry_.SkippedLines())}});
+  }
+}
+
+SandboxPlatform::~SandboxPlatform() { Flush(); }
+
+void SandboxPlatform::Flush() { registry_.Flush(); }
+
+std::string MachineFolderFromEnvironment() {
+  if (const char* machine = std::getenv("QUILLMARK_MACHINE"); machine && *machine) return machine;
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/.quillmark/machine";
+}
+
+}  // namespace sandbox
+
+std::unique_ptr<Platform> CreatePlatform() {
+  const char* answers = std::getenv("QUILLMARK_ANSWERS");
+  return std::make_unique<sandbox::SandboxPlatform>(sandbox::MachineFolderFromEnvironment(),
+                                                    answers ? answers : "");
+}
+
+}  // namespace qm::platform

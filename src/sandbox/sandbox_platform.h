@@ -1,0 +1,87 @@
+// The sandbox machine: a simulated Windows kept in a host folder, for
+// running packages on Linux (see docs/sandbox.md for the folder's layout).
+#ifndef QUILLMARK_SANDBOX_SANDBOX_PLATFORM_H
+#define QUILLMARK_SANDBOX_SANDBOX_PLATFORM_H
+
+#include <string>
+
+#include "platform/platform.h"
+#include "sandbox/journal.h"
+#include "sandbox/machine_paths.h"
+#include "sandbox/machine_profile.h"
+#include "sandbox/sandbox_file_system.h"
+#include "sandbox/sandbox_programs.h"
+#include "sandbox/sandbox_ini_files.h"
+#include "sandbox/sandbox_registry.h"
+#include "sandbox/sandbox_services.h"
+#include "sandbox/sandbox_shell.h"
+#include "sandbox/sandbox_user_interface.h"
+
+namespace qm::platform::sandbox {
+
+class SandboxPlatform : public Platform {
+ public:
+  // Opens the machine in `machineFolder` (a host path). A machine lacking
+  // machine.ini, registry/ or drive_c/ is first completed: the missing ones
+  // get their defaults and the profile's missing folders are made. An empty
+  // `answersFile` lets every question take its default answer.
+  explicit SandboxPlatform(const std::string& machineFolder, const std::string& answersFile = "");
+  ~SandboxPlatform() override;
+  SandboxPlatform(const SandboxPlatform&) = delete;
+  SandboxPlatform& operator=(const SandboxPlatform&) = delete;
+
+  FileSystem& Files() override { return files_; }
+  Registry& Reg() override { return registry_; }
+  SystemInfo& System() override { return system_; }
+  Environment& Env() override { return environment_; }
+  Clock& Time() override { return clock_; }
+  UserInterface& Ui() override { return ui_; }
+  Process& Self() override { return process_; }
+  Libraries& Libs() override { return libraries_; }
+  ShellFolders& Shell() override { return shell_; }
+  WindowsInstaller& Installer() override { return installer_; }
+  Programs& Apps() override { return programs_; }
+  IniFiles& Ini() override { return ini_; }
+
+  // For the other parts of the sandbox backend.
+  Journal& MachineJournal() { return journal_; }
+  SandboxClock& MachineClock() { return clock_; }
+  SandboxRegistry& MachineRegistry() { return registry_; }
+  const MachineProfile& Profile() const { return profile_; }
+  const MachinePaths& Paths() const { return paths_; }
+  const std::string& Folder() const { return folder_; }
+
+  // Everything kept in memory to the disk (before the process ends itself).
+  void Flush();
+
+ private:
+  std::string folder_;
+  bool freshProfile_;
+  bool freshRegistry_;
+  bool freshDrive_;
+  MachineProfile profile_;
+  const CodePage& cp_;
+  SandboxClock clock_;
+  Journal journal_;
+  MachinePaths paths_;
+  SandboxFileSystem files_;
+  SandboxRegistry registry_;
+  SandboxSystemInfo system_;
+  SandboxEnvironment environment_;
+  Answers answers_;
+  SandboxUserInterface ui_;
+  SandboxProcess process_;
+  SandboxLibraries libraries_;
+  SandboxShellFolders shell_;
+  SandboxWindowsInstaller installer_;
+  SandboxPrograms programs_;
+  SandboxIniFiles ini_;
+};
+
+// The machine folder CreatePlatform() opens: $QUILLMARK_MACHINE, else
+// $HOME/.quillmark/machine.
+std::string MachineFolderFromEnvironment();
+
+}  // namespace qm::platform::sandbox
+
+#endif

@@ -1,0 +1,37 @@
+// The start-up and run trace written to the /l= path. Each line is opened,
+// appended and closed, so the log survives a crash and worker threads can
+// write to it too.
+#ifndef QUILLMARK_SCRIPT_TRACE_LOG_H
+#define QUILLMARK_SCRIPT_TRACE_LOG_H
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+#include "text/code_page.h"
+
+namespace qm {
+
+class TraceLog {
+ public:
+  // NT-family machines get UTF-16LE lines without byte-order mark, the 9x
+  // family 8-bit lines.
+  TraceLog(platform::FileSystem& fs, bool wideLines, const CodePage& cp)
+      : fs_(&fs), wide_(wideLines), cp_(&cp) {}
+
+  // Appends text and CR LF to the file at `path`; nothing while the path is
+  // empty. The first line of the process creates or empties the file.
+  void WriteLine(const std::string& path, std::string_view text);
+
+ private:
+  platform::FileSystem* fs_;
+  bool wide_;
+  const CodePage* cp_;
+  std::mutex lock_;
+  bool started_ = false;
+};
+
+}  // namespace qm
+
+#endif

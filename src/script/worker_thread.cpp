@@ -1,0 +1,63 @@
+#include "script/worker_thread.h"
+
+namespace qm {
+
+WorkerThread::~WorkerThread() {
+  if (!thread_.joinable()) return;
+  // The thread's own reference may be the last one: it cannot join itself.
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    thread_.detach();
+  } else {
+    thread_.join();
+  }
+}
+
+void WorkerThread::Start(platform::UserInterface& ui) {
+  {
+    std::lock_guard lock(mutex_);
+    wake_ = &ui;
+  }
+  thread_ = std::thread([this, self = shared_from_this()] { Run(self); });
+}
+
+void WorkerThread::Run(const std::shared_ptr<WorkerThread>&) {
+  try {
+    Execute();
+  } catch (...) {
+    // An exception leaving a thread would end the process; the command
+    // raises it on the main thread instead.
+    std::lock_guard lock(mutex_);
+    failure_ = std::current_exception();
+  }
+  std::lock_guard lock(mutex_);
+  ended_ = true;
+  endedSignal_.notify_all();
+  // Under the lock, so that a worker given up meanwhile wakes nobody.
+  if (wake_) wake_->WakeUp();
+}
+
+bool WorkerThread::HasEnded() const {
+  std::lock_guard lock(mutex_);
+  return ended_;
+}
+
+void WorkerThread::WaitForEnd() {
+  std::unique_lock lock(mutex_);
+  endedSignal_.wait(lock, [this] { return ended_; });
+}
+
+void WorkerThread::Abandon() {
+  std::lock_guard lock(mutex_);
+  if (ended_) return;
+  ended_ = true;
+  wake_ = nullptr;
+  endedSignal_.notify_all();
+  if (thread_.joinable()) thread_.detach();
+}
+
+std::exception_ptr WorkerThread::Failure() const {
+  std::lock_guard lock(mutex_);
+  return failure_;
+}
+
+}  // namespace qm

@@ -1,0 +1,145 @@
+#include "win32/windows_api.h"
+// After windows.h, which they build on.
+#include <propsys.h>
+#include <shlobj.h>
+
+#include <mutex>
+
+#include "win32/services.h"
+#include "win32/wide_text.h"
+#include "text/win_path.h"
+
+namespace qm::platform::win32 {
+namespace {
+
+class Win32ShellFolders : public ShellFolders {
+ public:
+  std::string FolderPath(int csidl) override {
+    wchar_t path[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) {
+      return std::string();
+    }
+    std::string folder = Narrow(path);
+    if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
+    return folder;
+  }
+
+  bool SetStartPinOption(const std::string& linkPath, uint32_t option) override {
+    // System.AppUserModel.StartPinOption.
+    static constexpr PROPERTYKEY kStartPinOption = {
+        {0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}}, 12};
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    bool done = false;
+    IShellLinkW* link = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link)))) {
+      IPersistFile* file = nullptr;
+      IPropertyStore* store = nullptr;
+      const std::wstring path = Widen(linkPath);
+      if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+          SUCCEEDED(file->Load(path.c_str(), STGM_READWRITE)) &&
+          SUCCEEDED(link->QueryInterface(IID_IPropertyStore, reinterpret_cast<void**>(&store)))) {
+        PROPVARIANT value;
+        PropVariantInit(&value);
+        value.vt = VT_UI4;
+        value.ulVal = option;
+        done = SUCCEEDED(store->SetValue(kStartPinOption, value)) && SUCCEEDED(store->Commit()) &&
+               SUCCEEDED(file->Save(path.c_str(), TRUE));
+      }
+      if (store) store->Release();
+      if (file) file->Release();
+      link->Release();
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
+    return done;
+  }
+
+  std::string WindowsFolder() override {
+    return FolderFrom([](wchar_t* b, UINT n) { return GetWindowsDirectoryW(b, n); });
+  }
+
+  std::string SystemFolder() override {
+    return FolderFrom([](wchar_t* b, UINT n) { return GetSystemDirectoryW(b, n); });
+  }
+
+  // Missing before XP; failing on a 32-bit Windows.
+  std::string SystemWow64Folder() override {
+    using Function = UINT(WINAPI*)(LPWSTR, UINT);
+    auto getFolder = BindSystemFunction<Function>(L"kernel32.dll", "GetSystemWow64DirectoryW");
+    if (!getFolder) return {};
+    return FolderFrom([getFolder](wchar_t* b, UINT n) { return getFolder(b, n); });
+  }
+
+ private:
+  // A folder call of the "fills a MAX_PATH buffer, returns the length" kind.
+  template <typename Call>
+  static std::string FolderFrom(Call call) {
+    wchar_t buffer[MAX_PATH];
+    UINT length = call(buffer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
+    return ExcludeTrailingBackslash(Narrow(std::wstring_view(buffer, length)));
+  }
+};
+
+// msi.dll is bound when first needed, so that the engine starts on a
+// machine without Windows Installer; without it every product is unknown.
+class Win32WindowsInstaller : public WindowsInstaller {
+ public:
+  ~Win32WindowsInstaller() override {
+    if (library_) FreeLibrary(library_);
+  }
+
+  int ProductState(const std::string& productCode) override {
+    if (!Bind()) return kProductUnknown;
+    return queryState_(Widen(productCode).c_str());
+  }
+
+  std::optional<std::string> ProductInfo(const std::string& productCode,
+                                         const std::string& property) override {
+    if (!Bind()) return std::nullopt;
+    std::wstring code = Widen(productCode), name = Widen(property);
+    DWORD size = 0;
+    wchar_t probe[1] = {};
+    UINT result = getInfo_(code.c_str(), name.c_str(), probe, &size);
+    if (result != ERROR_SUCCESS && result != ERROR_MORE_DATA) return std::nullopt;
+    std::wstring value(size + 1, L'\0');
+    size = static_cast<DWORD>(value.size());
+    if (getInfo_(code.c_str(), name.c_str(), value.data(), &size) != ERROR_SUCCESS) {
+      return std::nullopt;
+    }
+    value.resize(size);
+    return Narrow(value);
+  }
+
+ private:
+  using QueryStateFn = INT(WINAPI*)(LPCWSTR);
+  using GetInfoFn = UINT(WINAPI*)(LPCWSTR, LPCWSTR, LPWSTR, LPDWORD);
+
+  bool Bind() {
+    std::call_once(bound_, [this] {
+      library_ = LoadLibraryW(L"msi.dll");
+      if (library_) {
+        queryState_ = reinterpret_cast<QueryStateFn>(
+            reinterpret_cast<void*>(GetProcAddress(library_, "MsiQueryProductStateW")));
+        getInfo_ = reinterpret_cast<GetInfoFn>(
+            reinterpret_cast<void*>(GetProcAddress(library_, "MsiGetProductInfoW")));
+      }
+    });
+    return queryState_ && getInfo_;
+  }
+
+  std::once_flag bound_;
+  HMODULE library_ = nullptr;
+  QueryStateFn queryState_ = nullptr;
+  GetInfoFn getInfo_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<ShellFolders> MakeShellFolders() { return std::make_unique<Win32ShellFolders>(); }
+
+std::unique_ptr<WindowsInstaller> MakeWindowsInstaller() {
+  return std::make_unique<Win32WindowsInstaller>();
+}
+
+}  // namespace qm::platform::win32
