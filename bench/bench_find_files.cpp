@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   const double core = Seconds(
       [&] {
         found = 0;
-        qm::SearchFiles(machine.Files(), "C:\\Bench Tree", "*.dat", true, false, {},
+        qm::SearchFiles(machine.FileSystem(), "C:\\Bench Tree", "*.dat", true, false, {},
                         [&found](std::string) { ++found; });
       },
       rounds);

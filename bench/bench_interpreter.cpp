@@ -34,7 +34,7 @@ class Bench {
     s.ExePath = "C:\\Setup\\setup.exe";
     s.ExeFolder = "C:\\Setup\\";
     s.ExeBaseName = "setup";
-    s.TempFolder = engine_.Files().TempFolder();
+    s.TempFolder = engine_.FileSystem().TempFolder();
     s.SupportFolder = s.TempFolder + "tul1\\";
     s.SilentMode = true;
     engine_.payload.productCode = "{6B29FC40-CA47-1067-B31D-00DD010662DA}";

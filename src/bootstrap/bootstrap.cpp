@@ -28,8 +28,8 @@ using platform::RootKey;
 // every failure is ignored.
 void RegisterCompatibility(Engine& engine) {
   try {
-    auto version = engine.Machine().System().Version();
-    auto& registry = engine.Machine().Reg();
+    auto version = engine.Machine().SystemInfo().Version();
+    auto& registry = engine.Machine().Registry();
     if (version.major > 6 || (version.major == 6 && version.minor != 0)) {
       std::string key = "Applications\\" + ExtractFileName(engine.startup.ExePath);
       if (registry.CreateKey(RootKey::kClassesRoot, key, RegistryView::kDefault)) {
@@ -52,17 +52,17 @@ void RegisterCompatibility(Engine& engine) {
 void ComputeFolders(Engine& engine) {
   StartupState& s = engine.startup;
   s.SupportFolder.clear();
-  s.ExePath = engine.Machine().Self().ModulePath();
+  s.ExePath = engine.Machine().Process().ModulePath();
   s.ExeFolder = ExtractFilePath(s.ExePath);
   s.ExeBaseName = ExtractBaseName(s.ExePath);
-  s.TempFolder = IncludeTrailingBackslash(engine.Files().TempFolder());
-  platform::ForceDirectories(engine.Files(), s.TempFolder);
+  s.TempFolder = IncludeTrailingBackslash(engine.FileSystem().TempFolder());
+  platform::ForceDirectories(engine.FileSystem(), s.TempFolder);
 }
 
 // The message file appended to the archive library replaces the built-in
 // engine messages.
 void LoadLanguageFile(Engine& engine) {
-  FileSystem& fs = engine.Files();
+  FileSystem& fs = engine.FileSystem();
   const std::string library = engine.startup.ExeFolder + "tul.lib";
   auto stat = fs.Stat(library);
   auto end = ImageEndOfFile(fs, library);
@@ -75,7 +75,7 @@ void LoadLanguageFile(Engine& engine) {
 }
 
 void CreateSupportFolder(Engine& engine) {
-  FileSystem& fs = engine.Files();
+  FileSystem& fs = engine.FileSystem();
   int n = 1;
   while (fs.GetAttributes(engine.startup.TempFolder + "tul" + std::to_string(n))) ++n;
   engine.startup.SupportFolder = engine.startup.TempFolder + "tul" + std::to_string(n) + "\\";
@@ -97,7 +97,7 @@ platform::WindowHandle OwnerOf(const std::unique_ptr<platform::StartupForms>& fo
 
 // Steps 9 to 11: the payload split off the executable and read.
 Step ReadThePayload(Engine& engine, const std::unique_ptr<platform::StartupForms>& forms) {
-  FileSystem& fs = engine.Files();
+  FileSystem& fs = engine.FileSystem();
   const StartupState& s = engine.startup;
   engine.Trace("    <StubSize>");
   auto stat = fs.Stat(s.ExePath);
@@ -132,12 +132,12 @@ Step ReadThePayload(Engine& engine, const std::unique_ptr<platform::StartupForms
 Step ExtractResources(Engine& engine, const std::unique_ptr<platform::StartupForms>& forms) {
   const StartupState& s = engine.startup;
   engine.Trace("    <ExtractArchive>");
-  if (!platform::FileExists(engine.Files(), s.ResourceArchivePath)) {
+  if (!platform::FileExists(engine.FileSystem(), s.ResourceArchivePath)) {
     return Fail(engine, engine.messages.Get(kMsgResourceNotFound), kExitNoResource,
                 OwnerOf(forms));
   }
   std::string error;
-  if (!ExtractArchiveFiles(engine.Files(), s.ResourceArchivePath, "", s.SupportFolder, true, true,
+  if (!ExtractArchiveFiles(engine.FileSystem(), s.ResourceArchivePath, "", s.SupportFolder, true, true,
                            error)) {
     return Fail(engine, engine.messages.Get(kMsgDecompressionFailure), kExitExtractionFailed,
                 OwnerOf(forms));
@@ -150,7 +150,7 @@ Step ExtractResources(Engine& engine, const std::unique_ptr<platform::StartupFor
 // The package database and patch beside the executable go into the support
 // folder, where the Windows Installer driver looks for them.
 void CopyPackageDatabases(Engine& engine) {
-  FileSystem& fs = engine.Files();
+  FileSystem& fs = engine.FileSystem();
   const StartupState& s = engine.startup;
   engine.Trace("    <ResourcePath>");
   for (const char* ext : {".msi", ".msp"}) {
@@ -207,7 +207,7 @@ Step RunGuarded(Engine& engine, std::unique_ptr<platform::StartupForms>& forms) 
 
 int RunBootstrap(Engine& engine) {
   StartupState& s = engine.startup;
-  platform::Process& self = engine.Machine().Self();
+  platform::Process& self = engine.Machine().Process();
   s.ExePath = self.ModulePath();
   RegisterCompatibility(engine);
   ComputeFolders(engine);
@@ -223,7 +223,7 @@ int RunBootstrap(Engine& engine) {
 
   std::unique_ptr<platform::StartupForms> forms;
   if (!s.SilentMode && !s.UpdateMode) {
-    forms = engine.Machine().Ui().CreateStartupForms(engine.messages.Get(kMsgWizardCaption),
+    forms = engine.Machine().DialogWindows().CreateStartupForms(engine.messages.Get(kMsgWizardCaption),
                                                      engine.messages.Get(kMsgPreparing));
     if (forms) forms->Show(s.ExeFolder + "setup.bmp");
   }

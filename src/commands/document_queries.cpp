@@ -166,8 +166,8 @@ std::optional<pugi::xpath_node_set> Select(const pugi::xml_node& context,
 
 // The document's bytes when the file exists and can be read.
 std::optional<std::string> DocumentBytes(Engine& engine, const std::string& path) {
-  if (!platform::FileExists(engine.Files(), path)) return std::nullopt;
-  return platform::ReadWholeFile(engine.Files(), path);
+  if (!platform::FileExists(engine.FileSystem(), path)) return std::nullopt;
+  return platform::ReadWholeFile(engine.FileSystem(), path);
 }
 
 }  // namespace
@@ -244,7 +244,7 @@ void ReadFromTextFileCommand(ScriptLine& line) {
 
   TextFileReader& reader = engine.textFile;
   if (reader.Path().empty() || !SameText(reader.Path(), path, engine.Codes())) {
-    if (!reader.Open(engine.Files(), path)) {
+    if (!reader.Open(engine.FileSystem(), path)) {
       line.SetResult(3, "TRUE");
       return;
     }
@@ -260,7 +260,7 @@ void WriteToTextFileCommand(ScriptLine& line) {
   const std::string path = DoublyExpandedPath(line, 1);
   if (SameText(engine.textFile.Path(), path, engine.Codes())) engine.textFile.Close();
   std::vector<std::string> lines =
-      SplitLines(platform::ReadWholeFile(engine.Files(), path).value_or(std::string()));
+      SplitLines(platform::ReadWholeFile(engine.FileSystem(), path).value_or(std::string()));
   std::string text = line.Expanded(2);
   if (IsTrue(line.Expanded(3))) {
     lines.insert(lines.begin(), std::move(text));
@@ -270,8 +270,8 @@ void WriteToTextFileCommand(ScriptLine& line) {
   std::string bytes;
   for (const std::string& each : lines) bytes += each + "\r\n";
   // A read-only file is made writable first; what still fails is let go.
-  engine.Files().SetAttributes(path, platform::kAttrNormal);
-  platform::WriteWholeFile(engine.Files(), path, bytes);
+  engine.FileSystem().SetAttributes(path, platform::kAttrNormal);
+  platform::WriteWholeFile(engine.FileSystem(), path, bytes);
 }
 
 void GetIniFileSettingsCommand(ScriptLine& line) {
@@ -279,7 +279,7 @@ void GetIniFileSettingsCommand(ScriptLine& line) {
   const std::string key = line.Path(4);
   std::string value;
   if (!section.empty() && !key.empty()) {
-    value = line.engine.Machine().Ini().ReadString(line.Path(2), section, key, "", kIniBufferSize);
+    value = line.engine.Machine().IniFiles().ReadString(line.Path(2), section, key, "", kIniBufferSize);
   }
   line.SetResult(1, value);
 }

@@ -6,7 +6,7 @@
 namespace qm {
 
 FileVersion ReadFileVersion(Engine& engine, const std::string& path) {
-  auto info = engine.Files().VersionInfo(path);
+  auto info = engine.FileSystem().VersionInfo(path);
   if (!info) return {};
   return {info->fileVersionMs >> 16, info->fileVersionMs & 0xFFFF, info->fileVersionLs >> 16,
           info->fileVersionLs & 0xFFFF};
@@ -33,8 +33,8 @@ void CheckFileVersionCommand(ScriptLine& line) {
 
 void DoesFileExistCommand(ScriptLine& line) {
   const std::string path = line.Path(2);
-  bool exists = line.Flag(3) ? platform::FileExists(line.engine.Files(), path)
-                             : platform::DirectoryExists(line.engine.Files(), path);
+  bool exists = line.Flag(3) ? platform::FileExists(line.engine.FileSystem(), path)
+                             : platform::DirectoryExists(line.engine.FileSystem(), path);
   line.SetResult(1, BoolText(exists));
 }
 

@@ -114,12 +114,12 @@ std::vector<std::string> TFindAllFilesThread::TakeFound() {
 
 void TFindAllFilesThread::Execute() {
   // Redirection is a switch of each thread: this one's for its lifetime.
-  FileRedirectionGuard guard(engine_.Files(), sixtyFourBitMode_);
+  FileRedirectionGuard guard(engine_.FileSystem(), sixtyFourBitMode_);
   SearchHooks hooks;
   hooks.stopRequested = [this] { return TerminateRequested(); };
   hooks.folderStarted = [this](int step) { ReportProgress(engine_, "$IGNORE$", 0, 100, step); };
   hooks.fileFound = [this](const std::string& path) { ReportProgress(engine_, path, 0, 0, -1); };
-  SearchFiles(engine_.Files(), ExcludeTrailingBackslash(ExtractFilePath(pattern_)),
+  SearchFiles(engine_.FileSystem(), ExcludeTrailingBackslash(ExtractFilePath(pattern_)),
               ExtractFileName(pattern_), subfolders_, folders_, hooks, [this](std::string path) {
                 std::lock_guard lock(mutex_);
                 found_.push_back(std::move(path));
@@ -131,7 +131,7 @@ void FindAllFilesCommand(ScriptLine& line) {
   auto worker = std::make_shared<TFindAllFilesThread>(engine, ExpandPath(engine, line.Expanded(1)),
                                                       line.Flag(2), line.Flag(3),
                                                       SixtyFourBitModeActive(engine));
-  worker->Start(engine.Machine().Ui());
+  worker->Start(engine.Machine().MessageLoop());
   WorkerWaitOptions options;
   options.cancelTag = "Cancel at Find-Files Time";
   options.watchdog = "tfafTimer";

@@ -21,11 +21,11 @@ std::optional<uint32_t> FindProcess(platform::Programs& apps, const std::string&
 
 // Whether no process of the name runs once the first one was ended.
 bool EndProcessNamed(Engine& engine, const std::string& exeName) {
-  platform::Programs& apps = engine.Machine().Apps();
+  platform::Programs& apps = engine.Machine().Programs();
   std::optional<uint32_t> id = FindProcess(apps, exeName);
   if (!id) return true;
   // The 9x family offers no way to end another program from here.
-  if (!engine.Machine().System().Version().IsNT()) return false;
+  if (!engine.Machine().SystemInfo().Version().IsNT()) return false;
   if (!apps.EndProcess(*id, kEndWaitMilliseconds)) return false;
   return !FindProcess(apps, exeName);
 }
@@ -40,7 +40,7 @@ void TerminateProgramCommand(ScriptLine& line) {
   const std::string title = line.Path(1);
   const std::string className = line.Path(2);
   if (title.empty() && className.empty()) return;
-  platform::Programs& apps = line.engine.Machine().Apps();
+  platform::Programs& apps = line.engine.Machine().Programs();
   for (int pass = 0; pass < kClosePasses; ++pass) {
     for (const platform::TopLevelWindow& window : apps.TopLevelWindows()) {
       if (window.className.find(className) != std::string::npos &&

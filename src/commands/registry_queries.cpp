@@ -66,7 +66,7 @@ platform::RootKey RootKeyOfNumber(int number) {
 
 std::string RegistryAnswer(Engine& engine, platform::RootKey root, const std::string& key,
                            const std::string& name) {
-  platform::Registry& registry = engine.Machine().Reg();
+  platform::Registry& registry = engine.Machine().Registry();
   const platform::RegistryView view = CommandRegistryView(engine);
   if (!registry.KeyExists(root, key, view)) return "NO$KEY";
   auto value = registry.GetValue(root, key, name, view);

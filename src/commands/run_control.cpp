@@ -42,7 +42,7 @@ void RegisterResume(Engine& engine, std::string_view key) {
   const platform::RootKey root = IsTrue(engine.variables.GetVariable("ALLUSERS"))
                                      ? platform::RootKey::kLocalMachine
                                      : platform::RootKey::kCurrentUser;
-  platform::Registry& registry = engine.Machine().Reg();
+  platform::Registry& registry = engine.Machine().Registry();
   const std::string path(key);
   // A setup that cannot register itself still restarts.
   if (registry.CreateKey(root, path, platform::RegistryView::kDefault)) {
@@ -54,7 +54,7 @@ void RegisterResume(Engine& engine, std::string_view key) {
 }  // namespace
 
 void RebootComputerCommand(ScriptLine& line) {
-  line.engine.Machine().Apps().RequestRestart();
+  line.engine.Machine().Programs().RequestRestart();
   TerminateInstallCommand(line);
 }
 

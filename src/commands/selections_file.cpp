@@ -50,8 +50,8 @@ void WritePersistedAndMarkers(Engine& engine, LineWriter& out) {
 
 // The file's bytes, or nothing when it does not exist.
 std::optional<std::string> ReadBytes(Engine& engine, const std::string& path) {
-  if (!platform::FileExists(engine.Files(), path)) return std::nullopt;
-  auto bytes = platform::ReadWholeFile(engine.Files(), path);
+  if (!platform::FileExists(engine.FileSystem(), path)) return std::nullopt;
+  auto bytes = platform::ReadWholeFile(engine.FileSystem(), path);
   if (!bytes) throw ScriptError("Cannot open file \"" + path + "\"");
   return bytes;
 }
@@ -103,7 +103,7 @@ void WriteSelectionsFile(Engine& engine, const std::string& path,
   for (const char* name : kFolderVariables) out.Line(OneLine(engine.variables.GetVariable(name)));
   out.Line(dataFolderLine);
   WritePersistedAndMarkers(engine, out);
-  if (!platform::WriteWholeFile(engine.Files(), path, out.Bytes())) {
+  if (!platform::WriteWholeFile(engine.FileSystem(), path, out.Bytes())) {
     throw ScriptError("Cannot create file \"" + path + "\"");
   }
 }
@@ -126,7 +126,7 @@ bool RewriteSelectionVariables(Engine& engine, const std::string& path) {
   for (size_t kept = 0; kept < kKeptTailLines && i < lines.size(); ++kept, ++i) out.Line(lines[i]);
   WritePersistedAndMarkers(engine, out);
   // Written beside the old file first, so a failure leaves the old one whole.
-  platform::FileSystem& fs = engine.Files();
+  platform::FileSystem& fs = engine.FileSystem();
   const std::string fresh = path + ".dat";
   if (!platform::WriteWholeFile(fs, fresh, out.Bytes())) return false;
   if (!fs.DeleteFile(path)) {

@@ -42,7 +42,7 @@ int ServicePackNumber(const std::string& description) {
 }
 
 OsRecord ReadOsRecord(Engine& engine) {
-  platform::WindowsVersion v = engine.Machine().System().Version();
+  platform::WindowsVersion v = engine.Machine().SystemInfo().Version();
   OsRecord os;
   os.nt = v.platformId == platform::kPlatformNT;
   os.windows9x = v.platformId == platform::kPlatformWindows9x;
@@ -62,7 +62,7 @@ OsRecord ReadOsRecord(Engine& engine) {
 
 std::optional<platform::RegistryValue> ReadValue(Engine& engine, RootKey root,
                                                  const std::string& key, const std::string& name) {
-  return engine.Machine().Reg().GetValue(root, key, name, CommandRegistryView(engine));
+  return engine.Machine().Registry().GetValue(root, key, name, CommandRegistryView(engine));
 }
 
 std::string ReadText(Engine& engine, RootKey root, const std::string& key,
@@ -99,14 +99,14 @@ FourParts Parts(const platform::FileVersionInfo& info) {
 }
 
 std::string SystemFile(Engine& engine, const char* name) {
-  return JoinPath(engine.Machine().Shell().SystemFolder(), name);
+  return JoinPath(engine.Machine().ShellFolders().SystemFolder(), name);
 }
 
 // The version resource of a file of the system folder, seen as the file
 // commands see files.
 std::optional<platform::FileVersionInfo> SystemFileVersion(Engine& engine, const char* name) {
   FileRedirectionGuard guard(engine);
-  return engine.Files().VersionInfo(SystemFile(engine, name));
+  return engine.FileSystem().VersionInfo(SystemFile(engine, name));
 }
 
 bool ShellVersionAtLeast(Engine& engine, FourParts wanted) {
@@ -139,12 +139,12 @@ std::string CurrentVersionKey(const OsRecord& os) {
 // ---- Settings -------------------------------------------------------------
 
 bool IsAdministrator(Engine& engine, const OsRecord& os) {
-  return os.windows9x || engine.Machine().System().TokenHasGroup(platform::kAdministratorsGroup);
+  return os.windows9x || engine.Machine().SystemInfo().TokenHasGroup(platform::kAdministratorsGroup);
 }
 
 std::string UserLevel(Engine& engine, const OsRecord& os) {
   if (IsAdministrator(engine, os)) return "ADMIN";
-  platform::SystemInfo& system = engine.Machine().System();
+  platform::SystemInfo& system = engine.Machine().SystemInfo();
   if (system.TokenHasGroup(platform::kPowerUsersGroup)) return "POWER";
   if (system.TokenHasGroup(platform::kUsersGroup)) return "USER";
   if (system.TokenHasGroup(platform::kGuestsGroup)) return "GUEST";
@@ -173,7 +173,7 @@ const char* ArchitectureWord(std::optional<uint16_t> architecture) {
 // Microsoft's "Virtual Machine" board; Microsoft's own hardware shows
 // Microsoft too, but with a product name of its own.
 bool InMicrosoftVirtualMachine(Engine& engine) {
-  platform::SystemInfo& system = engine.Machine().System();
+  platform::SystemInfo& system = engine.Machine().SystemInfo();
   std::string board = system.BaseBoard();
   return FindText(board, "microsoft") != std::string::npos &&
          FindText(board, "virtual machine") != std::string::npos && !system.InVirtualPc();
@@ -183,7 +183,7 @@ std::string Bool(bool value) { return BoolText(value); }
 
 // Settings 1 to 52: families of thresholds.
 std::optional<std::string> ThresholdSetting(Engine& engine, const OsRecord& os, int setting) {
-  platform::SystemInfo& system = engine.Machine().System();
+  platform::SystemInfo& system = engine.Machine().SystemInfo();
   if (setting >= 1 && setting <= 7) {
     uint64_t megabytes = uint64_t{32} << (setting - 1);
     return Bool(system.PhysicalMemory32() >= (megabytes - 2) * 1048576);
@@ -223,7 +223,7 @@ std::optional<std::string> ThresholdSetting(Engine& engine, const OsRecord& os, 
 
 // Settings 53 to 90 that are not thresholds, and 0, 17, 18, 33 to 36.
 std::string SingleSetting(Engine& engine, const OsRecord& os, int setting) {
-  platform::SystemInfo& system = engine.Machine().System();
+  platform::SystemInfo& system = engine.Machine().SystemInfo();
   switch (setting) {
     case 0:
       return Bool(IsAdministrator(engine, os));
@@ -370,14 +370,14 @@ constexpr ShellPair kShellFolders[] = {
 std::string FirstCdRomDrive(Engine& engine) {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     std::string root = std::string(1, letter) + ":\\";
-    if (engine.Files().DriveType(root) == platform::kDriveCdRom) return root;
+    if (engine.FileSystem().DriveType(root) == platform::kDriveCdRom) return root;
   }
   return std::string();
 }
 
 std::string SystemFolderOf(Engine& engine) {
-  platform::ShellFolders& shell = engine.Machine().Shell();
-  platform::SystemInfo& system = engine.Machine().System();
+  platform::ShellFolders& shell = engine.Machine().ShellFolders();
+  platform::SystemInfo& system = engine.Machine().SystemInfo();
   if (system.Is64BitWindows() && !system.Is64BitProcess() && !SixtyFourBitModeActive(engine)) {
     std::string wow64 = shell.SystemWow64Folder();
     if (!wow64.empty()) return wow64;
@@ -394,7 +394,7 @@ std::string QuickLaunchFolder(Engine& engine) {
 }
 
 std::string WebRootFolder(Engine& engine) {
-  std::string root = engine.Machine().Env().ExpandStrings(
+  std::string root = engine.Machine().Environment().ExpandStrings(
       ReadText(engine, RootKey::kLocalMachine, "SOFTWARE\\Microsoft\\InetStp", "PathWWWRoot"));
   if (root.empty()) {
     const std::string key =
@@ -429,7 +429,7 @@ std::string FolderLocation(Engine& engine, int folder, bool allUsers) {
   for (const ShellPair& pair : kShellFolders) {
     if (pair.folder == folder) {
       return WithBackslash(
-          engine.Machine().Shell().FolderPath(allUsers ? pair.allUsers : pair.currentUser));
+          engine.Machine().ShellFolders().FolderPath(allUsers ? pair.allUsers : pair.currentUser));
     }
   }
   const std::string currentVersion = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
@@ -445,7 +445,7 @@ std::string FolderLocation(Engine& engine, int folder, bool allUsers) {
     case 23:
       return WithBackslash(SystemFolderOf(engine));
     case 25:
-      return WithBackslash(engine.Machine().Shell().WindowsFolder());
+      return WithBackslash(engine.Machine().ShellFolders().WindowsFolder());
     case 26:
       return QuickLaunchFolder(engine);
     case 27:
@@ -469,7 +469,7 @@ void GetFolderLocationCommand(ScriptLine& line) {
 }
 
 void GetEnvironmentCommand(ScriptLine& line) {
-  platform::Environment& env = line.engine.Machine().Env();
+  platform::Environment& env = line.engine.Machine().Environment();
   const std::string name = line.Expanded(1);
   std::string value;
   if (!name.empty()) {
@@ -486,27 +486,27 @@ void GetEnvironmentCommand(ScriptLine& line) {
 void CheckProcessCommand(ScriptLine& line) {
   const std::string wanted = line.Expanded(1);
   bool running = false;
-  for (const platform::RunningProcess& process : line.engine.Machine().Apps().Processes()) {
+  for (const platform::RunningProcess& process : line.engine.Machine().Programs().Processes()) {
     running = running || SameText(ExtractFileName(process.exeName), wanted, line.engine.Codes());
   }
   line.SetResult(2, BoolText(running));
 }
 
 void CheckServiceCommand(ScriptLine& line) {
-  auto state = line.engine.Machine().Apps().ServiceStateOf(line.Expanded(2), line.Expanded(1));
+  auto state = line.engine.Machine().Programs().ServiceStateOf(line.Expanded(2), line.Expanded(1));
   line.SetResult(3, ServiceStateWord(state));
 }
 
 void CheckDiskSpaceCommand(ScriptLine& line) {
   const std::string path = line.Path(2);
   const std::string root = ExtractRoot(path);
-  auto space = line.engine.Files().SpaceOf(root.empty() ? path : root);
+  auto space = line.engine.FileSystem().SpaceOf(root.empty() ? path : root);
   platform::DiskSpace answer = space.value_or(platform::DiskSpace{});
   line.SetResult(1, std::to_string(line.Flag(3) ? answer.freeToCaller : answer.total));
 }
 
 void GetTemporaryFileCommand(ScriptLine& line) {
-  auto path = line.engine.Files().CreateTempFile(line.engine.startup.TempFolder, "tul");
+  auto path = line.engine.FileSystem().CreateTempFile(line.engine.startup.TempFolder, "tul");
   line.SetResult(1, path.value_or(std::string()));
 }
 
@@ -516,7 +516,7 @@ void IsMsiSetupInstalledCommand(ScriptLine& line) {
   // to Windows Installer.
   bool installed =
       InstalledByNativeEngine(engine) ||
-      engine.Machine().Installer().ProductState(line.Path(1)) == platform::kProductInstalled;
+      engine.Machine().WindowsInstaller().ProductState(line.Path(1)) == platform::kProductInstalled;
   line.SetResult(2, BoolText(installed), "MsiQueryProductState");
 }
 

@@ -340,9 +340,9 @@ void ConvertCaseCommand(ScriptLine& line) {
 
 void ConvertPathCommand(ScriptLine& line) {
   Engine& engine = line.engine;
-  platform::FileSystem& files = engine.Files();
+  platform::FileSystem& files = engine.FileSystem();
   std::string path = ExpandPath(engine, engine.variables.GetVariable(VariableNameOf(line.Raw(1))));
-  if (std::string expanded = engine.Machine().Env().ExpandStrings(path); !expanded.empty()) {
+  if (std::string expanded = engine.Machine().Environment().ExpandStrings(path); !expanded.empty()) {
     path = expanded;
   }
   if (!HasDrive(path)) {

@@ -63,10 +63,10 @@ class HostWatchdogs : public CancelWatchdogs {
 
   void Start(Watch& watch) {
     const std::string name = watch.name;
-    watch.timer = engine_.Machine().Ui().StartTimer(kWatchdogMs, [this, name] { Fire(name); });
+    watch.timer = engine_.Machine().MessageLoop().StartTimer(kWatchdogMs, [this, name] { Fire(name); });
   }
   void Stop(Watch& watch) {
-    if (watch.timer) engine_.Machine().Ui().StopTimer(*watch.timer);
+    if (watch.timer) engine_.Machine().MessageLoop().StopTimer(*watch.timer);
     watch.timer.reset();
   }
 

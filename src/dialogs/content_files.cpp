@@ -20,7 +20,7 @@ constexpr const char* kSupportFileHint = " file to your project as a support fil
 std::optional<std::string> FirstExisting(Engine& engine, std::initializer_list<std::string> names) {
   for (const std::string& name : names) {
     const std::string path = engine.dialogs.SupportFolder() + name;
-    if (platform::FileExists(engine.Files(), path)) return path;
+    if (platform::FileExists(engine.FileSystem(), path)) return path;
   }
   return std::nullopt;
 }
@@ -28,7 +28,7 @@ std::optional<std::string> FirstExisting(Engine& engine, std::initializer_list<s
 std::string Base(int tag) { return tag == kContentLicense ? "license" : "readme"; }
 
 void ShowText(Engine& engine, Component& control, const std::string& path) {
-  control.SetLines("Lines.Strings", TextLines(platform::ReadWholeFile(engine.Files(), path).value_or("")));
+  control.SetLines("Lines.Strings", TextLines(platform::ReadWholeFile(engine.FileSystem(), path).value_or("")));
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ void LoadRichEditContent(Engine& engine, Component& richEdit) {
                        "." + language + ".txt or " + base + ".txt" + kSupportFileHint});
   } else if (SameText(ExtractFileExt(*file), ".rtf")) {
     // Rich text is shown by the control itself; the lines are its plain text.
-    richEdit.state.richText = platform::ReadWholeFile(engine.Files(), *file).value_or("");
+    richEdit.state.richText = platform::ReadWholeFile(engine.FileSystem(), *file).value_or("");
     richEdit.SetLines("Lines.Strings", {});
   } else {
     ShowText(engine, richEdit, *file);

@@ -305,7 +305,7 @@ void PTShellTree1Change(ControlEvent& e) {
 void PTShellList1Change(ControlEvent& e) {
   if (Preparing(e)) return;
   const std::string& item = e.control.state.selectedItem;
-  if (item.empty() || platform::DirectoryExists(e.engine.Files(), item)) return;
+  if (item.empty() || platform::DirectoryExists(e.engine.FileSystem(), item)) return;
   FolderChosen(e, item, item, "PTShellList1Change");
 }
 

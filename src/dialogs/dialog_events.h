@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "dialogs/dialog_model.h"
-#include "platform/user_interface.h"
+#include "platform/dialog_windows.h"
 
 namespace qm {
 

@@ -669,7 +669,7 @@ DialogTimer& DialogTimer::operator=(DialogTimer&& other) noexcept {
   return *this;
 }
 
-void DialogTimer::Start(platform::UserInterface& ui, std::function<void()> tick) {
+void DialogTimer::Start(platform::MessageLoop& ui, std::function<void()> tick) {
   Stop();
   ui_ = &ui;
   id_ = ui.StartTimer(interval_, std::move(tick));

@@ -18,7 +18,8 @@
 
 #include "dialogs/control_classes.h"
 #include "dialogs/form_stream.h"
-#include "platform/user_interface.h"
+#include "platform/dialog_windows.h"
+#include "platform/message_loop.h"
 #include "text/code_page.h"
 #include "text/string_list.h"
 
@@ -174,7 +175,7 @@ class DialogTimer {
 
   // (Re)starts the timer: `tick` runs every interval while messages are
   // processed.
-  void Start(platform::UserInterface& ui, std::function<void()> tick);
+  void Start(platform::MessageLoop& ui, std::function<void()> tick);
   void Stop();
   bool Enabled() const { return id_.has_value(); }
   uint32_t Interval() const { return interval_; }
@@ -182,7 +183,7 @@ class DialogTimer {
 
  private:
   uint32_t interval_;
-  platform::UserInterface* ui_ = nullptr;
+  platform::MessageLoop* ui_ = nullptr;
   std::optional<platform::TimerId> id_;
 };
 

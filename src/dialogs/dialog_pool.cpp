@@ -17,14 +17,14 @@ namespace qm {
 namespace {
 
 std::unique_ptr<DialogForm> LoadDialogForm(Engine& engine, const std::string& definitionPath) {
-  auto bytes = platform::ReadWholeFile(engine.Files(), definitionPath);
+  auto bytes = platform::ReadWholeFile(engine.FileSystem(), definitionPath);
   if (!bytes) throw std::runtime_error("Cannot open file \"" + definitionPath + "\"");
   std::unique_ptr<DialogForm> form =
       BuildDialogForm(LoadFormDefinition(*bytes, engine.Codes()), engine.Codes());
   form->dialog = DialogState{};
   form->SetStr("Hint", ExtractFileName(definitionPath));
   // A missing rules file leaves the dialog without rules.
-  if (auto rules = platform::ReadWholeFile(engine.Files(), definitionPath + ".tulf")) {
+  if (auto rules = platform::ReadWholeFile(engine.FileSystem(), definitionPath + ".tulf")) {
     form->dialog.rulesText = TextLines(*rules);
   }
   return form;
@@ -104,7 +104,7 @@ void FreeDialogPool(Engine& engine) {
   pool.workerModeThread.reset();
   // The host form goes with the pool: its timers and its watchdogs.
   HostState& host = engine.host;
-  if (host.taskbarRefreshTimer) engine.Machine().Ui().StopTimer(*host.taskbarRefreshTimer);
+  if (host.taskbarRefreshTimer) engine.Machine().MessageLoop().StopTimer(*host.taskbarRefreshTimer);
   host.taskbarRefreshTimer.reset();
   StopPinOptions(engine);
   if (engine.run.watchdogs == host.watchdogs.get()) engine.run.watchdogs = nullptr;

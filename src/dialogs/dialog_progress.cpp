@@ -35,8 +35,8 @@ Progress WorkerReport(const VariableStore& v) {
 uint64_t NonNegative(int64_t value) { return value < 0 ? 0 : static_cast<uint64_t>(value); }
 
 void RefreshTaskbar(Engine& engine, const Progress& p) {
-  platform::UserInterface& ui = engine.Machine().Ui();
-  if (!engine.Machine().System().Version().AtLeast(6, 1) || !ui.TaskbarAvailable()) return;
+  platform::Notifications& ui = engine.Machine().Notifications();
+  if (!engine.Machine().SystemInfo().Version().AtLeast(6, 1) || !ui.TaskbarAvailable()) return;
   const platform::WindowHandle window = engine.host.taskbarWindow;
   const VariableStore& v = engine.variables;
   const std::string mode = v.GetVariable("PROGRESSMODE");
@@ -91,7 +91,7 @@ void PercentFromVariable(Engine& engine, Component& c, const char* minimum, cons
 }
 
 void RefreshBar(Engine& engine, Component& bar, const Progress& p, bool marquee) {
-  const bool styled = engine.Machine().System().Version().AtLeast(5, 1);
+  const bool styled = engine.Machine().SystemInfo().Version().AtLeast(5, 1);
   if (!marquee) {
     if (styled && bar.Str("Style") == "pbstMarquee") bar.SetStr("Style", "pbstNormal");
     // A bar holds 32-bit values: a range in bytes beyond that is shown in

@@ -27,19 +27,19 @@ void SetReserved(Engine& engine, std::string_view name, bool value) {
 }
 
 bool Composition(Engine& engine) {
-  return engine.Machine().System().Version().AtLeast(6, 0) &&
-         engine.Machine().Ui().Display().composition;
+  return engine.Machine().SystemInfo().Version().AtLeast(6, 0) &&
+         engine.Machine().DialogWindows().Display().composition;
 }
 
 // The taskbar button of a newly shown window takes the overlay and the
 // attention state a moment after it exists.
 void RefreshTaskbarSoon(Engine& engine) {
-  platform::UserInterface& ui = engine.Machine().Ui();
+  platform::MessageLoop& ui = engine.Machine().MessageLoop();
   HostState& host = engine.host;
   if (host.taskbarRefreshTimer) ui.StopTimer(*host.taskbarRefreshTimer);
   host.taskbarRefreshTimer = ui.StartTimer(kTaskbarRefreshMs, [&engine] {
     HostState& h = engine.host;
-    if (h.taskbarRefreshTimer) engine.Machine().Ui().StopTimer(*h.taskbarRefreshTimer);
+    if (h.taskbarRefreshTimer) engine.Machine().MessageLoop().StopTimer(*h.taskbarRefreshTimer);
     h.taskbarRefreshTimer.reset();
     if (h.overlayOn) SetTaskbarOverlay(engine, true, true);
     if (h.attentionOn) SetTaskbarAttention(engine, true, false, true);
@@ -63,7 +63,7 @@ void ShowOnScreen(Engine& engine, DialogForm& form, bool modal) {
   window.Show(modal);
   form.dialog.shown = true;
   engine.host.taskbarWindow = window.Handle();
-  engine.Machine().Ui().ProcessMessages(false);
+  engine.Machine().MessageLoop().ProcessMessages(false);
 }
 
 // The dialog takes the screen: the one shown before goes, together with
@@ -82,7 +82,7 @@ void ShowForm(Engine& engine, DialogForm& form, bool modal) {
       pool.lastUnbound->dialog.window->Hide();
       pool.lastUnbound->dialog.shown = false;
     }
-    engine.Machine().Ui().ProcessMessages(false);
+    engine.Machine().MessageLoop().ProcessMessages(false);
   }
   pool.displayed = &form;
   ShowOnScreen(engine, form, modal);
@@ -129,7 +129,7 @@ void PollTick(Engine& engine, DialogForm& form) {
       d.workerStarted = true;
       SetReserved(engine, "ZELK_thCancelled", false);
       SetReserved(engine, "ZELK_thFinished", false);
-      if (worker) worker->Start(engine.Machine().Ui());
+      if (worker) worker->Start(engine.Machine().MessageLoop());
     }
   } else if (engine.host.timerDrivenProgress) {
     RefreshDialogProgress(engine, kWorkerProgress, true, 0, 0, 0);
@@ -143,13 +143,13 @@ platform::DialogWindow& DialogWindowOf(Engine& engine, DialogForm& form) {
   DialogState& d = form.dialog;
   if (!d.window) {
     d.events = MakeDialogEvents(engine, form);
-    d.window = engine.Machine().Ui().CreateDialogWindow(form, *d.events);
+    d.window = engine.Machine().DialogWindows().CreateDialogWindow(form, *d.events);
   }
   return *d.window;
 }
 
 void StartPollTimer(Engine& engine, DialogForm& form) {
-  form.dialog.pollTimer.Start(engine.Machine().Ui(), [&engine, &form] { PollTick(engine, form); });
+  form.dialog.pollTimer.Start(engine.Machine().MessageLoop(), [&engine, &form] { PollTick(engine, form); });
 }
 
 DialogShown ShowDialog(Engine& engine, std::string_view key, bool modal) {
@@ -172,7 +172,7 @@ DialogShown ShowDialog(Engine& engine, std::string_view key, bool modal) {
     d.resultCode = kDialogOpen;
     ShowForm(engine, *form, true);
     if (!Composition(engine)) form->SetFlag("DoubleBuffered", false);
-    while (d.resultCode == kDialogOpen) engine.Machine().Ui().ProcessMessages(true);
+    while (d.resultCode == kDialogOpen) engine.Machine().MessageLoop().ProcessMessages(true);
     shown.result = d.resultCode;
     if (shown.result == kDialogCustom) shown.customResult = d.customResult;
     pool.currentKey.clear();
@@ -199,7 +199,7 @@ void HideCurrentDialog(Engine& engine) {
       pool.lastUnbound->dialog.window->Hide();
       pool.lastUnbound->dialog.shown = false;
     }
-    engine.Machine().Ui().ProcessMessages(false);
+    engine.Machine().MessageLoop().ProcessMessages(false);
     if (pool.displayed == form) pool.displayed = nullptr;
     if (form->dialog.window) {
       const platform::WindowBounds bounds = form->dialog.window->Bounds();
@@ -216,7 +216,7 @@ void SetWorkerMode(Engine& engine, bool on, std::shared_ptr<WorkerThread> worker
     SetReserved(engine, "ZELK_thCancelled", false);
     SetReserved(engine, "ZELK_thFinished", false);
     if (worker) {
-      worker->Start(engine.Machine().Ui());
+      worker->Start(engine.Machine().MessageLoop());
       worker->WaitForEnd();
       worker->SetFinished();
     }
@@ -248,15 +248,15 @@ int AskUser(Engine& engine, DialogForm& form, const std::string& text, uint32_t 
 std::optional<std::string> AskForFolder(Engine& engine, DialogForm& form) {
   const platform::WindowHandle owner = form.dialog.window ? form.dialog.window->Handle() : 0;
   SetTaskbarAttention(engine, true, false);
-  std::optional<std::string> folder = engine.Machine().Ui().BrowseForFolder(owner, "", "");
+  std::optional<std::string> folder = engine.Machine().Questions().BrowseForFolder(owner, "", "");
   SetTaskbarAttention(engine, false, false);
   return folder;
 }
 
 void FormShow(Engine& engine, DialogForm& form) {
   DialogState& d = form.dialog;
-  const platform::DisplayTraits display = engine.Machine().Ui().Display();
-  if (engine.Machine().System().Version().AtLeast(6, 1)) RefreshTaskbarSoon(engine);
+  const platform::DisplayTraits display = engine.Machine().DialogWindows().Display();
+  if (engine.Machine().SystemInfo().Version().AtLeast(6, 1)) RefreshTaskbarSoon(engine);
   CaptureTargetFolder(engine, form);
   const bool glass = form.Flag("GlassFrame.Enabled");
   if (glass && !d.glassScaled) {
@@ -283,7 +283,7 @@ bool FormCloseQuery(Engine& engine, DialogForm& form) {
   if (engine.host.trayIconVisible) {
     RestoreWizard(engine);
   } else if (form.dialog.window) {
-    engine.Machine().Ui().RestoreWindow(form.dialog.window->Handle());
+    engine.Machine().DialogWindows().RestoreWindow(form.dialog.window->Handle());
   }
   return false;
 }

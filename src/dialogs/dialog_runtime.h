@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "dialogs/dialog_model.h"
-#include "platform/user_interface.h"
+#include "platform/dialog_windows.h"
 
 namespace qm {
 

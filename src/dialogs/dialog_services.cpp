@@ -74,7 +74,7 @@ std::optional<int64_t> SelectedComponentsSize(Engine& engine) {
 std::optional<int64_t> DriveFreeSpace(Engine& engine, std::string_view path) {
   const std::string root = ExtractRoot(path);
   if (root.empty()) return std::nullopt;
-  auto space = engine.Files().SpaceOf(root);
+  auto space = engine.FileSystem().SpaceOf(root);
   if (!space) return std::nullopt;
   return static_cast<int64_t>(std::min<uint64_t>(space->freeToCaller, INT64_MAX));
 }

@@ -94,7 +94,7 @@ void OpenFeatureMenu(Engine& engine, DialogForm& form, Component& tree,
   if (path.empty() || Locked(engine, *path.back())) return;
   const platform::WindowHandle owner = form.dialog.window ? form.dialog.window->Handle() : 0;
   std::optional<size_t> chosen =
-      engine.Machine().Ui().PopupMenu(owner, FeatureMenuItems(engine), x, y);
+      engine.Machine().Questions().PopupMenu(owner, FeatureMenuItems(engine), x, y);
   if (!chosen) return;
   ApplyFeatureMenuItem(engine, tree, node, static_cast<FeatureMenuItem>(*chosen));
   RefreshInfoLabels(engine, form);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dialogs/dialog_model.h"
-#include "platform/user_interface.h"
+#include "platform/questions.h"
 
 namespace qm {
 

@@ -27,7 +27,7 @@ void Reload(Engine& engine, Component& c) {
   if (name.empty() || !engine.variables.Exists(name)) return;
   const std::string value =
       CollapseBackslashes(engine.variables.ExpandVariables(engine.variables.GetVariable(name)));
-  platform::FileSystem& fs = engine.Files();
+  platform::FileSystem& fs = engine.FileSystem();
   const bool folder = !value.empty() && platform::DirectoryExists(fs, value);
   if (c.Is("TEdit") || c.Is("TMaskEdit")) {
     c.SetStr("Text", value);

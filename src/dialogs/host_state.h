@@ -11,7 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/user_interface.h"
+#include "platform/message_loop.h"
+#include "platform/window_handle.h"
 #include "script/worker_thread.h"
 #include "text/string_list.h"
 

@@ -46,7 +46,7 @@ LinkTarget SplitLink(std::string_view url) {
 }
 
 bool HandleHotSpot(Engine& engine, DialogForm&, Component& viewer, const std::string& url) {
-  platform::UserInterface& ui = engine.Machine().Ui();
+  platform::DialogWindows& ui = engine.Machine().DialogWindows();
   const size_t colon = url.find(':');
   // No scheme (or a drive letter before the colon), or a file address.
   if (colon == std::string::npos || colon < 2 || FindText(url, "FILE:") != std::string::npos) {
@@ -100,13 +100,13 @@ std::string DecodeRefreshTarget(std::string_view url) {
 void ScheduleMetaRefresh(Engine& engine, DialogForm& form, Component& viewer, int seconds,
                          const std::string& url) {
   const std::string target = engine.dialogs.SupportFolder() + DecodeRefreshTarget(url);
-  if (!platform::FileExists(engine.Files(), target)) return;
+  if (!platform::FileExists(engine.FileSystem(), target)) return;
   DialogState& d = form.dialog;
   d.metaRefreshPage = viewer.state.document;
   d.metaRefreshTarget = target;
   d.metaRefreshViewer = &viewer;
   d.metaTimer.SetInterval(static_cast<uint32_t>(std::max(seconds, 0)) * 1000);
-  d.metaTimer.Start(engine.Machine().Ui(), [&engine, &form] { MetaRefreshTick(engine, form); });
+  d.metaTimer.Start(engine.Machine().MessageLoop(), [&engine, &form] { MetaRefreshTick(engine, form); });
 }
 
 void MetaRefreshTick(Engine& engine, DialogForm& form) {
@@ -116,7 +116,7 @@ void MetaRefreshTick(Engine& engine, DialogForm& form) {
   if (!viewer || viewer->state.document != d.metaRefreshPage) return;
   viewer->state.document = d.metaRefreshTarget;
   viewer->state.content.clear();
-  const auto page = platform::ReadWholeFile(engine.Files(), d.metaRefreshTarget);
+  const auto page = platform::ReadWholeFile(engine.FileSystem(), d.metaRefreshTarget);
   if (auto title = PageTitle(page.value_or(""))) form.SetStr("Caption", *title);
   if (d.window) d.window->Refresh();
 }

@@ -15,22 +15,22 @@ void QueueShortcutPinOption(Engine& engine, const std::string& linkPath) {
   }
   if (!host.pinTimer) {
     host.pinTimer =
-        engine.Machine().Ui().StartTimer(kPinOptionMs, [&engine] { ProcessPinOptions(engine); });
+        engine.Machine().MessageLoop().StartTimer(kPinOptionMs, [&engine] { ProcessPinOptions(engine); });
   }
 }
 
 void ProcessPinOptions(Engine& engine) {
   HostState& host = engine.host;
   StopPinOptions(engine);
-  if (!engine.Machine().System().Version().AtLeast(6, 2)) return;
+  if (!engine.Machine().SystemInfo().Version().AtLeast(6, 2)) return;
   StringList waiting;
   {
     std::lock_guard lock(host.pinLock);
     waiting = host.pinWaiting;
   }
   for (const std::string& path : waiting) {
-    if (platform::FileExists(engine.Files(), path)) {
-      engine.Machine().Shell().SetStartPinOption(path, kNoPinOnInstall);
+    if (platform::FileExists(engine.FileSystem(), path)) {
+      engine.Machine().ShellFolders().SetStartPinOption(path, kNoPinOnInstall);
     }
   }
   {
@@ -42,11 +42,11 @@ void ProcessPinOptions(Engine& engine) {
     }
   }
   host.pinTimer =
-      engine.Machine().Ui().StartTimer(kPinOptionMs, [&engine] { ProcessPinOptions(engine); });
+      engine.Machine().MessageLoop().StartTimer(kPinOptionMs, [&engine] { ProcessPinOptions(engine); });
 }
 
 void StopPinOptions(Engine& engine) {
-  if (engine.host.pinTimer) engine.Machine().Ui().StopTimer(*engine.host.pinTimer);
+  if (engine.host.pinTimer) engine.Machine().MessageLoop().StopTimer(*engine.host.pinTimer);
   engine.host.pinTimer.reset();
 }
 

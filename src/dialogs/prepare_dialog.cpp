@@ -45,7 +45,7 @@ struct Pass {
   }
   void DoubleBuffer(Component& c) const { c.SetFlag("DoubleBuffered", doubleBuffer); }
   bool Exists(const std::string& folder) const {
-    return !folder.empty() && DirectoryExists(engine.Files(), folder);
+    return !folder.empty() && DirectoryExists(engine.FileSystem(), folder);
   }
 };
 
@@ -173,7 +173,7 @@ bool HasVerticalBar(const Component& c) {
 // wrap), a vertical one when the lines are as tall. Bars present stay.
 void FitMemoScrollBars(Pass& p, Component& memo) {
   const std::vector<std::string> style = memo.SetMembers("Font.Style");
-  const platform::FontMetrics font = p.engine.Machine().Ui().MeasureFont(
+  const platform::FontMetrics font = p.engine.Machine().DialogWindows().MeasureFont(
       memo.Str("Font.Name"), static_cast<int>(memo.Int("Font.Height")),
       std::ranges::find(style, "fsBold") != style.end());
   if (font.averageCharWidth <= 0 || font.lineHeight <= 0) return;
@@ -316,7 +316,7 @@ void ComboRow(Pass& p, Component& c) {
 void ImageRow(Pass& p, Component& c) {
   c.SetHandler("OnClick", "Image1Click");
   const std::string path = p.engine.variables.ExpandVariables("$" + c.Name() + "$");
-  if (path.empty() || !FileExists(p.engine.Files(), path)) return;
+  if (path.empty() || !FileExists(p.engine.FileSystem(), path)) return;
   const std::string ext = UpperCase(ExtractFileExt(path));
   const std::string graphic = ext == ".PNG"                      ? "TPngImage"
                               : ext == ".ICO"                    ? "TIcon"
@@ -324,7 +324,7 @@ void ImageRow(Pass& p, Component& c) {
                               : ext == ".GIF"                    ? "TGIFImage"
                               : ext == ".WMF" || ext == ".EMF"  ? "TMetafile"
                                                                  : "TBitmap";
-  c.SetPicture("Picture.Data", {graphic, platform::ReadWholeFile(p.engine.Files(), path).value_or("")});
+  c.SetPicture("Picture.Data", {graphic, platform::ReadWholeFile(p.engine.FileSystem(), path).value_or("")});
 }
 
 // One object through every row of the table, in order: a descendant class
@@ -477,7 +477,7 @@ constexpr const char* kBoundEvents[] = {"OnChange",  "OnClick",      "OnFolderCh
 
 std::string ExistingTargetFolder(Engine& engine) {
   std::string folder = CollapseBackslashes(engine.variables.GetVariable("TARGETDIR"));
-  while (!folder.empty() && !DirectoryExists(engine.Files(), folder)) {
+  while (!folder.empty() && !DirectoryExists(engine.FileSystem(), folder)) {
     std::string parent = ParentFolder(folder);
     if (parent.empty() || parent == IncludeTrailingBackslash(folder)) break;
     folder = parent;
@@ -488,8 +488,8 @@ std::string ExistingTargetFolder(Engine& engine) {
 
 void AdjustGlassAndTheme(Engine& engine, DialogForm& form) {
   if (!form.Flag("GlassFrame.Enabled")) return;
-  const platform::WindowsVersion version = engine.Machine().System().Version();
-  const platform::DisplayTraits display = engine.Machine().Ui().Display();
+  const platform::WindowsVersion version = engine.Machine().SystemInfo().Version();
+  const platform::DisplayTraits display = engine.Machine().DialogWindows().Display();
   auto addSeparator = [&](int32_t color) {
     if (form.dialog.separatorShape || form.Int("GlassFrame.Top") == 0) return;
     Component& shape = form.AddComponent(*FindControlClass("TShape"), kSeparatorName, form);
@@ -536,8 +536,8 @@ void PrepareDialog(Engine& engine, std::string_view key) {
   Pass pass{engine, *form};
   pass.targetFolder = ExistingTargetFolder(engine);
   pass.charset = CharsetOverride(engine);
-  pass.version = engine.Machine().System().Version();
-  pass.display = engine.Machine().Ui().Display();
+  pass.version = engine.Machine().SystemInfo().Version();
+  pass.display = engine.Machine().DialogWindows().Display();
   pass.doubleBuffer = form->Flag("GlassFrame.Enabled") && pass.display.composition &&
                       pass.version.AtLeast(6, 0);
   engine.dialogs.preparing = true;

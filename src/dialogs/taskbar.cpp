@@ -18,7 +18,7 @@ platform::TaskbarState StateOfProgressMode(const std::string& mode) {
 }  // namespace
 
 void SetTaskbarAttention(Engine& engine, bool on, bool isError, bool reapply) {
-  platform::UserInterface& ui = engine.Machine().Ui();
+  platform::Notifications& ui = engine.Machine().Notifications();
   if (!ui.TaskbarAvailable()) return;
   HostState& host = engine.host;
   if (reapply) {
@@ -40,7 +40,7 @@ void SetTaskbarAttention(Engine& engine, bool on, bool isError, bool reapply) {
 }
 
 void SetTaskbarOverlay(Engine& engine, bool on, bool reapply) {
-  platform::UserInterface& ui = engine.Machine().Ui();
+  platform::Notifications& ui = engine.Machine().Notifications();
   if (!ui.TaskbarAvailable()) return;
   HostState& host = engine.host;
   if (reapply) {
@@ -53,7 +53,7 @@ void SetTaskbarOverlay(Engine& engine, bool on, bool reapply) {
 
 int ShowMessageBox(Engine& engine, platform::WindowHandle owner, const std::string& text,
                    const std::string& caption, uint32_t style) {
-  platform::UserInterface& ui = engine.Machine().Ui();
+  platform::Questions& ui = engine.Machine().Questions();
   SetTaskbarAttention(engine, true, style == platform::kMbIconError);
   int result = ui.MessageBox(owner, text, caption, style);
   // A box owned by a window that is gone cannot show; without an owner it can.

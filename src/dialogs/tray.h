@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/user_interface.h"
+#include "platform/notifications.h"
 
 namespace qm {
 

@@ -20,7 +20,7 @@ void WaitPass(Engine& engine, WorkerThread& worker) {
   if (engine.startup.SilentMode) {
     worker.WaitForEnd();
   } else {
-    engine.Machine().Ui().ProcessMessages(true);
+    engine.Machine().MessageLoop().ProcessMessages(true);
   }
 }
 
@@ -73,7 +73,7 @@ WaitOutcome WaitForWorker(Engine& engine, WorkerThread& worker, const WorkerWait
 }
 
 void WaitStep(Engine& engine) {
-  if (!engine.startup.SilentMode) engine.Machine().Ui().ProcessMessages(true);
+  if (!engine.startup.SilentMode) engine.Machine().MessageLoop().ProcessMessages(true);
 }
 
 }  // namespace qm

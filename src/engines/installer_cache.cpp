@@ -16,20 +16,20 @@ using platform::RootKey;
 std::string RegisteredCacheFolder(Engine& engine) {
   const std::string key = IdentCacheKey(engine.variables.GetVariable("PRODUCTCODE"));
   for (RootKey root : {RootKey::kLocalMachine, RootKey::kCurrentUser}) {
-    auto value = engine.Machine().Reg().GetValue(root, key, "", RegistryView::kDefault);
+    auto value = engine.Machine().Registry().GetValue(root, key, "", RegistryView::kDefault);
     if (!value || !value->IsString() || value->data.empty()) continue;
-    if (platform::DirectoryExists(engine.Files(), value->data)) return value->data;
+    if (platform::DirectoryExists(engine.FileSystem(), value->data)) return value->data;
   }
   return std::string();
 }
 
 std::string ShellFolder(Engine& engine, int csidl) {
-  std::string folder = engine.Machine().Shell().FolderPath(csidl);
+  std::string folder = engine.Machine().ShellFolders().FolderPath(csidl);
   return folder.empty() ? folder : IncludeTrailingBackslash(folder);
 }
 
 std::string ApplicationDataRoot(Engine& engine, bool allUsers) {
-  if (!engine.Machine().System().Version().IsNT()) {
+  if (!engine.Machine().SystemInfo().Version().IsNT()) {
     return ShellFolder(engine, platform::kCsidlProgramFilesCommon);
   }
   std::string folder =
@@ -79,7 +79,7 @@ MaintenanceState DetectMaintenance(Engine& engine, const std::string& cacheFolde
   MaintenanceState state;
   const std::string product = engine.variables.GetVariable("PRODUCTCODE");
   const std::string revision = engine.variables.GetVariable("REVISIONCODE");
-  platform::WindowsInstaller& installer = engine.Machine().Installer();
+  platform::WindowsInstaller& installer = engine.Machine().WindowsInstaller();
   const bool msiInstalled = installer.ProductState(product) == platform::kProductInstalled;
   state.installed = msiInstalled || NativeLogsExist(engine, cacheFolder + product);
   if (state.installed && msiInstalled) {

@@ -6,14 +6,14 @@ namespace qm {
 
 bool NativeLogsExist(Engine& engine, const std::string& prefix) {
   for (const char* suffix : kNativeLogSuffixes) {
-    if (!platform::FileExists(engine.Files(), prefix + suffix)) return false;
+    if (!platform::FileExists(engine.FileSystem(), prefix + suffix)) return false;
   }
   return true;
 }
 
 std::string AcceptNativeLogLocation(Engine& engine, const std::string& value) {
   if (value.empty() || value == "FALSE") return value;
-  platform::FileSystem& files = engine.Files();
+  platform::FileSystem& files = engine.FileSystem();
   int existing = 0;
   for (const char* suffix : kNativeLogSuffixes) {
     if (platform::FileExists(files, value + suffix)) ++existing;

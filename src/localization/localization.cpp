@@ -27,7 +27,7 @@ std::string LocalizationMode(const Engine& engine) {
 }
 
 bool IsMultilingual(Engine& engine) {
-  return platform::FileExists(engine.Files(), SupportFolder(engine) + engine.payload.matrixTitle +
+  return platform::FileExists(engine.FileSystem(), SupportFolder(engine) + engine.payload.matrixTitle +
                                                   std::string(kMatrixExtension));
 }
 
@@ -35,7 +35,7 @@ bool IsMultilingual(Engine& engine) {
 std::vector<std::string> PackageLanguages(Engine& engine) {
   std::vector<std::string> languages;
   const std::string prefix(kTranslationsPrefix);
-  for (const auto& entry : engine.Files().List(SupportFolder(engine), prefix + "*")) {
+  for (const auto& entry : engine.FileSystem().List(SupportFolder(engine), prefix + "*")) {
     if ((entry.attributes & platform::kAttrDirectory) != 0) continue;
     if (SameText(entry.name, kDialogColumnFile) || SameText(entry.name, kOriginalColumnFile) ||
         FindText(entry.name, "shared") != std::string::npos) {
@@ -48,13 +48,13 @@ std::vector<std::string> PackageLanguages(Engine& engine) {
 
 bool IsPatchRun(Engine& engine) {
   const StartupState& s = engine.startup;
-  return platform::FileExists(engine.Files(), s.SupportFolder + s.ExeBaseName + ".msp");
+  return platform::FileExists(engine.FileSystem(), s.SupportFolder + s.ExeBaseName + ".msp");
 }
 
 // The user's language when the package has it, else the default language,
 // else the first.
 size_t Preselection(Engine& engine, const std::vector<std::string>& languages) {
-  const std::string user = UserLanguageName(engine.Machine().System());
+  const std::string user = UserLanguageName(engine.Machine().SystemInfo());
   std::optional<size_t> fallback;
   for (size_t i = 0; i < languages.size(); ++i) {
     if (!fallback && SameText(languages[i], engine.payload.defaultLanguage)) fallback = i;
@@ -73,15 +73,15 @@ std::optional<std::string> AskForLanguage(Engine& engine,
   dialog.cancelText = engine.messages.Get(kMsgCancelButton);
   dialog.languages = languages;
   dialog.selected = Preselection(engine, languages);
-  dialog.modernIcon = engine.Machine().System().Version().AtLeast(5, 1);
+  dialog.modernIcon = engine.Machine().SystemInfo().Version().AtLeast(5, 1);
   if (IsTrue(engine.variables.GetVariable("SILENT"))) return languages[dialog.selected];
-  std::optional<size_t> chosen = engine.Machine().Ui().ChooseLanguage(dialog);
+  std::optional<size_t> chosen = engine.Machine().Questions().ChooseLanguage(dialog);
   if (!chosen || *chosen >= languages.size()) return std::nullopt;
   return languages[*chosen];
 }
 
 std::optional<std::string> CachedLanguage(Engine& engine) {
-  auto bytes = platform::ReadWholeFile(engine.Files(), CachedLanguagePath(engine));
+  auto bytes = platform::ReadWholeFile(engine.FileSystem(), CachedLanguagePath(engine));
   if (!bytes) return std::nullopt;
   StringList lines = TextLines(*bytes);
   return lines.empty() ? std::string() : lines.front();
@@ -120,7 +120,7 @@ bool FollowLanguage(Engine& engine, const std::string& name) {
   language.current = name;
   if (language.current.empty() || language.current == language.loaded) return true;
   std::string missing;
-  if (!language.tables.Load(engine.Files(), SupportFolder(engine), engine.payload.matrixTitle,
+  if (!language.tables.Load(engine.FileSystem(), SupportFolder(engine), engine.payload.matrixTitle,
                             language.current, missing)) {
     language.current.clear();
     return false;
@@ -128,7 +128,7 @@ bool FollowLanguage(Engine& engine, const std::string& name) {
   language.loaded = language.current;
   const std::string shared =
       SupportFolder(engine) + std::string(kSharedTranslationsPrefix) + language.current;
-  if (platform::FileExists(engine.Files(), shared)) LoadEngineMessages(engine, shared);
+  if (platform::FileExists(engine.FileSystem(), shared)) LoadEngineMessages(engine, shared);
   return true;
 }
 
@@ -162,7 +162,7 @@ std::optional<std::string> LookupTranslation(const Engine& engine, std::string_v
 }
 
 void LoadEngineMessages(Engine& engine, const std::string& path) {
-  engine.messages.Load(engine.Files(), path, UserLanguageName(engine.Machine().System()));
+  engine.messages.Load(engine.FileSystem(), path, UserLanguageName(engine.Machine().SystemInfo()));
 }
 
 std::string CachedLanguagePath(const Engine& engine) {
@@ -175,9 +175,9 @@ void WriteCachedLanguage(Engine& engine) {
   const std::string path = CachedLanguagePath(engine);
   if (path.empty()) return;
   if (engine.language.Active()) {
-    platform::WriteWholeFile(engine.Files(), path, engine.language.current + "\r\n");
+    platform::WriteWholeFile(engine.FileSystem(), path, engine.language.current + "\r\n");
   } else {
-    engine.Files().DeleteFile(path);
+    engine.FileSystem().DeleteFile(path);
   }
 }
 

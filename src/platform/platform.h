@@ -7,36 +7,46 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "platform/dialog_windows.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/ini_files.h"
 #include "platform/library.h"
+#include "platform/message_loop.h"
+#include "platform/notifications.h"
 #include "platform/process.h"
 #include "platform/programs.h"
+#include "platform/questions.h"
 #include "platform/registry.h"
 #include "platform/shell_folders.h"
 #include "platform/system_info.h"
-#include "platform/user_interface.h"
 #include "platform/windows_installer.h"
 
 namespace qm::platform {
 
+// Each accessor is named after the service it returns; inside this class
+// the service types are therefore written with their namespace.
 class Platform {
  public:
   virtual ~Platform() = default;
-  virtual FileSystem& Files() = 0;
-  virtual Registry& Reg() = 0;
-  virtual SystemInfo& System() = 0;
-  virtual Environment& Env() = 0;
-  virtual Clock& Time() = 0;
-  virtual UserInterface& Ui() = 0;
-  virtual Process& Self() = 0;
-  virtual Libraries& Libs() = 0;
-  virtual ShellFolders& Shell() = 0;
-  virtual WindowsInstaller& Installer() = 0;
+  virtual platform::FileSystem& FileSystem() = 0;
+  virtual platform::Registry& Registry() = 0;
+  virtual platform::SystemInfo& SystemInfo() = 0;
+  virtual platform::Environment& Environment() = 0;
+  virtual platform::Clock& Clock() = 0;
+  // The user interface, by concern.
+  virtual platform::Questions& Questions() = 0;
+  virtual platform::DialogWindows& DialogWindows() = 0;
+  virtual platform::MessageLoop& MessageLoop() = 0;
+  virtual platform::Notifications& Notifications() = 0;
+  // The engine's own process.
+  virtual platform::Process& Process() = 0;
+  virtual platform::Libraries& Libraries() = 0;
+  virtual platform::ShellFolders& ShellFolders() = 0;
+  virtual platform::WindowsInstaller& WindowsInstaller() = 0;
   // The other programs on the machine.
-  virtual Programs& Apps() = 0;
-  virtual IniFiles& Ini() = 0;
+  virtual platform::Programs& Programs() = 0;
+  virtual platform::IniFiles& IniFiles() = 0;
 };
 
 // The machine of this build: the sandbox machine on POSIX, Windows itself on

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/user_interface.h"
+#include "platform/window_handle.h"
 
 namespace qm::platform {
 

@@ -49,7 +49,7 @@ void NotBuilt(Engine& engine, size_t line, const CommandInfo& command) {
   engine.variables.AssignVariable("LASTERROR",
                                   "The command \"" + name + "\" is not supported by this engine",
                                   "Unsupported Command");
-  engine.Machine().Self().Note(
+  engine.Machine().Process().Note(
       "Command.NotRun", {{"command", name},
                          {"status", StatusWord(command)},
                          {"source", engine.program.SourceFile(line)},

@@ -29,7 +29,7 @@ struct Engine::Subsystems {
 
 Engine::Engine(platform::Platform& platform)
     : platform_(&platform),
-      codePage_(&CodePage::ForNumber(platform.System().AnsiCodePage())),
+      codePage_(&CodePage::ForNumber(platform.SystemInfo().AnsiCodePage())),
       variables(*codePage_),
       subsystems_(std::make_unique<Subsystems>(*this)),
       commands(Commands()),
@@ -40,7 +40,7 @@ Engine::Engine(platform::Platform& platform)
       dialogs(subsystems_->dialogs),
       host(subsystems_->host),
       textFile(subsystems_->textFile),
-      trace_(platform.Files(), platform.System().Version().IsNT(), *codePage_) {
+      trace_(platform.FileSystem(), platform.SystemInfo().Version().IsNT(), *codePage_) {
   variables.SetOverrideSource({&startup.SilentMode, &startup.CommandLineOverrides});
 }
 

@@ -79,9 +79,9 @@ void ReportRuntimeError(Engine& engine, size_t line, const std::string& message)
 // The package was started from a medium that is gone now: nothing of it
 // can be read any more, so the run finishes the process here.
 bool MediumRemoved(Engine& engine) {
-  if (engine.Files().DriveType(engine.startup.ExePath) == platform::kDriveFixed) return false;
+  if (engine.FileSystem().DriveType(engine.startup.ExePath) == platform::kDriveFixed) return false;
   const std::string folder = engine.variables.GetVariable("EXEDIR");
-  return !folder.empty() && !platform::DirectoryExists(engine.Files(), folder);
+  return !folder.empty() && !platform::DirectoryExists(engine.FileSystem(), folder);
 }
 
 void FinishAfterMediumRemoval(Engine& engine) {
@@ -96,7 +96,7 @@ void FinishAfterMediumRemoval(Engine& engine) {
   engine.Trace("  <RemovableMediaPrematureEject>");
   engine.Trace("  </RemovableMediaPrematureEject>");
   engine.Trace("</Quillmark>");
-  engine.Machine().Self().TerminateSelf(engine.startup.ExitCode);
+  engine.Machine().Process().TerminateSelf(engine.startup.ExitCode);
 }
 
 void EndOfRun(Engine& engine) {

@@ -26,7 +26,7 @@ constexpr std::string_view kBootstrap = "Bootstrap";
 
 void SetReservedVariables(Engine& engine) {
   TVariableManager& table = engine.variables.Table();
-  const std::string tick = std::to_string(engine.Machine().Time().TickCount());
+  const std::string tick = std::to_string(engine.Machine().Clock().TickCount());
   table.SetValue("ZELK_thProgress", "0");
   table.SetValue("ZELK_thMax", "100");
   table.SetValue("ZELK_thMin", "0");
@@ -45,18 +45,18 @@ std::string FolderOf(const std::string& path) {
 
 // Administrator rights as the run starts with them: never on Windows 9x.
 bool StartsAsAdministrator(Engine& engine) {
-  platform::SystemInfo& system = engine.Machine().System();
+  platform::SystemInfo& system = engine.Machine().SystemInfo();
   return system.Version().IsNT() && system.IsAdministrator();
 }
 
 // A value of the key that names the registered owner of Windows, read from
 // the 64-bit view on a 64-bit Windows.
 std::string RegisteredOwnerValue(Engine& engine, const char* name) {
-  platform::SystemInfo& system = engine.Machine().System();
+  platform::SystemInfo& system = engine.Machine().SystemInfo();
   const std::string key = system.Version().IsNT()
                               ? "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\"
                               : "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\";
-  auto value = engine.Machine().Reg().GetValue(
+  auto value = engine.Machine().Registry().GetValue(
       RootKey::kLocalMachine, key, name,
       system.Is64BitWindows() ? RegistryView::k64 : RegistryView::kDefault);
   return value && value->IsString() ? value->data : std::string();
@@ -64,8 +64,8 @@ std::string RegisteredOwnerValue(Engine& engine, const char* name) {
 
 // Composition on, or else themes on from Windows Vista on.
 bool GlassAvailable(Engine& engine) {
-  const platform::WindowsVersion version = engine.Machine().System().Version();
-  const platform::DisplayTraits display = engine.Machine().Ui().Display();
+  const platform::WindowsVersion version = engine.Machine().SystemInfo().Version();
+  const platform::DisplayTraits display = engine.Machine().DialogWindows().Display();
   if (version.IsNT() && version.major >= 6 && display.composition) return true;
   return display.visualStyles && version.major >= 6;
 }
@@ -79,7 +79,7 @@ void DefineInitializationVariables(Engine& engine) {
   auto defineWhenMissing = [&](std::string_view name, std::string_view value) {
     if (!v.Exists(name)) define(name, value);
   };
-  platform::Clock& clock = engine.Machine().Time();
+  platform::Clock& clock = engine.Machine().Clock();
   const platform::LocalTime now = clock.Now();
   define("ZELK_TIMEOUT", "10");
   define("ZELK_COMPRESS_INSTALLER_CACHE", "TRUE");
@@ -154,7 +154,7 @@ void DefineInitializationVariables(Engine& engine) {
 
 // instance.dat beside the executable: product code, revision code, title.
 bool ReadInstanceFile(Engine& engine) {
-  auto text = platform::ReadWholeFile(engine.Files(), engine.startup.ExeFolder + "instance.dat");
+  auto text = platform::ReadWholeFile(engine.FileSystem(), engine.startup.ExeFolder + "instance.dat");
   if (!text) return false;
   StringList lines = Split(ReplaceAll(*text, "\r\n", "\n", false), "\n");
   lines.resize(std::max<size_t>(lines.size(), 3));
@@ -167,9 +167,9 @@ bool ReadInstanceFile(Engine& engine) {
 // Program files (on Windows NT without administrator rights the user's
 // profile folder instead), then the product title.
 std::string DefaultTargetFolder(Engine& engine, bool administrator) {
-  platform::ShellFolders& shell = engine.Machine().Shell();
+  platform::ShellFolders& shell = engine.Machine().ShellFolders();
   std::string base;
-  if (engine.Machine().System().Version().IsNT() && !administrator) {
+  if (engine.Machine().SystemInfo().Version().IsNT() && !administrator) {
     std::string documents = shell.FolderPath(platform::kCsidlPersonal);
     base = documents.empty() ? documents : ParentFolder(documents);
   } else {
@@ -182,7 +182,7 @@ std::string DefaultTargetFolder(Engine& engine, bool administrator) {
 // The run property list of the installed instance, kept beside it.
 void LoadMaintenanceProperties(Engine& engine, const std::string& cacheFolder) {
   auto text =
-      platform::ReadWholeFile(engine.Files(), cacheFolder + engine.startup.ExeBaseName + ".par");
+      platform::ReadWholeFile(engine.FileSystem(), cacheFolder + engine.startup.ExeBaseName + ".par");
   if (!text) return;
   StringList lines = Split(ReplaceAll(*text, "\r\n", "\n", false), "\n");
   if (!lines.empty() && lines.back().empty()) lines.pop_back();
@@ -198,7 +198,7 @@ bool SingleInstancePackage(Engine& engine) {
 void RemoveStaleResumeEntries(Engine& engine) {
   const std::string name = ResumeEntryName(engine.variables.GetVariable("PRODUCTCODE"));
   if (name.empty()) return;
-  platform::Registry& registry = engine.Machine().Reg();
+  platform::Registry& registry = engine.Machine().Registry();
   for (RootKey root : {RootKey::kCurrentUser, RootKey::kLocalMachine}) {
     for (std::string_view key : {kRunOnceKey, kRunKey}) {
       if (!registry.CreateKey(root, std::string(key), RegistryView::kDefault)) continue;
@@ -277,7 +277,7 @@ RunStartResult RunStart(Engine& engine) {
   engine.Trace("    </Variables>");
 
   engine.Trace("    <CompileScript>");
-  if (!CheckScript(engine).ok) engine.Machine().Self().TerminateSelf(kExitScriptRejected);
+  if (!CheckScript(engine).ok) engine.Machine().Process().TerminateSelf(kExitScriptRejected);
   engine.Trace("    </CompileScript>");
 
   VariableStore& v = engine.variables;
@@ -295,11 +295,11 @@ RunStartResult RunStart(Engine& engine) {
 
   if (SingleInstancePackage(engine)) {
     const std::string marker = SingleInstanceMarker(engine);
-    if (platform::FileExists(engine.Files(), marker)) {
+    if (platform::FileExists(engine.FileSystem(), marker)) {
       engine.startup.TerminateAtExit = true;
       return RunStartResult::kEndRun;
     }
-    platform::WriteWholeFile(engine.Files(), marker, "");
+    platform::WriteWholeFile(engine.FileSystem(), marker, "");
   }
 
   engine.Trace("    <zelk>");
@@ -313,12 +313,12 @@ RunStartResult RunStart(Engine& engine) {
     return RunStartResult::kEndRun;
   }
   InjectCommandLine(engine);
-  engine.run.lastPumpTick = engine.Machine().Time().TickCount();
+  engine.run.lastPumpTick = engine.Machine().Clock().TickCount();
   return RunStartResult::kReady;
 }
 
 void RunTeardown(Engine& engine) {
-  if (SingleInstancePackage(engine)) engine.Files().DeleteFile(SingleInstanceMarker(engine));
+  if (SingleInstancePackage(engine)) engine.FileSystem().DeleteFile(SingleInstanceMarker(engine));
   FreeDialogPool(engine);
   engine.run.runProperties.clear();
   engine.run.pendingPropertyNames.clear();

@@ -29,7 +29,7 @@ class Scan {
       throw ScriptError(direction < 0 ? "The script has no matching line before this one"
                                       : "The script ends before the block of this line");
     }
-    if (++scanned_ % kScanPumpLines == 0) engine_.Machine().Ui().ProcessMessages(false);
+    if (++scanned_ % kScanPumpLines == 0) engine_.Machine().MessageLoop().ProcessMessages(false);
     return direction < 0 ? line - 1 : line + 1;
   }
 

@@ -7,7 +7,7 @@
 namespace qm {
 
 void RemoveSupportFolder(Engine& engine) {
-  platform::FileSystem& fs = engine.Files();
+  platform::FileSystem& fs = engine.FileSystem();
   const std::string& folder = engine.startup.SupportFolder;
   if (folder.empty() || !platform::DirectoryExists(fs, folder)) return;
   // Files still locked by a process that is ending get further chances.

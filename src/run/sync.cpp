@@ -14,9 +14,9 @@ constexpr uint32_t kPumpInterval = 314;
 constexpr std::string_view kInitialization = "Initialization";
 
 void PumpMessages(Engine& engine) {
-  uint32_t now = engine.Machine().Time().TickCount();
+  uint32_t now = engine.Machine().Clock().TickCount();
   if (now - engine.run.lastPumpTick > kPumpInterval) {
-    engine.Machine().Ui().ProcessMessages(false);
+    engine.Machine().MessageLoop().ProcessMessages(false);
     engine.run.lastPumpTick = now;
   }
 }
@@ -29,7 +29,7 @@ void ApplyCacheOverride(Engine& engine) {
   if (override.empty() || override == engine.run.appliedCacheOverride) return;
   engine.run.appliedCacheOverride = override;
   const std::string root = IncludeTrailingBackslash(override);
-  if (platform::ForceDirectories(engine.Files(), root)) {
+  if (platform::ForceDirectories(engine.FileSystem(), root)) {
     v.AssignVariable("OVERRIDECACHE", root, kInjectOverrideTag);
     engine.run.appliedCacheOverride = root;
     InstanceBootstrap(engine);
@@ -74,7 +74,7 @@ void Refresh(Engine& engine, std::string_view name, const std::string& current,
 // the texts are formatted again only when the second changes.
 void RefreshDateAndTime(Engine& engine, SyncState& sync, const std::string& date,
                         const std::string& time) {
-  platform::Clock& clock = engine.Machine().Time();
+  platform::Clock& clock = engine.Machine().Clock();
   const uint32_t tick = clock.TickCount();
   if (!sync.clockValid || tick != sync.clockTick) {
     sync.clockTick = tick;
@@ -101,7 +101,7 @@ void SyncLanguage(Engine& engine, const std::string& language) {
 
 // Build mode 3 takes both from the product's uninstall registration.
 std::string UninstallLinkFromRegistration(Engine& engine, bool allUsers, const std::string& title) {
-  auto value = engine.Machine().Reg().GetValue(
+  auto value = engine.Machine().Registry().GetValue(
       allUsers ? platform::RootKey::kLocalMachine : platform::RootKey::kCurrentUser,
       "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + title, "UninstallString",
       platform::RegistryView::kDefault);
@@ -122,7 +122,7 @@ const std::string kNoTitle;
 void RefreshCacheLinks(Engine& engine, SyncState& sync, const std::vector<std::string>& v) {
   const bool buildMode3 = engine.payload.buildMode == 3;
   bool allUsers = IsTrue(v[kAllUsers]);
-  if (buildMode3) allUsers = allUsers || !engine.Machine().System().Version().IsNT();
+  if (buildMode3) allUsers = allUsers || !engine.Machine().SystemInfo().Version().IsNT();
   const std::string& title = buildMode3 ? v[kTitle] : kNoTitle;
   if (!sync.cacheKnown || allUsers != sync.cacheAllUsers ||
       v[kOverrideCache] != sync.cacheOverride || v[kProductCode] != sync.cacheProduct ||

@@ -16,7 +16,7 @@
 
 #include "platform/clock.h"
 #include "sandbox/journal.h"
-#include "platform/user_interface.h"
+#include "platform/dialog_windows.h"
 
 namespace qm::platform::sandbox {
 

@@ -13,9 +13,14 @@
 #include "sandbox/sandbox_programs.h"
 #include "sandbox/sandbox_ini_files.h"
 #include "sandbox/sandbox_registry.h"
-#include "sandbox/sandbox_services.h"
+#include "sandbox/sandbox_clock.h"
+#include "sandbox/sandbox_environment.h"
+#include "sandbox/sandbox_libraries.h"
+#include "sandbox/sandbox_process.h"
+#include "sandbox/sandbox_system_info.h"
 #include "sandbox/sandbox_shell.h"
 #include "sandbox/sandbox_user_interface.h"
+#include "sandbox/sandbox_windows_installer.h"
 
 namespace qm::platform::sandbox {
 
@@ -30,18 +35,21 @@ class SandboxPlatform : public Platform {
   SandboxPlatform(const SandboxPlatform&) = delete;
   SandboxPlatform& operator=(const SandboxPlatform&) = delete;
 
-  FileSystem& Files() override { return files_; }
-  Registry& Reg() override { return registry_; }
-  SystemInfo& System() override { return system_; }
-  Environment& Env() override { return environment_; }
-  Clock& Time() override { return clock_; }
-  UserInterface& Ui() override { return ui_; }
-  Process& Self() override { return process_; }
-  Libraries& Libs() override { return libraries_; }
-  ShellFolders& Shell() override { return shell_; }
-  WindowsInstaller& Installer() override { return installer_; }
-  Programs& Apps() override { return programs_; }
-  IniFiles& Ini() override { return ini_; }
+  platform::FileSystem& FileSystem() override { return files_; }
+  platform::Registry& Registry() override { return registry_; }
+  platform::SystemInfo& SystemInfo() override { return system_; }
+  platform::Environment& Environment() override { return environment_; }
+  platform::Clock& Clock() override { return clock_; }
+  platform::Questions& Questions() override { return ui_; }
+  platform::DialogWindows& DialogWindows() override { return ui_; }
+  platform::MessageLoop& MessageLoop() override { return ui_; }
+  platform::Notifications& Notifications() override { return ui_; }
+  platform::Process& Process() override { return process_; }
+  platform::Libraries& Libraries() override { return libraries_; }
+  platform::ShellFolders& ShellFolders() override { return shell_; }
+  platform::WindowsInstaller& WindowsInstaller() override { return installer_; }
+  platform::Programs& Programs() override { return programs_; }
+  platform::IniFiles& IniFiles() override { return ini_; }
 
   // For the other parts of the sandbox backend.
   Journal& MachineJournal() { return journal_; }

@@ -41,13 +41,6 @@ constexpr FolderKey kFolderKeys[] = {
     {0x3E, "Profiles"},
 };
 
-int StateOf(std::string_view word) {
-  if (SameAscii(word, "installed")) return kProductInstalled;
-  if (SameAscii(word, "advertised")) return kProductAdvertised;
-  if (SameAscii(word, "absent")) return kProductAbsent;
-  return kProductUnknown;
-}
-
 }  // namespace
 
 std::string SandboxShellFolders::FolderPath(int csidl) {
@@ -61,44 +54,6 @@ bool SandboxShellFolders::SetStartPinOption(const std::string& linkPath, uint32_
   if (!FileExists(files_, linkPath)) return false;
   journal_.Record("Shortcut.PinOption", {{"path", linkPath}, {"option", std::to_string(option)}});
   return true;
-}
-
-SandboxWindowsInstaller::SandboxWindowsInstaller(const MachineProfile& profile,
-                                                 const CodePage& cp) {
-  const IniSection* section = profile.ini.Section("Products");
-  if (!section) return;
-  for (const IniEntry& entry : section->entries) {
-    std::vector<std::string> fields = Split(cp.FromUtf8(entry.value), ";");
-    fields.resize(4);
-    for (std::string& field : fields) field = Trim(field);
-    products_.push_back(
-        {cp.FromUtf8(entry.key), fields[0], fields[1], fields[2], StateOf(fields[3])});
-  }
-}
-
-const SandboxWindowsInstaller::Product* SandboxWindowsInstaller::Find(
-    const std::string& code) const {
-  for (const Product& product : products_) {
-    if (SameText(product.code, code)) return &product;
-  }
-  return nullptr;
-}
-
-int SandboxWindowsInstaller::ProductState(const std::string& productCode) {
-  const Product* product = Find(productCode);
-  return product ? product->state : kProductUnknown;
-}
-
-std::optional<std::string> SandboxWindowsInstaller::ProductInfo(const std::string& productCode,
-                                                                const std::string& property) {
-  const Product* product = Find(productCode);
-  if (!product || (product->state != kProductInstalled && product->state != kProductAdvertised)) {
-    return std::nullopt;
-  }
-  if (property == "PackageCode") return product->packageCode;
-  if (property == "VersionString") return product->version;
-  if (property == "ProductName") return product->name;
-  return std::nullopt;
 }
 
 }  // namespace qm::platform::sandbox

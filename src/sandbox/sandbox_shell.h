@@ -1,18 +1,14 @@
-// The sandbox's shell folders and Windows Installer, both answered from the
-// machine's profile: [Folders] and [Products] of machine.ini.
+// The sandbox's shell folders, answered from the machine's profile:
+// [Folders] of machine.ini.
 #ifndef QUILLMARK_SANDBOX_SANDBOX_SHELL_H
 #define QUILLMARK_SANDBOX_SANDBOX_SHELL_H
 
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/file_system.h"
 #include "sandbox/journal.h"
 #include "sandbox/machine_profile.h"
 #include "platform/shell_folders.h"
-#include "platform/windows_installer.h"
-#include "text/code_page.h"
 
 namespace qm::platform::sandbox {
 
@@ -33,25 +29,6 @@ class SandboxShellFolders : public ShellFolders {
   const MachineProfile& profile_;
   FileSystem& files_;
   Journal& journal_;
-};
-
-// [Products]: `{PRODUCT-CODE}=name; version; package code; state`, the
-// state `installed`, `advertised` or `absent`.
-class SandboxWindowsInstaller : public WindowsInstaller {
- public:
-  SandboxWindowsInstaller(const MachineProfile& profile, const CodePage& cp);
-  int ProductState(const std::string& productCode) override;
-  std::optional<std::string> ProductInfo(const std::string& productCode,
-                                         const std::string& property) override;
-
- private:
-  struct Product {
-    std::string code, name, version, packageCode;
-    int state = kProductUnknown;
-  };
-  const Product* Find(const std::string& code) const;
-
-  std::vector<Product> products_;
 };
 
 }  // namespace qm::platform::sandbox

@@ -15,50 +15,23 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "sandbox/ini_file.h"
+#include "sandbox/answers.h"
 #include "sandbox/journal.h"
 #include "sandbox/sandbox_dialogs.h"
-#include "platform/user_interface.h"
+#include "platform/dialog_windows.h"
+#include "platform/message_loop.h"
+#include "platform/notifications.h"
+#include "platform/questions.h"
 #include "text/code_page.h"
 
 namespace qm::platform::sandbox {
 
-// Answers by section. Questions ("MessageBox", "BrowseForFolder"): each
-// entry's key is looked for in the question's texts (letter case ignored)
-// and the first unused match in file order answers it, once; the key "*"
-// matches every question and is never used up. Dialogs ("Dialog <name>"):
-// one section per display, taken whole in file order.
-class Answers {
- public:
-  Answers() = default;
-  // Keys and answers of the (UTF-8) file become 8-bit texts in `cp`.
-  Answers(const IniFile& file, const CodePage& cp);
-
-  std::optional<std::string> Take(std::string_view section, const std::vector<std::string>& texts);
-  // The entries (key, answer) of the first section of this name (letter
-  // case ignored) not taken yet; taking it uses it up.
-  std::optional<std::vector<std::pair<std::string, std::string>>> TakeSection(
-      std::string_view section);
-
- private:
-  struct Entry {
-    std::string section;
-    std::string key;
-    std::string answer;
-    bool used = false;
-  };
-  const CodePage* cp_ = &CodePage::Windows1252();
-  std::mutex mutex_;
-  std::vector<Entry> entries_;
-  struct Section {
-    std::string name;
-    std::vector<std::pair<std::string, std::string>> entries;
-    bool taken = false;
-  };
-  std::vector<Section> sections_;
-};
-
-class SandboxUserInterface : public UserInterface {
+// The sandbox's user interface: one object answers every concern, as they
+// share the answers file, the journal and the timers of the message loop.
+class SandboxUserInterface : public Questions,
+                             public DialogWindows,
+                             public MessageLoop,
+                             public Notifications {
  public:
   // `taskbar`: the profile's Windows has taskbar progress (7 and later);
   // `screenWidth` and `screenHeight` place the dialogs.

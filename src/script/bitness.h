@@ -14,13 +14,13 @@ inline constexpr const char* kPlatformWin32 = "Win32";
 
 // Whether the run's 64-bit mode is in force on this machine.
 inline bool SixtyFourBitModeActive(Engine& engine) {
-  return engine.run.platformWord != kPlatformWin32 && engine.Machine().System().Is64BitWindows();
+  return engine.run.platformWord != kPlatformWin32 && engine.Machine().SystemInfo().Is64BitWindows();
 }
 
 // The view registry commands open keys in: the 64-bit view in 64-bit mode,
 // the 32-bit view otherwise; a 32-bit Windows has only one.
 inline platform::RegistryView CommandRegistryView(Engine& engine) {
-  if (!engine.Machine().System().Is64BitWindows()) return platform::RegistryView::kDefault;
+  if (!engine.Machine().SystemInfo().Is64BitWindows()) return platform::RegistryView::kDefault;
   return SixtyFourBitModeActive(engine) ? platform::RegistryView::k64
                                         : platform::RegistryView::k32;
 }
@@ -31,7 +31,7 @@ inline platform::RegistryView CommandRegistryView(Engine& engine) {
 class FileRedirectionGuard {
  public:
   explicit FileRedirectionGuard(Engine& engine)
-      : FileRedirectionGuard(engine.Files(), SixtyFourBitModeActive(engine)) {}
+      : FileRedirectionGuard(engine.FileSystem(), SixtyFourBitModeActive(engine)) {}
   // For a worker thread, which takes the mode as an input before it starts.
   FileRedirectionGuard(platform::FileSystem& files, bool sixtyFourBitMode)
       : files_(files), switched_(sixtyFourBitMode) {

@@ -43,7 +43,7 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   platform::Platform& Machine() { return *platform_; }
-  platform::FileSystem& Files() { return platform_->Files(); }
+  platform::FileSystem& FileSystem() { return platform_->FileSystem(); }
   const CodePage& Codes() const { return *codePage_; }
 
  private:

@@ -14,7 +14,7 @@ void ReportProgress(Engine& engine, std::string_view text, int64_t minimum, int6
   // to fix.
   TVariableManager& table = engine.variables.Table();
   const VariableStore& v = engine.variables;
-  table.SetValue("ZELK_LastDelegateTick", std::to_string(engine.Machine().Time().TickCount()));
+  table.SetValue("ZELK_LastDelegateTick", std::to_string(engine.Machine().Clock().TickCount()));
   std::string words(text);
   if (words == "$ZELK$") {
     words = v.GetVariable("ZELK_thProgressText");

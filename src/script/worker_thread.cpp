@@ -12,7 +12,7 @@ WorkerThread::~WorkerThread() {
   }
 }
 
-void WorkerThread::Start(platform::UserInterface& ui) {
+void WorkerThread::Start(platform::MessageLoop& ui) {
   {
     std::lock_guard lock(mutex_);
     wake_ = &ui;

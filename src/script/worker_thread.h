@@ -13,7 +13,7 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/user_interface.h"
+#include "platform/message_loop.h"
 
 namespace qm {
 
@@ -31,7 +31,7 @@ class WorkerThread : public std::enable_shared_from_this<WorkerThread> {
 
   // Runs Execute on a new thread; when it returns, `ui` is woken so that a
   // main thread waiting for a window message sees the end at once.
-  void Start(platform::UserInterface& ui);
+  void Start(platform::MessageLoop& ui);
 
   void RequestTerminate() { terminate_ = true; }
   bool TerminateRequested() const { return terminate_; }
@@ -65,7 +65,7 @@ class WorkerThread : public std::enable_shared_from_this<WorkerThread> {
   mutable std::mutex mutex_;
   std::condition_variable endedSignal_;
   bool ended_ = false;
-  platform::UserInterface* wake_ = nullptr;  // none once given up
+  platform::MessageLoop* wake_ = nullptr;  // none once given up
   std::exception_ptr failure_;
 };
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dialogs/dialog_model.h"
-#include "platform/user_interface.h"
+#include "platform/dialog_windows.h"
 #include "win32/windows_api.h"
 
 namespace qm::platform::win32 {

@@ -16,6 +16,13 @@ std::unique_ptr<Registry> MakeRegistry(bool is64BitWindows);
 std::unique_ptr<SystemInfo> MakeSystemInfo();
 std::unique_ptr<Environment> MakeEnvironment();
 std::unique_ptr<Clock> MakeClock();
+// The user interface answers every concern in one object: the dialogs, the
+// notification icon and the timers all live on the message loop's thread
+// and its hidden host window.
+class UserInterface : public Questions,
+                      public DialogWindows,
+                      public MessageLoop,
+                      public Notifications {};
 std::unique_ptr<UserInterface> MakeUserInterface();
 std::unique_ptr<Process> MakeProcess();
 std::unique_ptr<Libraries> MakeLibraries();

@@ -9,7 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/user_interface.h"
+#include "platform/dialog_windows.h"
+#include "platform/questions.h"
 
 namespace qm::platform::win32 {
 

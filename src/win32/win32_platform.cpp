@@ -19,32 +19,35 @@ class Win32Platform : public Platform {
         programs_(win32::MakePrograms()),
         ini_(win32::MakeIniFiles()) {}
 
-  FileSystem& Files() override { return *files_; }
-  Registry& Reg() override { return *registry_; }
-  SystemInfo& System() override { return *system_; }
-  Environment& Env() override { return *environment_; }
-  Clock& Time() override { return *clock_; }
-  UserInterface& Ui() override { return *ui_; }
-  Process& Self() override { return *process_; }
-  Libraries& Libs() override { return *libraries_; }
-  ShellFolders& Shell() override { return *shell_; }
-  WindowsInstaller& Installer() override { return *installer_; }
-  Programs& Apps() override { return *programs_; }
-  IniFiles& Ini() override { return *ini_; }
+  platform::FileSystem& FileSystem() override { return *files_; }
+  platform::Registry& Registry() override { return *registry_; }
+  platform::SystemInfo& SystemInfo() override { return *system_; }
+  platform::Environment& Environment() override { return *environment_; }
+  platform::Clock& Clock() override { return *clock_; }
+  platform::Questions& Questions() override { return *ui_; }
+  platform::DialogWindows& DialogWindows() override { return *ui_; }
+  platform::MessageLoop& MessageLoop() override { return *ui_; }
+  platform::Notifications& Notifications() override { return *ui_; }
+  platform::Process& Process() override { return *process_; }
+  platform::Libraries& Libraries() override { return *libraries_; }
+  platform::ShellFolders& ShellFolders() override { return *shell_; }
+  platform::WindowsInstaller& WindowsInstaller() override { return *installer_; }
+  platform::Programs& Programs() override { return *programs_; }
+  platform::IniFiles& IniFiles() override { return *ini_; }
 
  private:
-  std::unique_ptr<FileSystem> files_;
-  std::unique_ptr<SystemInfo> system_;
-  std::unique_ptr<Registry> registry_;
-  std::unique_ptr<Environment> environment_;
-  std::unique_ptr<Clock> clock_;
-  std::unique_ptr<UserInterface> ui_;
-  std::unique_ptr<Process> process_;
-  std::unique_ptr<Libraries> libraries_;
-  std::unique_ptr<ShellFolders> shell_;
-  std::unique_ptr<WindowsInstaller> installer_;
-  std::unique_ptr<Programs> programs_;
-  std::unique_ptr<IniFiles> ini_;
+  std::unique_ptr<platform::FileSystem> files_;
+  std::unique_ptr<platform::SystemInfo> system_;
+  std::unique_ptr<platform::Registry> registry_;
+  std::unique_ptr<platform::Environment> environment_;
+  std::unique_ptr<platform::Clock> clock_;
+  std::unique_ptr<win32::UserInterface> ui_;
+  std::unique_ptr<platform::Process> process_;
+  std::unique_ptr<platform::Libraries> libraries_;
+  std::unique_ptr<platform::ShellFolders> shell_;
+  std::unique_ptr<platform::WindowsInstaller> installer_;
+  std::unique_ptr<platform::Programs> programs_;
+  std::unique_ptr<platform::IniFiles> ini_;
 };
 
 }  // namespace

@@ -16,11 +16,11 @@ namespace {
 class DocumentQueryTest : public ScriptTest {
  protected:
   void Write(const std::string& path, const std::string& bytes) {
-    ASSERT_TRUE(platform::ForceDirectories(engine().Files(), ExtractFilePath(path)));
-    ASSERT_TRUE(platform::WriteWholeFile(engine().Files(), path, bytes));
+    ASSERT_TRUE(platform::ForceDirectories(engine().FileSystem(), ExtractFilePath(path)));
+    ASSERT_TRUE(platform::WriteWholeFile(engine().FileSystem(), path, bytes));
   }
   std::string Read(const std::string& path) {
-    return platform::ReadWholeFile(engine().Files(), path).value_or("<missing>");
+    return platform::ReadWholeFile(engine().FileSystem(), path).value_or("<missing>");
   }
   // One "Read from Text File": the line variable and the end-of-file answer.
   std::pair<std::string, std::string> ReadLine(const std::string& path) {
@@ -81,7 +81,7 @@ TEST_F(DocumentQueryTest, AnotherFileReplacesTheOpenOne) {
 TEST_F(DocumentQueryTest, WriteInsertsOrAppendsLines) {
   RunLine("Write to Text File", {"C:\\Out\\new.txt", "first", "FALSE"});
   EXPECT_EQ(Read("C:\\Out\\new.txt"), "<missing>") << "the folder does not exist";
-  ASSERT_TRUE(platform::ForceDirectories(engine().Files(), "C:\\Out"));
+  ASSERT_TRUE(platform::ForceDirectories(engine().FileSystem(), "C:\\Out"));
   RunLine("Write to Text File", {"C:\\Out\\new.txt", "first", "FALSE"});
   EXPECT_EQ(Read("C:\\Out\\new.txt"), "first\r\n");
 
@@ -95,7 +95,7 @@ TEST_F(DocumentQueryTest, WriteInsertsOrAppendsLines) {
 
 TEST_F(DocumentQueryTest, WriteClearsReadOnlyAndClosesTheReader) {
   Write("C:\\Out\\log.txt", "one\r\ntwo\r\n");
-  ASSERT_TRUE(engine().Files().SetAttributes("C:\\Out\\log.txt", platform::kAttrReadOnly));
+  ASSERT_TRUE(engine().FileSystem().SetAttributes("C:\\Out\\log.txt", platform::kAttrReadOnly));
   EXPECT_EQ(ReadLine("C:\\Out\\log.txt"), Answer("one", "FALSE"));
   RunLine("Write to Text File", {"c:\\out\\LOG.txt", "zero", "TRUE"});
   EXPECT_EQ(Read("C:\\Out\\log.txt"), "zero\r\none\r\ntwo\r\n");

@@ -25,7 +25,7 @@ class FileQueryTest : public ScriptTest {
   // redirection off (so "System32" is the real one).
   void WriteVersioned(const std::string& path, const std::string& version,
                       platform::PeFormat format = platform::PeFormat::kPe32) {
-    platform::FileSystem& files = engine().Files();
+    platform::FileSystem& files = engine().FileSystem();
     bool previous = files.SetRedirection(false);
     ASSERT_TRUE(platform::ForceDirectories(files, ExtractFilePath(path)));
     ASSERT_TRUE(platform::WriteWholeFile(
@@ -33,8 +33,8 @@ class FileQueryTest : public ScriptTest {
     files.SetRedirection(previous);
   }
   void WriteText(const std::string& path, const std::string& text) {
-    ASSERT_TRUE(platform::ForceDirectories(engine().Files(), ExtractFilePath(path)));
-    ASSERT_TRUE(platform::WriteWholeFile(engine().Files(), path, text));
+    ASSERT_TRUE(platform::ForceDirectories(engine().FileSystem(), ExtractFilePath(path)));
+    ASSERT_TRUE(platform::WriteWholeFile(engine().FileSystem(), path, text));
   }
 };
 
@@ -66,7 +66,7 @@ TEST_F(FileQueryTest, SixtyFourBitModeReadsTheRealSystemFolder) {
   EXPECT_EQ(Query("Does File/Folder Exist", {"R", "C:\\Windows\\SysWOW64\\acme.dll", "TRUE"}),
             "TRUE");
   // The command gives the redirection back.
-  auto previous = engine().Files().SetRedirection(true);
+  auto previous = engine().FileSystem().SetRedirection(true);
   EXPECT_TRUE(previous);
 }
 
@@ -131,7 +131,7 @@ class RegistryQueryTest : public FileQueryTest {
  protected:
   void Put(const std::string& name, const RegistryValue& value,
            RegistryView view = RegistryView::kDefault) {
-    platform::Registry& reg = engine().Machine().Reg();
+    platform::Registry& reg = engine().Machine().Registry();
     ASSERT_TRUE(reg.CreateKey(RootKey::kCurrentUser, kKey, view));
     ASSERT_TRUE(reg.SetValue(RootKey::kCurrentUser, kKey, name, value, view));
   }
@@ -185,7 +185,7 @@ TEST_F(RegistryQueryTest, EveryTypeAndAnswerWord) {
 }
 
 TEST_F(RegistryQueryTest, RootsByNumberAndPathsExpanded) {
-  platform::Registry& reg = engine().Machine().Reg();
+  platform::Registry& reg = engine().Machine().Registry();
   const std::pair<const char*, RootKey> roots[] = {
       {"0", RootKey::kClassesRoot}, {"1", RootKey::kCurrentUser},   {"2", RootKey::kLocalMachine},
       {"3", RootKey::kUsers},       {"4", RootKey::kCurrentConfig}, {"9", RootKey::kCurrentUser},
@@ -203,7 +203,7 @@ TEST_F(RegistryQueryTest, RootsByNumberAndPathsExpanded) {
 }
 
 TEST_F(RegistryQueryTest, SixtyFourBitModeReadsTheSixtyFourBitView) {
-  platform::Registry& reg = engine().Machine().Reg();
+  platform::Registry& reg = engine().Machine().Registry();
   for (auto [view, text] :
        {std::pair{RegistryView::k32, "32"}, std::pair{RegistryView::k64, "64"}}) {
     ASSERT_TRUE(reg.CreateKey(RootKey::kLocalMachine, "SOFTWARE\\Acme", view));

@@ -120,7 +120,7 @@ TEST_F(FindAllFilesTest, AStoppedSearchHasWhatItFoundSoFar) {
   std::vector<std::string> found;
   SearchHooks hooks;
   hooks.stopRequested = [&found] { return found.size() >= 1234; };
-  SearchFiles(engine().Files(), "C:\\Many", "*.dat", true, false, hooks,
+  SearchFiles(engine().FileSystem(), "C:\\Many", "*.dat", true, false, hooks,
               [&found](std::string path) { found.push_back(std::move(path)); });
   ASSERT_EQ(found.size(), 1234u);
   for (size_t i = 0; i < found.size(); ++i) {

@@ -29,8 +29,8 @@ class RunControlTest : public ScriptTest {
   // The machine's programs, without the engine's own process.
   std::vector<std::string> ProcessNames() {
     std::vector<std::string> names;
-    const std::string self = ExtractFileName(engine().Machine().Self().ModulePath());
-    for (const auto& p : engine().Machine().Apps().Processes()) {
+    const std::string self = ExtractFileName(engine().Machine().Process().ModulePath());
+    for (const auto& p : engine().Machine().Programs().Processes()) {
       if (p.exeName != self) names.push_back(p.exeName);
     }
     return names;
@@ -92,7 +92,7 @@ TEST_F(RunControlTest, TerminateProgramClosesMatchingWindows) {
     Set("WHICH", "readme");
     RunLine("Terminate Program", {c.title, c.className});
     std::vector<std::string> titles;
-    for (const auto& w : engine().Machine().Apps().TopLevelWindows()) titles.push_back(w.title);
+    for (const auto& w : engine().Machine().Programs().TopLevelWindows()) titles.push_back(w.title);
     EXPECT_EQ(titles, c.left) << c.title << "/" << c.className;
   }
   // A program whose last window closed has ended.
@@ -122,7 +122,7 @@ TEST_F(RunControlTest, ResumeEntriesRunTheSetupAgainAfterTheRestart) {
     RunLine(c.command, {});
     EXPECT_TRUE(engine().run.ended);
     EXPECT_TRUE(Journaled("Machine.Restart"));
-    platform::Registry& registry = engine().Machine().Reg();
+    platform::Registry& registry = engine().Machine().Registry();
     auto value = registry.GetValue(c.root, std::string(c.key), "6B29FC40", RegistryView::kDefault);
     ASSERT_TRUE(value) << c.command << " " << c.allUsers;
     EXPECT_EQ(value->type, platform::kRegSz);
@@ -175,7 +175,7 @@ TEST_F(RunControlTest, RebootComputerOnlyAsksForTheRestart) {
   RunLine("Reboot Computer", {});
   EXPECT_TRUE(engine().run.ended);
   EXPECT_TRUE(Journaled("Machine.Restart"));
-  EXPECT_FALSE(engine().Machine().Reg().GetValue(RootKey::kLocalMachine, std::string(kRunOnceKey),
+  EXPECT_FALSE(engine().Machine().Registry().GetValue(RootKey::kLocalMachine, std::string(kRunOnceKey),
                                                  "6B29FC40", RegistryView::kDefault));
 }
 

@@ -32,7 +32,7 @@ class SelectionsFileTest : public ScriptTest {
   }
 
   std::string File(const std::string& path) {
-    return platform::ReadWholeFile(engine().Files(), path).value_or("<missing>");
+    return platform::ReadWholeFile(engine().FileSystem(), path).value_or("<missing>");
   }
 };
 
@@ -106,7 +106,7 @@ TEST_F(SelectionsFileTest, AMissingFileChangesNothingAndAnUnwritableOneIsAnError
 }
 
 TEST_F(SelectionsFileTest, ATailWithoutTheBitnessPairKeepsTheMode) {
-  ASSERT_TRUE(platform::WriteWholeFile(engine().Files(), "C:\\old.dat",
+  ASSERT_TRUE(platform::WriteWholeFile(engine().FileSystem(), "C:\\old.dat",
                                        "$\n$\n$\n$\n$\n$\nD:\\Target\\\nFALSE\nMenu\n\nODD\n"));
   RunLine("Load Feature Selections", {"C:\\old.dat"});
   EXPECT_EQ(engine().run.platformWord, "x64");
@@ -119,7 +119,7 @@ TEST_F(SelectionsFileTest, ATailWithoutTheBitnessPairKeepsTheMode) {
 
 TEST_F(SelectionsFileTest, TheMarkerPairsAreSetButNotPersisted) {
   ASSERT_TRUE(platform::WriteWholeFile(
-      engine().Files(), "C:\\cache.dat",
+      engine().FileSystem(), "C:\\cache.dat",
       "$\n$\n$\n$\n$\n$\nT\nTRUE\nS\n\nZELK64WOW\nia64\nOVERRIDECACHE\nD:\\Cache\\\n"
       "NATIVE_ENGINE\nTRUE\n"));
   engine().run.persistedVariables.clear();
@@ -161,10 +161,10 @@ TEST_F(SelectionsFileTest, TheVariablesRewriteKeepsTheComponentsAndFolders) {
             kept +
                 "SERIAL\r\n5678\r\nNOTES\r\nfirst$NEWLINE$second\r\nEXTRA\r\nnew\r\n"
                 "ZELK64WOW\r\nx64\r\nOVERRIDECACHE\r\n\r\nNATIVE_ENGINE\r\nTRUE\r\n");
-  EXPECT_FALSE(platform::FileExists(engine().Files(), "C:\\cache.dat.dat"));
+  EXPECT_FALSE(platform::FileExists(engine().FileSystem(), "C:\\cache.dat.dat"));
 
   EXPECT_FALSE(RewriteSelectionVariables(engine(), "C:\\none.dat"));
-  EXPECT_FALSE(platform::FileExists(engine().Files(), "C:\\none.dat"));
+  EXPECT_FALSE(platform::FileExists(engine().FileSystem(), "C:\\none.dat"));
 }
 
 TEST_F(SelectionsFileTest, SixtyFourBitModeSeesTheSystemFolderItself) {

@@ -34,8 +34,8 @@ class SystemQueryTest : public ScriptTest {
   void PutValue(RootKey root, const std::string& key, const std::string& name,
                 const RegistryValue& value) {
     for (RegistryView view : {RegistryView::k32, RegistryView::k64}) {
-      engine().Machine().Reg().CreateKey(root, key, view);
-      engine().Machine().Reg().SetValue(root, key, name, value, view);
+      engine().Machine().Registry().CreateKey(root, key, view);
+      engine().Machine().Registry().SetValue(root, key, name, value, view);
     }
   }
   void InstallIis(uint32_t major, uint32_t minor) {
@@ -356,7 +356,7 @@ TEST_F(SystemQueryTest, RegistryFoldersAndDrives) {
   PutValue(RootKey::kLocalMachine, "SOFTWARE\\Microsoft\\InetStp", "PathWWWRoot",
            RegistryValue::String("%SystemDrive%\\inetpub\\site", platform::kRegExpandSz));
   EXPECT_EQ(Folder(27, false), "C:\\inetpub\\site\\");
-  engine().Machine().Reg().DeleteValue(
+  engine().Machine().Registry().DeleteValue(
       RootKey::kCurrentUser,
       "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "AppData",
       RegistryView::kDefault);
@@ -386,7 +386,7 @@ TEST_F(SystemQueryTest, ProcessesByFileNameWithoutCase) {
   EXPECT_EQ(Query("Check Process", {"Tools\\agent.exe", "R"}), "FALSE");
   EXPECT_EQ(Query("Check Process", {"notepad.exe", "R"}), "FALSE");
   // The engine itself runs too.
-  std::string self = ExtractFileName(engine().Machine().Self().ModulePath());
+  std::string self = ExtractFileName(engine().Machine().Process().ModulePath());
   EXPECT_EQ(Query("Check Process", {self, "R"}), "TRUE");
 }
 
@@ -417,14 +417,14 @@ TEST_F(SystemQueryTest, DiskSpaceOfTheDriveOfAPath) {
 }
 
 TEST_F(SystemQueryTest, TemporaryFilesAreNewAndEmpty) {
-  engine().startup.TempFolder = engine().Files().TempFolder();
+  engine().startup.TempFolder = engine().FileSystem().TempFolder();
   std::string first = Query("Get Temporary File", {"R"});
   std::string second = Query("Get Temporary File", {"R"});
   EXPECT_NE(first, second);
   for (const std::string& path : {first, second}) {
     EXPECT_TRUE(StartsWithText(path, engine().startup.TempFolder + "tul")) << path;
     EXPECT_TRUE(EndsWith(path, ".tmp")) << path;
-    auto entry = engine().Files().Stat(path);
+    auto entry = engine().FileSystem().Stat(path);
     ASSERT_TRUE(entry) << path;
     EXPECT_EQ(entry->size, 0u);
   }
@@ -454,15 +454,15 @@ TEST_F(SystemQueryTest, TheEnginesOwnInstallationCountsForEveryProductCode) {
   Set("REVISIONCODE", revision);
   Set("ALLUSERS", "FALSE");
   const std::string cache = "C:\\Cache\\" + revision;
-  ASSERT_TRUE(platform::ForceDirectories(engine().Files(), cache));
+  ASSERT_TRUE(platform::ForceDirectories(engine().FileSystem(), cache));
   PutValue(RootKey::kCurrentUser, "SOFTWARE\\Harrowgate\\Quillmark\\Ident.Cache\\" + product, "",
            RegistryValue::String(cache));
   const std::string code = "{99999999-2222-3333-4444-555555555555}";
   for (const char* log : {".native.elements.log", ".native.data.log", ".native.weight.log"}) {
-    platform::WriteWholeFile(engine().Files(), cache + "\\" + product + log, "");
+    platform::WriteWholeFile(engine().FileSystem(), cache + "\\" + product + log, "");
   }
   EXPECT_EQ(Query("Is MSI Setup Installed", {code, "R"}), "FALSE") << "three logs of four";
-  platform::WriteWholeFile(engine().Files(), cache + "\\" + product + ".native.bitness.log", "");
+  platform::WriteWholeFile(engine().FileSystem(), cache + "\\" + product + ".native.bitness.log", "");
   EXPECT_EQ(Query("Is MSI Setup Installed", {code, "R"}), "TRUE");
   Set("REVISIONCODE", "{00000000-2222-3333-4444-555555555555}");
   EXPECT_EQ(Query("Is MSI Setup Installed", {code, "R"}), "FALSE") << "another revision's cache";

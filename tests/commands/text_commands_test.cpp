@@ -273,7 +273,7 @@ TEST_F(TextCommandTest, ExtractPathParts) {
 }
 
 TEST_F(TextCommandTest, ConvertPathOnTheMachine) {
-  platform::FileSystem& fs = engine().Files();
+  platform::FileSystem& fs = engine().FileSystem();
   ASSERT_TRUE(platform::ForceDirectories(fs, "C:\\Program Files\\Acme Tools\\Bin"));
   ASSERT_TRUE(platform::WriteWholeFile(fs, "C:\\Program Files\\Acme Tools\\Bin\\Read Me.txt", "x"));
   ASSERT_TRUE(platform::ForceDirectories(fs, "C:\\Setup\\Data"));
@@ -311,9 +311,9 @@ TEST_F(TextCommandTest, ConvertPathOnTheMachine) {
 }
 
 TEST_F(TextCommandTest, ConvertPathExpandsEnvironmentReferences) {
-  platform::FileSystem& fs = engine().Files();
+  platform::FileSystem& fs = engine().FileSystem();
   ASSERT_TRUE(platform::ForceDirectories(fs, "C:\\Tools"));
-  ASSERT_TRUE(engine().Machine().Env().Set("QMTOOLS", "C:\\TOOLS"));
+  ASSERT_TRUE(engine().Machine().Environment().Set("QMTOOLS", "C:\\TOOLS"));
   Set("P", "%QMTOOLS%");
   RunLine("Convert Path", {"P", "FALSE"});
   EXPECT_EQ(Get("P"), "C:\\Tools");

@@ -43,7 +43,7 @@ class DialogTest : public ::testing::Test {
     machine_ = std::make_unique<platform::sandbox::SandboxPlatform>((root_ / "machine").string(),
                                                                     answersFile);
     engine_ = std::make_unique<Engine>(*machine_);
-    platform::ForceDirectories(engine_->Files(), kSupport);
+    platform::ForceDirectories(engine_->FileSystem(), kSupport);
     InitDialogPool(*engine_, kSupport);
   }
   void SetUp() override { StartMachine(); }
@@ -62,7 +62,7 @@ class DialogTest : public ::testing::Test {
   Engine& engine() { return *engine_; }
 
   void WriteSupportFile(const std::string& name, const std::string& bytes) {
-    ASSERT_TRUE(platform::WriteWholeFile(engine_->Files(), kSupport + name, bytes));
+    ASSERT_TRUE(platform::WriteWholeFile(engine_->FileSystem(), kSupport + name, bytes));
   }
   // The definition `<name>.dfm` made from its text, and its rules file.
   void WriteDialog(const std::string& name, const std::string& text, const std::string& rules = "") {

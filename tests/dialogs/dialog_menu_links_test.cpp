@@ -75,10 +75,10 @@ TEST_F(FeatureMenuTest, TheMenuOpensOnAnUnlockedNodeAndTakesTheUsersChoice) {
   platform::DialogWindow& window = DialogWindowOf(engine(), *form_);
   ASSERT_EQ(tree.Nodes().size(), 1u);
   window.Show(false);
-  engine().Machine().Ui().ProcessMessages(true);
+  engine().Machine().MessageLoop().ProcessMessages(true);
   // The locked node opens no menu.
   EXPECT_FALSE(Journaled(" PopupMenu "));
-  engine().Machine().Ui().ProcessMessages(true);
+  engine().Machine().MessageLoop().ProcessMessages(true);
   EXPECT_TRUE(
       Journaled(" PopupMenu items=\"Will be &installed on local hard drive|&Entire feature "
                 "will be installed on local hard drive|Entire feature will be "
@@ -173,10 +173,10 @@ TEST_F(DialogTest, MetaRefreshReplacesThePageAfterItsDelay) {
   EXPECT_TRUE(form.dialog.metaTimer.Enabled());
   EXPECT_EQ(form.dialog.metaRefreshPage, "C:\\Support\\index.htm");
   machine_->MachineClock().Advance(2000);
-  engine().Machine().Ui().ProcessMessages(true);
+  engine().Machine().MessageLoop().ProcessMessages(true);
   EXPECT_EQ(html.state.document, "C:\\Support\\index.htm");
   machine_->MachineClock().Advance(1000);
-  engine().Machine().Ui().ProcessMessages(true);
+  engine().Machine().MessageLoop().ProcessMessages(true);
   EXPECT_EQ(html.state.document, "C:\\Support\\next page.htm");
   EXPECT_EQ(form.Str("Caption"), "Step Two");
   EXPECT_FALSE(form.dialog.metaTimer.Enabled());
@@ -185,7 +185,7 @@ TEST_F(DialogTest, MetaRefreshReplacesThePageAfterItsDelay) {
   events.MetaRefresh(html, 1, "index.htm");
   html.state.document = "C:\\Support\\other.htm";
   machine_->MachineClock().Advance(1000);
-  engine().Machine().Ui().ProcessMessages(true);
+  engine().Machine().MessageLoop().ProcessMessages(true);
   EXPECT_EQ(html.state.document, "C:\\Support\\other.htm");
   PrepareDialog(engine(), "0");
   EXPECT_EQ(html.state.document, "C:\\Support\\next page.htm");

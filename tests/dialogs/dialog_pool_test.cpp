@@ -100,7 +100,7 @@ TEST_F(DialogTest, CharsetOverride) {
 }
 
 TEST_F(DialogTest, BoundControls) {
-  platform::ForceDirectories(engine().Files(), "C:\\Program Files");
+  platform::ForceDirectories(engine().FileSystem(), "C:\\Program Files");
   Set("TARGETDIR", "C:\\Program Files\\Acme\\Product");
   Set("AGREE", "true");
   Set("CHOICE", "second");
@@ -353,7 +353,7 @@ TEST_F(DialogTest, WizardExample) {
                 ExampleFile(std::string("dialogs/") + page + ".dfm.tulf"));
   }
   WriteSupportFile("license.txt", ExampleFile("support/license.txt"));
-  platform::ForceDirectories(engine().Files(), "C:\\Program Files");
+  platform::ForceDirectories(engine().FileSystem(), "C:\\Program Files");
   Set("TITLE", "Wizard Demo");
   Set("TARGETDIR", "C:\\Program Files\\Acme\\Wizard Demo");
   DialogForm& welcome = Preload("1", "welcome");

@@ -60,7 +60,7 @@ class ProgressTest : public DialogTest {
   // Lets `milliseconds` of machine time pass, processing messages.
   void Pass(uint32_t milliseconds) {
     Clock().Advance(milliseconds);
-    engine().Machine().Ui().ProcessMessages(true);
+    engine().Machine().MessageLoop().ProcessMessages(true);
   }
   bool Refresh(std::string_view text, int64_t minimum, int64_t maximum, int64_t position) {
     return RefreshDialogProgress(engine(), text, true, minimum, maximum, position);
@@ -255,7 +255,7 @@ TEST_F(WatchdogTest, ASilentWorkerIsGivenUpAndAReportingOneIsNot) {
         std::this_thread::sleep_for(1ms);
       }
     });
-    worker->Start(engine().Machine().Ui());
+    worker->Start(engine().Machine().MessageLoop());
     int passes = 0;
     EXPECT_EQ(Wait(*worker, c.watchdog, passes), WaitOutcome::kCancelled);
     EXPECT_EQ(worker->endedByItself.load(), !c.givenUp) << c.watchdog << c.reports;
@@ -279,7 +279,7 @@ TEST_F(ProgressTest, EachShortcutGetsItsPinOptionOnce) {
   for (const Case& c : cases) {
     Restart(std::string("[Windows]\nRelease = ") + c.release + "\n");
     for (const char* link : {"C:\\Users\\Public\\One.lnk", "C:\\Users\\Public\\Two.lnk"}) {
-      ASSERT_TRUE(platform::WriteWholeFile(engine().Files(), link, "link"));
+      ASSERT_TRUE(platform::WriteWholeFile(engine().FileSystem(), link, "link"));
       QueueShortcutPinOption(engine(), link);
     }
     QueueShortcutPinOption(engine(), "C:\\Users\\Public\\Missing.lnk");

@@ -42,7 +42,7 @@ class DialogRuntimeTest : public DialogTest {
 // Every handler of the table stores what its control holds in the variable
 // the control's Hint names.
 TEST_F(DialogRuntimeTest, ControlHandlersWriteTheBoundVariable) {
-  ASSERT_TRUE(platform::DirectoryExists(engine().Files(), "C:\\Windows"));
+  ASSERT_TRUE(platform::DirectoryExists(engine().FileSystem(), "C:\\Windows"));
   struct Case {
     const char* object;  // one control named C
     std::function<void(DialogEvents&, Component&)> act;

@@ -30,7 +30,7 @@ TEST(LanguageTableTest, NamesGiveTheirIdentifiers) {
 class UserLanguageTest : public ScriptTest {
  protected:
   void Locale(int localeId) { UseMachine("[Locale]\nLocaleId=" + std::to_string(localeId) + "\n"); }
-  platform::SystemInfo& System() { return engine().Machine().System(); }
+  platform::SystemInfo& System() { return engine().Machine().SystemInfo(); }
 };
 
 TEST_F(UserLanguageTest, IdentifiersGiveTableNamesOrTheirLanguagesName) {
@@ -107,7 +107,7 @@ TEST_F(UserLanguageTest, MessageFilesGiveTheBlockOfTheUsersLanguage) {
   };
   for (const auto& c : cases) {
     Locale(c.locale);
-    ASSERT_TRUE(platform::WriteWholeFile(engine().Files(), file, bytes));
+    ASSERT_TRUE(platform::WriteWholeFile(engine().FileSystem(), file, bytes));
     LoadEngineMessages(engine(), file);
     const EngineMessages& messages = engine().messages;
     EXPECT_EQ(messages.Get(19), c.line19) << c.locale;
@@ -118,7 +118,7 @@ TEST_F(UserLanguageTest, MessageFilesGiveTheBlockOfTheUsersLanguage) {
 }
 
 TEST_F(UserLanguageTest, AShortMessageFileKeepsTheRemainingDefaults) {
-  ASSERT_TRUE(platform::WriteWholeFile(engine().Files(), "C:\\short.loc", "one\ntwo\n"));
+  ASSERT_TRUE(platform::WriteWholeFile(engine().FileSystem(), "C:\\short.loc", "one\ntwo\n"));
   LoadEngineMessages(engine(), "C:\\short.loc");
   EXPECT_EQ(engine().messages.Get(0), "one");
   EXPECT_EQ(engine().messages.Get(1), "two");

@@ -28,13 +28,13 @@ class TranslationTest : public ScriptTest {
   void Prepare() {
     engine().startup.SupportFolder = "C:\\Support\\";
     engine().startup.ExeBaseName = "setup";
-    ASSERT_TRUE(platform::ForceDirectories(engine().Files(), "C:\\Support"));
+    ASSERT_TRUE(platform::ForceDirectories(engine().FileSystem(), "C:\\Support"));
     engine().payload.matrixTitle = "Sample";
     engine().payload.defaultLanguage = "English";
   }
 
   void Write(const std::string& name, const std::string& bytes) {
-    ASSERT_TRUE(platform::WriteWholeFile(engine().Files(), "C:\\Support\\" + name, bytes));
+    ASSERT_TRUE(platform::WriteWholeFile(engine().FileSystem(), "C:\\Support\\" + name, bytes));
   }
 
   // The four tables, one file per language of `languages`.
@@ -132,7 +132,7 @@ TEST_F(TranslationTest, TablesLoadOnceForEachNewLanguage) {
   EXPECT_EQ(Translate("World", "{LINE-A}", 2), "Welt");
 
   // Emptying LANGUAGE switches translation off and keeps the tables.
-  ASSERT_TRUE(engine().Files().DeleteFile("C:\\Support\\translations.German"));
+  ASSERT_TRUE(engine().FileSystem().DeleteFile("C:\\Support\\translations.German"));
   Language("");
   EXPECT_FALSE(engine().language.Active());
   Language("German");
@@ -298,8 +298,8 @@ TEST_F(LanguageChoiceTest, SilentRunsTakeThePreselectionWithoutAsking) {
 TEST_F(LanguageChoiceTest, MaintenanceAndPatchRunsKeepTheInstalledLanguage) {
   auto cache = [this] {
     Set("ENGINECACHE", "C:\\Cache\\");
-    ASSERT_TRUE(platform::ForceDirectories(engine().Files(), "C:\\Cache"));
-    ASSERT_TRUE(platform::WriteWholeFile(engine().Files(), "C:\\Cache\\setup.lan", "German\r\n"));
+    ASSERT_TRUE(platform::ForceDirectories(engine().FileSystem(), "C:\\Cache"));
+    ASSERT_TRUE(platform::WriteWholeFile(engine().FileSystem(), "C:\\Cache\\setup.lan", "German\r\n"));
   };
   Choice run = Choose(kEnglishUser, "[SelectLanguage]\n* = Dutch\n", true, [&] {
     cache();
@@ -322,7 +322,7 @@ TEST_F(LanguageChoiceTest, MaintenanceAndPatchRunsKeepTheInstalledLanguage) {
 
 TEST_F(LanguageChoiceTest, APackageWithoutTranslationsHasNoLanguage) {
   Choice run = Choose(kGermanUser, "[SelectLanguage]\n* = German\n", true,
-                      [this] { engine().Files().DeleteFile("C:\\Support\\Sample.mtx"); });
+                      [this] { engine().FileSystem().DeleteFile("C:\\Support\\Sample.mtx"); });
   EXPECT_EQ(run.language, "");
   EXPECT_FALSE(run.dialog);
   EXPECT_EQ(engine().language.loaded, kNoLanguageLoaded);
@@ -332,13 +332,13 @@ TEST_F(LanguageChoiceTest, TheCachedLanguageIsWrittenForMaintenanceRuns) {
   UseMachine(kEnglishUser);
   Prepare();
   Set("ENGINECACHE", "C:\\Cache");
-  ASSERT_TRUE(platform::ForceDirectories(engine().Files(), "C:\\Cache"));
+  ASSERT_TRUE(platform::ForceDirectories(engine().FileSystem(), "C:\\Cache"));
   engine().language.current = "German";
   WriteCachedLanguage(engine());
-  EXPECT_EQ(platform::ReadWholeFile(engine().Files(), "C:\\Cache\\setup.lan"), "German\r\n");
+  EXPECT_EQ(platform::ReadWholeFile(engine().FileSystem(), "C:\\Cache\\setup.lan"), "German\r\n");
   engine().language.current.clear();
   WriteCachedLanguage(engine());
-  EXPECT_FALSE(platform::FileExists(engine().Files(), "C:\\Cache\\setup.lan"));
+  EXPECT_FALSE(platform::FileExists(engine().FileSystem(), "C:\\Cache\\setup.lan"));
 }
 
 }  // namespace

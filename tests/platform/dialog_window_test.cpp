@@ -18,7 +18,7 @@ const CodePage& Cp() { return CodePage::Windows1252(); }
 // result and a check box follow its click.
 class RecordingEvents : public DialogEvents {
  public:
-  explicit RecordingEvents(UserInterface& ui) : ui_(ui) {}
+  explicit RecordingEvents(Questions& ui) : ui_(ui) {}
   void Click(Component& c) override {
     Add("click " + c.Name());
     // A cancel button asks its question.
@@ -81,7 +81,7 @@ class RecordingEvents : public DialogEvents {
 
  private:
   void Add(std::string event) { seen.push_back(std::move(event)); }
-  UserInterface& ui_;
+  Questions& ui_;
 };
 
 constexpr const char* kPage = R"(object Page: TPoolTemplate
@@ -147,12 +147,12 @@ class SandboxDialogTest : public MachineTest {
 
   void Open(const std::string& text = kPage) {
     form_ = BuildDialogForm(FormFromText(text, Cp()), Cp());
-    events_ = std::make_unique<RecordingEvents>(Machine().Ui());
-    window_ = Machine().Ui().CreateDialogWindow(*form_, *events_);
+    events_ = std::make_unique<RecordingEvents>(Machine().Questions());
+    window_ = Machine().DialogWindows().CreateDialogWindow(*form_, *events_);
   }
   // Waits for messages until nothing more happens.
   void Pump(int times = 30) {
-    for (int i = 0; i < times; ++i) Machine().Ui().ProcessMessages(true);
+    for (int i = 0; i < times; ++i) Machine().MessageLoop().ProcessMessages(true);
   }
 
   // The window goes before the machine that made it.
@@ -291,7 +291,7 @@ TEST_F(SandboxDialogTest, EachDisplayTakesTheNextSectionOfItsDialog) {
       "Parts = Core | Docs | Nothing\n");
   Open();
   window_->Show(true);
-  Machine().Ui().ProcessMessages(true);
+  Machine().MessageLoop().ProcessMessages(true);
   window_->Hide();
   EXPECT_TRUE(Journaled(" Dialog.Unused dialog=\"page\" control=\"Note\" value=\"\"\n"));
   window_->Show(true);

@@ -14,7 +14,7 @@ namespace {
 
 class SandboxFileSystemTest : public MachineTest {
  protected:
-  FileSystem& Fs() { return Machine().Files(); }
+  FileSystem& Fs() { return Machine().FileSystem(); }
 };
 
 TEST_F(SandboxFileSystemTest, WritesReadsCopiesMovesAndDeletes) {
@@ -71,7 +71,7 @@ TEST_F(SandboxFileSystemTest, AttributesRoundTripAndReadOnlyIsEnforced) {
     ASSERT_TRUE(Fs().SetAttributes("C:\\a.txt", c.set));
     EXPECT_EQ(Fs().GetAttributes("C:\\A.TXT"), c.read) << c.set;
     // The next run of the engine sees the same.
-    EXPECT_EQ(Reopen().Files().GetAttributes("C:\\a.txt"), c.read) << c.set;
+    EXPECT_EQ(Reopen().FileSystem().GetAttributes("C:\\a.txt"), c.read) << c.set;
   }
 
   FileSystem& again = Fs();
@@ -107,7 +107,7 @@ TEST_F(SandboxFileSystemTest, FileTimesCanBeSetAndRead) {
   const FileTime access = 131000000000000000ULL;
   const FileTime write = 132000000000000000ULL;
   ASSERT_TRUE(fs.SetTimes("C:\\T.BIN", creation, access, write));
-  auto e = Reopen().Files().Stat("C:\\t.bin");
+  auto e = Reopen().FileSystem().Stat("C:\\t.bin");
   ASSERT_TRUE(e);
   EXPECT_EQ(e->creationTime, creation);
   EXPECT_EQ(e->lastAccessTime, access);
@@ -145,18 +145,18 @@ TEST_F(SandboxFileSystemTest, ListsWithWildcardsInWindowsOrder) {
 }
 
 TEST_F(SandboxFileSystemTest, DriveTypesComeFromTheProfile) {
-  EXPECT_EQ(Machine().Files().DriveType("C:\\Program Files\\"), kDriveFixed);
-  EXPECT_EQ(Machine().Files().DriveType("d:\\setup.exe"), kDriveCdRom);
+  EXPECT_EQ(Machine().FileSystem().DriveType("C:\\Program Files\\"), kDriveFixed);
+  EXPECT_EQ(Machine().FileSystem().DriveType("d:\\setup.exe"), kDriveCdRom);
   // A share is a network drive while its folder exists, as Windows finds it.
-  EXPECT_EQ(Machine().Files().DriveType("\\\\server\\share\\x"), kDriveNoRoot);
+  EXPECT_EQ(Machine().FileSystem().DriveType("\\\\server\\share\\x"), kDriveNoRoot);
   std::filesystem::create_directories(machine_ / "unc" / "server" / "share");
-  EXPECT_EQ(Machine().Files().DriveType("\\\\server\\share\\x"), kDriveRemote);
-  EXPECT_EQ(Machine().Files().DriveType("Z:\\tmp\\x"), kDriveFixed);
-  EXPECT_EQ(Machine().Files().DriveType("Q:\\x"), kDriveNoRoot);
+  EXPECT_EQ(Machine().FileSystem().DriveType("\\\\server\\share\\x"), kDriveRemote);
+  EXPECT_EQ(Machine().FileSystem().DriveType("Z:\\tmp\\x"), kDriveFixed);
+  EXPECT_EQ(Machine().FileSystem().DriveType("Q:\\x"), kDriveNoRoot);
 
   WriteHost(machine_ / "machine.ini",
             "[Disks]\nC=fixed, 1, 1\ne=removable, 1, 1\nF=network, 0, 0\n");
-  FileSystem& files = Reopen().Files();
+  FileSystem& files = Reopen().FileSystem();
   EXPECT_EQ(files.DriveType("E:\\package\\setup.exe"), kDriveRemovable);
   EXPECT_EQ(files.DriveType("F:\\"), kDriveRemote);
   EXPECT_EQ(files.DriveType("C:\\"), kDriveFixed);
@@ -200,7 +200,7 @@ TEST_F(SandboxFileSystemTest, ShortPathsTempAndCurrentFolder) {
   // The folder the engine was started in.
   auto previous = std::filesystem::current_path();
   std::filesystem::current_path(Drive("Users"));
-  EXPECT_EQ(Reopen().Files().CurrentDirectory(), "C:\\Users\\");
+  EXPECT_EQ(Reopen().FileSystem().CurrentDirectory(), "C:\\Users\\");
   std::filesystem::current_path(previous);
 }
 

@@ -23,7 +23,7 @@ class SandboxMachineTest : public MachineTest {
 
 TEST_F(SandboxMachineTest, ADefaultMachineIsAWindows10Workstation) {
   SandboxPlatform& m = Machine();
-  SystemInfo& sys = m.System();
+  SystemInfo& sys = m.SystemInfo();
   WindowsVersion v = sys.Version();
   EXPECT_EQ(v.major, 10u);
   EXPECT_EQ(v.minor, 0u);
@@ -42,7 +42,7 @@ TEST_F(SandboxMachineTest, ADefaultMachineIsAWindows10Workstation) {
         "Users/User/AppData/Local/Temp", "Users/Public/Documents"}) {
     EXPECT_TRUE(std::filesystem::is_directory(Drive(folder))) << folder;
   }
-  Registry& reg = m.Reg();
+  Registry& reg = m.Registry();
   const std::string nt = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
   for (RegistryView view : {RegistryView::k32, RegistryView::k64}) {
     EXPECT_EQ(reg.GetValue(RootKey::kLocalMachine, nt, "CurrentBuild", view)->data, "19045");
@@ -81,13 +81,13 @@ TEST_F(SandboxMachineTest, CreatingTheMachineAgainChangesNothing) {
 
   // What a run changed stays: the profile, the registry and the drive.
   ChangeProfileLine("Name=User", "Name=Alice");
-  ASSERT_TRUE(Machine().Reg().SetValue(RootKey::kCurrentUser, "Environment", "TEMP",
+  ASSERT_TRUE(Machine().Registry().SetValue(RootKey::kCurrentUser, "Environment", "TEMP",
                                        RegistryValue::String("C:\\T"), RegistryView::k64));
   std::filesystem::remove_all(Drive("Users/Public"));
   SandboxPlatform& again = Reopen();
-  EXPECT_EQ(again.System().UserName(), "Alice");
+  EXPECT_EQ(again.SystemInfo().UserName(), "Alice");
   EXPECT_EQ(
-      again.Reg().GetValue(RootKey::kCurrentUser, "Environment", "TEMP", RegistryView::k64)->data,
+      again.Registry().GetValue(RootKey::kCurrentUser, "Environment", "TEMP", RegistryView::k64)->data,
       "C:\\T");
   EXPECT_FALSE(std::filesystem::exists(Drive("Users/Public")));
 }
@@ -100,7 +100,7 @@ TEST_F(SandboxMachineTest, AnIncompleteMachineIsCompletedAroundWhatItHas) {
   EXPECT_EQ(ReadHost(machine_ / "machine.ini"),
             "[Windows]\nRelease=Windows XP\n[User]\nName=Bob\n");
   EXPECT_TRUE(std::filesystem::is_directory(Drive("Documents and Settings/Bob/My Documents")));
-  EXPECT_EQ(m.Files().TempFolder(), "C:\\Documents and Settings\\Bob\\Local Settings\\Temp\\");
+  EXPECT_EQ(m.FileSystem().TempFolder(), "C:\\Documents and Settings\\Bob\\Local Settings\\Temp\\");
   EXPECT_NE(ReadHost(machine_ / "journal.log").find("Machine.Completed release=\"Windows XP\""),
             std::string::npos);
 }
@@ -108,7 +108,7 @@ TEST_F(SandboxMachineTest, AnIncompleteMachineIsCompletedAroundWhatItHas) {
 TEST_F(SandboxMachineTest, OneProfileLineMakesWindowsXPOrAServer) {
   Machine();
   ChangeProfileLine("Release=Windows 10", "Release=Windows XP");
-  SystemInfo& xp = Reopen().System();
+  SystemInfo& xp = Reopen().SystemInfo();
   WindowsVersion v = xp.Version();
   EXPECT_EQ(v.major, 5u);
   EXPECT_EQ(v.minor, 1u);
@@ -117,20 +117,20 @@ TEST_F(SandboxMachineTest, OneProfileLineMakesWindowsXPOrAServer) {
   EXPECT_EQ(v.servicePackMajor, 3);
   EXPECT_FALSE(xp.Is64BitWindows());
   EXPECT_TRUE(xp.IsAdministrator());  // no elevation before Vista
-  EXPECT_FALSE(Machine().Env().Get("PROCESSOR_ARCHITEW6432"));
+  EXPECT_FALSE(Machine().Environment().Get("PROCESSOR_ARCHITEW6432"));
 
   ChangeProfileLine("Release=Windows XP", "Release=Windows 10");
   ChangeProfileLine(";ProductType=Workstation", "ProductType=Server");
-  SystemInfo& server = Reopen().System();
+  SystemInfo& server = Reopen().SystemInfo();
   EXPECT_EQ(server.Version().productType, kServer);
   EXPECT_EQ(server.Version().build, 19045u);
 
   ChangeProfileLine("Elevated=yes", "Elevated=no");
-  EXPECT_FALSE(Reopen().System().IsAdministrator());
+  EXPECT_FALSE(Reopen().SystemInfo().IsAdministrator());
 }
 
 TEST_F(SandboxMachineTest, EnvironmentIsThatOfTheThirtyTwoBitEngine) {
-  Environment& env = Machine().Env();
+  Environment& env = Machine().Environment();
   struct Case {
     const char* name;
     const char* value;
@@ -162,7 +162,7 @@ TEST_F(SandboxMachineTest, EnvironmentIsThatOfTheThirtyTwoBitEngine) {
 TEST_F(SandboxMachineTest, ProfileEnvironmentSectionAddsAndRemoves) {
   Machine();
   ChangeProfileLine(";ACME_LICENSE=C:\\licence.txt", "ACME_LICENSE=C:\\licence.txt\nPATHEXT=");
-  Environment& env = Reopen().Env();
+  Environment& env = Reopen().Environment();
   EXPECT_EQ(env.Get("acme_license").value_or(""), "C:\\licence.txt");
   EXPECT_FALSE(env.Get("PATHEXT"));
 }
@@ -170,7 +170,7 @@ TEST_F(SandboxMachineTest, ProfileEnvironmentSectionAddsAndRemoves) {
 TEST_F(SandboxMachineTest, ClockIsPinnedWhenTheProfileSaysSo) {
   Machine();
   ChangeProfileLine("Start=", "Start=2026-01-15 09:30:00");
-  LocalTime t = Reopen().Time().Now();
+  LocalTime t = Reopen().Clock().Now();
   EXPECT_EQ(t.year, 2026);
   EXPECT_EQ(t.month, 1);
   EXPECT_EQ(t.day, 15);
@@ -178,9 +178,9 @@ TEST_F(SandboxMachineTest, ClockIsPinnedWhenTheProfileSaysSo) {
   EXPECT_EQ(t.hour, 9);
   EXPECT_EQ(t.minute, 30);
   EXPECT_LE(t.second, 1);
-  uint32_t before = Machine().Time().TickCount();
-  Machine().Time().Sleep(20);
-  EXPECT_GE(static_cast<uint32_t>(Machine().Time().TickCount() - before), 20u);
+  uint32_t before = Machine().Clock().TickCount();
+  Machine().Clock().Sleep(20);
+  EXPECT_GE(static_cast<uint32_t>(Machine().Clock().TickCount() - before), 20u);
 }
 
 TEST(LocaleFormatTest, PicturesOfTheRegionalSettings) {
@@ -229,10 +229,10 @@ TEST_F(SandboxMachineTest, DateAndTimeFollowTheUsersRegionalSettings) {
   t.day = 24;
   t.hour = 18;
   t.minute = 30;
-  Clock& clock = Machine().Time();
+  Clock& clock = Machine().Clock();
   EXPECT_EQ(clock.FormatShortDate(t), "12/24/2026");
   EXPECT_EQ(clock.FormatLongTime(t), "6:30:00 PM");
-  Registry& reg = Machine().Reg();
+  Registry& reg = Machine().Registry();
   const std::string intl = "Control Panel\\International";
   reg.SetValue(RootKey::kCurrentUser, intl, "sShortDate", RegistryValue::String("dd.MM.yyyy"),
                RegistryView::kDefault);
@@ -252,7 +252,7 @@ TEST_F(SandboxMachineTest, JournalLinesAreOneEventEach) {
 }
 
 TEST_F(SandboxMachineTest, ProcessSpeaksWindowsPaths) {
-  Process& self = Machine().Self();
+  Process& self = Machine().Process();
   std::string module = self.ModulePath();
   EXPECT_EQ(module.rfind("Z:\\", 0), 0u) << module;
   EXPECT_EQ(self.CommandLine().rfind("\"" + module + "\"", 0), 0u);
@@ -269,9 +269,9 @@ TEST_F(SandboxMachineTest, EndingItselfLeavesTheRegistryWhole) {
   EXPECT_EXIT(
       {
         SandboxPlatform m(folder);
-        m.Reg().SetValue(RootKey::kCurrentUser, "Environment", "Last", RegistryValue::String("run"),
+        m.Registry().SetValue(RootKey::kCurrentUser, "Environment", "Last", RegistryValue::String("run"),
                          RegistryView::k64);
-        m.Self().TerminateSelf(3);
+        m.Process().TerminateSelf(3);
       },
       ::testing::ExitedWithCode(3), "");
   EXPECT_FALSE(std::filesystem::exists(machine_ / "registry" / "HKEY_CURRENT_USER.changes.reg"));
@@ -280,7 +280,7 @@ TEST_F(SandboxMachineTest, EndingItselfLeavesTheRegistryWhole) {
 }
 
 TEST_F(SandboxMachineTest, LoadsHostLibrariesThroughWindowsPaths) {
-  Libraries& libs = Machine().Libs();
+  Libraries& libs = Machine().Libraries();
   const char* candidates[] = {"/lib/x86_64-linux-gnu/libm.so.6",
                               "/usr/lib/x86_64-linux-gnu/libm.so.6", "/lib64/libm.so.6"};
   for (const char* path : candidates) {

@@ -47,12 +47,12 @@ TEST_F(SandboxRegistryTest, EveryValueTypeSurvivesTheTextFile) {
       {"Requirements", RegistryValue::Binary("\x04", kRegResourceRequirementsList)},
       {"Odd \"name\" \\ with = signs", RegistryValue::Dword(1)},
   };
-  Registry& reg = Machine().Reg();
+  Registry& reg = Machine().Registry();
   ASSERT_TRUE(reg.CreateKey(kHkcu, "Software\\Acme\\Types", k64));
   for (const auto& c : cases) {
     ASSERT_TRUE(reg.SetValue(kHkcu, "Software\\Acme\\Types", c.name, c.value, k64)) << c.name;
   }
-  Registry& fresh = Reopen().Reg();
+  Registry& fresh = Reopen().Registry();
   for (const auto& c : cases) {
     auto got = fresh.GetValue(kHkcu, "software\\acme\\TYPES", c.name, k64);
     ASSERT_TRUE(got) << c.name;
@@ -74,7 +74,7 @@ TEST_F(SandboxRegistryTest, EveryValueTypeSurvivesTheTextFile) {
 }
 
 TEST_F(SandboxRegistryTest, KeysIgnoreCaseKeepTheirSpellingAndDeleteAsAsked) {
-  Registry& reg = Machine().Reg();
+  Registry& reg = Machine().Registry();
   ASSERT_TRUE(reg.CreateKey(kHkcu, "Software\\MixedCase\\Child\\", k64));
   EXPECT_TRUE(reg.CreateKey(kHkcu, "SOFTWARE\\mixedcase", k64));
   EXPECT_TRUE(reg.KeyExists(kHkcu, "software\\MIXEDCASE\\child", k64));
@@ -83,21 +83,21 @@ TEST_F(SandboxRegistryTest, KeysIgnoreCaseKeepTheirSpellingAndDeleteAsAsked) {
   EXPECT_EQ(reg.ValueNames(kHkcu, "Software\\MixedCase", k64), std::vector<std::string>{"Value"});
   EXPECT_EQ(reg.GetValue(kHkcu, "Software\\MixedCase", "value", k64)->Number(), 2u);
   EXPECT_FALSE(reg.SetValue(kHkcu, "Software\\Missing", "x", RegistryValue::Dword(1), k64));
-  auto subkeys = Reopen().Reg().SubKeys(kHkcu, "Software", k64);
+  auto subkeys = Reopen().Registry().SubKeys(kHkcu, "Software", k64);
   EXPECT_NE(std::find(subkeys.begin(), subkeys.end(), "MixedCase"), subkeys.end());
 
-  Registry& again = Machine().Reg();
+  Registry& again = Machine().Registry();
   EXPECT_FALSE(again.DeleteKey(kHkcu, "Software\\MixedCase", k64, false));  // has a subkey
   EXPECT_TRUE(again.DeleteKey(kHkcu, "Software\\MixedCase", k64, true));
   EXPECT_FALSE(again.KeyExists(kHkcu, "Software\\MixedCase\\Child", k64));
   EXPECT_FALSE(again.DeleteKey(kHkcu, "", k64, true));
   EXPECT_FALSE(again.DeleteKey(kHklm, "SOFTWARE", k64, true));
   EXPECT_FALSE(again.DeleteValue(kHkcu, "Software", "none", k64));
-  EXPECT_FALSE(Reopen().Reg().KeyExists(kHkcu, "Software\\MixedCase", k64));
+  EXPECT_FALSE(Reopen().Registry().KeyExists(kHkcu, "Software\\MixedCase", k64));
 }
 
 TEST_F(SandboxRegistryTest, ThirtyTwoBitViewOfSoftwareIsWow6432Node) {
-  Registry& reg = Machine().Reg();
+  Registry& reg = Machine().Registry();
   ASSERT_TRUE(reg.CreateKey(kHklm, "SOFTWARE\\Acme", kDefault));
   ASSERT_TRUE(reg.SetValue(kHklm, "SOFTWARE\\Acme", "Bits", RegistryValue::String("32"), k32));
   EXPECT_TRUE(reg.KeyExists(kHklm, "SOFTWARE\\Wow6432Node\\Acme", k64));
@@ -119,7 +119,7 @@ TEST_F(SandboxRegistryTest, ThirtyTwoBitViewOfSoftwareIsWow6432Node) {
 
 TEST_F(SandboxRegistryTest, AThirtyTwoBitMachineHasOneView) {
   WriteHost(machine_ / "machine.ini", "[Windows]\nRelease=Windows XP\n");
-  Registry& reg = Machine().Reg();
+  Registry& reg = Machine().Registry();
   ASSERT_TRUE(reg.CreateKey(kHklm, "SOFTWARE\\Acme", k32));
   EXPECT_TRUE(reg.KeyExists(kHklm, "SOFTWARE\\Acme", k64));
   EXPECT_FALSE(reg.KeyExists(kHklm, "SOFTWARE\\Wow6432Node", k64));
@@ -163,7 +163,7 @@ TEST_F(SandboxRegistryTest, ReadsTheExportsWindowsWrites) {
   std::filesystem::create_directories(Drive());
   WriteHost(machine_ / "registry" / "HKEY_LOCAL_MACHINE.reg", Utf16WithBom(exported));
   SandboxPlatform& m = Machine();
-  Registry& reg = m.Reg();
+  Registry& reg = m.Registry();
   const std::string key = "SOFTWARE\\Vendor\\Product";
   EXPECT_EQ(reg.GetValue(kHklm, key, "", k64)->data, "Default");
   EXPECT_EQ(reg.GetValue(kHklm, key, "Name", k64)->data, "Caf\xE9");
@@ -176,7 +176,7 @@ TEST_F(SandboxRegistryTest, ReadsTheExportsWindowsWrites) {
 }
 
 TEST_F(SandboxRegistryTest, EveryChangeIsOnDiskBeforeTheCallReturns) {
-  Registry& reg = Machine().Reg();
+  Registry& reg = Machine().Registry();
   const auto changes = machine_ / "registry" / "HKEY_CURRENT_USER.changes.reg";
   EXPECT_FALSE(std::filesystem::exists(changes));
   ASSERT_TRUE(reg.CreateKey(kHkcu, "Software\\Acme", k64));
@@ -212,7 +212,7 @@ TEST_F(SandboxRegistryTest, ChangesLeftByACrashAreAppliedAtTheNextStart) {
             "[HKEY_CURRENT_USER\\Software\\Crashed]\n\"Kept\"=dword:00000001\n"
             "[HKEY_CURRENT_USER\\Environment]\n\"TMP\"=-\n"
             "[-HKEY_CURRENT_USER\\Control Panel]\n");
-  Registry& reg = Machine().Reg();
+  Registry& reg = Machine().Registry();
   EXPECT_EQ(reg.GetValue(kHkcu, "Software\\Crashed", "Kept", k64)->Number(), 1u);
   EXPECT_FALSE(reg.GetValue(kHkcu, "Environment", "TMP", k64));
   EXPECT_TRUE(reg.GetValue(kHkcu, "Environment", "TEMP", k64));
@@ -223,7 +223,7 @@ TEST_F(SandboxRegistryTest, ChangesLeftByACrashAreAppliedAtTheNextStart) {
 }
 
 TEST_F(SandboxRegistryTest, WorkerThreadsCanWriteAtTheSameTime) {
-  Registry& reg = Machine().Reg();
+  Registry& reg = Machine().Registry();
   ASSERT_TRUE(reg.CreateKey(kHkcu, "Software\\Threads", k64));
   std::vector<std::thread> workers;
   for (int t = 0; t < 4; ++t) {
@@ -236,7 +236,7 @@ TEST_F(SandboxRegistryTest, WorkerThreadsCanWriteAtTheSameTime) {
     });
   }
   for (auto& w : workers) w.join();
-  Registry& again = Reopen().Reg();
+  Registry& again = Reopen().Registry();
   for (int t = 0; t < 4; ++t) {
     EXPECT_EQ(again.ValueNames(kHkcu, "Software\\Threads\\T" + std::to_string(t), k64).size(), 50u);
   }

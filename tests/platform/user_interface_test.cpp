@@ -28,7 +28,7 @@ TEST_F(SandboxUiTest, MessageBoxesWithoutAnswersTakeTheirDefaultButton) {
       {kMbYesNo | kMbDefButton3, kIdYes},  // no third button: the first
       {kMbRetryCancel, kIdRetry},
   };
-  UserInterface& ui = Machine().Ui();
+  Questions& ui = Machine().Questions();
   for (const auto& c : cases) EXPECT_EQ(ui.MessageBox(0, "Go on?", "Setup", c.style), c.answer);
   EXPECT_TRUE(
       Journaled(" MessageBox caption=\"Setup\" text=\"Go on?\" buttons=\"Yes,No\" "
@@ -47,7 +47,7 @@ TEST_F(SandboxUiTest, AnswersMatchTextOrCaptionOnceInFileOrder) {
       "[BrowseForFolder]\n"
       "target = D:\\Acme\n"
       "never = <cancel>\n");
-  UserInterface& ui = Machine().Ui();
+  Questions& ui = Machine().Questions();
   EXPECT_EQ(ui.MessageBox(0, "Restart now?", "Setup", kMbYesNo), kIdNo);
   EXPECT_EQ(ui.MessageBox(0, "RESTART now?", "Setup", kMbYesNo), kIdYes);
   // Both restart answers are used up; the wildcard stays.
@@ -75,19 +75,18 @@ TEST_F(SandboxUiTest, AnswersMatchTextOrCaptionOnceInFileOrder) {
 
 TEST_F(SandboxUiTest, AMissingAnswersFileIsJournaledAndDefaultsApply) {
   answers_ = (root_ / "none.ini").string();
-  EXPECT_EQ(Machine().Ui().MessageBox(0, "x", "y", kMbOkCancel), kIdOk);
+  EXPECT_EQ(Machine().Questions().MessageBox(0, "x", "y", kMbOkCancel), kIdOk);
   EXPECT_TRUE(Journaled(" Answers.Missing file="));
 }
 
 TEST_F(SandboxUiTest, StartupFormsAreJournaled) {
-  UserInterface& ui = Machine().Ui();
-  auto forms = ui.CreateStartupForms("Acme", "Preparing");
+  auto forms = Machine().DialogWindows().CreateStartupForms("Acme", "Preparing");
   forms->Show("C:\\splash.bmp");
   forms->SetRange(0, 10, 2);
   forms->Advance();
   forms->Close();
   forms->Close();
-  ui.ProcessMessages(false);
+  Machine().MessageLoop().ProcessMessages(false);
   std::string text = JournalText();
   for (const char* expected : {" StartupForms.Create caption=\"Acme\" text=\"Preparing\"\n",
                                " StartupForms.Show splash=\"C:\\\\splash.bmp\"\n",
@@ -104,7 +103,7 @@ TEST_F(SandboxUiTest, TheLanguageDialogIsAnsweredByLanguageName) {
       "Setup Language = german\n"
       "Setup Language = Klingon\n"
       "Setup Language = <cancel>\n");
-  UserInterface& ui = Machine().Ui();
+  Questions& ui = Machine().Questions();
   LanguageDialog dialog{"Select Setup Language", "Please select", "&OK", "&Cancel",
                         {"English", "German"}, 0, true};
   EXPECT_EQ(ui.ChooseLanguage(dialog), 1u);
@@ -120,7 +119,7 @@ TEST_F(SandboxUiTest, TheLanguageDialogIsAnsweredByLanguageName) {
 }
 
 TEST_F(SandboxUiTest, TimersTickWhileMessagesAreProcessed) {
-  UserInterface& ui = Machine().Ui();
+  MessageLoop& ui = Machine().MessageLoop();
   int first = 0, second = 0;
   TimerId one = 0;
   one = ui.StartTimer(0, [&] {
@@ -135,9 +134,9 @@ TEST_F(SandboxUiTest, TimersTickWhileMessagesAreProcessed) {
 }
 
 TEST_F(SandboxUiTest, TaskbarProgressExistsFromWindows7On) {
-  EXPECT_TRUE(Machine().Ui().TaskbarAvailable());
+  EXPECT_TRUE(Machine().Notifications().TaskbarAvailable());
   WriteHost(machine_ / "machine.ini", "[Windows]\nRelease=Windows Vista\n");
-  EXPECT_FALSE(Reopen().Ui().TaskbarAvailable());
+  EXPECT_FALSE(Reopen().Notifications().TaskbarAvailable());
 }
 
 }  // namespace

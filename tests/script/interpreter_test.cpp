@@ -25,7 +25,7 @@ class InterpreterTest : public ScriptTest {
     s.ExePath = "C:\\Setup\\setup.exe";
     s.ExeFolder = "C:\\Setup\\";
     s.ExeBaseName = "setup";
-    s.TempFolder = engine().Files().TempFolder();
+    s.TempFolder = engine().FileSystem().TempFolder();
     s.SupportFolder = s.TempFolder + "tul1\\";
     s.PackageDataFolder = s.ExeFolder + "data\\";
     s.SilentMode = true;
@@ -350,7 +350,7 @@ TEST_F(InterpreterTest, SetVariableOfSpecialNames) {
 }
 
 TEST_F(InterpreterTest, NativeLoggingTakesOnlyAUsableLogLocation) {
-  platform::FileSystem& files = engine().Files();
+  platform::FileSystem& files = engine().FileSystem();
   ASSERT_TRUE(platform::ForceDirectories(files, "C:\\Logs"));
   platform::WriteWholeFile(files, "C:\\Logs\\half.native.elements.log", "");
   RunScriptText(R"(Set Variable | A | $NATIVE_LOGGING$

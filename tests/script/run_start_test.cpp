@@ -44,7 +44,7 @@ class RunStartTest : public ScriptTest {
     s.ExePath = "C:\\Setup\\setup.exe";
     s.ExeFolder = "C:\\Setup\\";
     s.ExeBaseName = "setup";
-    s.TempFolder = engine().Files().TempFolder();
+    s.TempFolder = engine().FileSystem().TempFolder();
     s.SupportFolder = s.TempFolder + "tul1\\";
     s.PackageDataFolder = s.ExeFolder + "data\\";
     s.SilentMode = true;
@@ -195,10 +195,10 @@ TEST_F(RunStartTest, SourcesOfTheSetupPath) {
 // revision's folder only tells where older native logs are.
 TEST_F(RunStartTest, TheRegisteredCacheFolderOfTheProduct) {
   Prepare();
-  platform::Registry& registry = engine().Machine().Reg();
+  platform::Registry& registry = engine().Machine().Registry();
   const std::string key = IdentCacheKey(kProduct);
   auto registerFolder = [&](const std::string& folder) {
-    ASSERT_TRUE(platform::ForceDirectories(engine().Files(), folder));
+    ASSERT_TRUE(platform::ForceDirectories(engine().FileSystem(), folder));
     registry.CreateKey(platform::RootKey::kLocalMachine, key, platform::RegistryView::kDefault);
     registry.SetValue(platform::RootKey::kLocalMachine, key, "",
                       platform::RegistryValue::String(folder), platform::RegistryView::kDefault);
@@ -213,7 +213,7 @@ TEST_F(RunStartTest, TheRegisteredCacheFolderOfTheProduct) {
   registerFolder(old);
   for (const char* suffix :
        {".native.elements.log", ".native.data.log", ".native.weight.log", ".native.bitness.log"}) {
-    platform::WriteWholeFile(engine().Files(), old + kProduct + suffix, "");
+    platform::WriteWholeFile(engine().FileSystem(), old + kProduct + suffix, "");
   }
   ASSERT_EQ(RunStart(engine()), RunStartResult::kReady);
   EXPECT_EQ(Get("ENGINECACHE"), std::string("C:\\ProgramData\\") + kRevision + "\\");
@@ -227,12 +227,12 @@ TEST_F(RunStartTest, TheRegisteredCacheFolderOfTheProduct) {
 TEST_F(RunStartTest, NativeLogsInTheCacheFolderMakeAMaintenanceRun) {
   Prepare();
   const std::string cache = std::string("C:\\ProgramData\\") + kRevision + "\\";
-  ASSERT_TRUE(platform::ForceDirectories(engine().Files(), cache));
+  ASSERT_TRUE(platform::ForceDirectories(engine().FileSystem(), cache));
   for (const char* suffix :
        {".native.elements.log", ".native.data.log", ".native.weight.log", ".native.bitness.log"}) {
-    platform::WriteWholeFile(engine().Files(), cache + kProduct + suffix, "");
+    platform::WriteWholeFile(engine().FileSystem(), cache + kProduct + suffix, "");
   }
-  platform::WriteWholeFile(engine().Files(), cache + "setup.par", "A1F\r\nTRUE\r\n");
+  platform::WriteWholeFile(engine().FileSystem(), cache + "setup.par", "A1F\r\nTRUE\r\n");
   ASSERT_EQ(RunStart(engine()), RunStartResult::kReady);
   ExpectValues({{"MAINTENANCE", "TRUE"},
                 {"NEEDSUPGRADE", "FALSE"},
@@ -247,7 +247,7 @@ TEST_F(RunStartTest, AChangedOverrideCacheMovesTheEngineCache) {
   Prepare();
   RunScript(engine());
   EXPECT_EQ(Get("SEEN"), std::string("D:\\Cache\\") + kRevision + "\\");
-  EXPECT_TRUE(platform::DirectoryExists(engine().Files(), "D:\\Cache"));
+  EXPECT_TRUE(platform::DirectoryExists(engine().FileSystem(), "D:\\Cache"));
 }
 
 TEST_F(RunStartTest, AnOverrideCacheThatCannotBeMadeIsEmptied) {
@@ -285,17 +285,17 @@ TEST_F(RunStartTest, TheSingleInstanceMarkerLivesAsLongAsTheRun) {
   const std::string marker = engine().startup.TempFolder + kRevision + ".tul";
   bool seen = false;
   RunScript(engine(), [&](size_t) {
-    seen = platform::FileExists(engine().Files(), marker);
+    seen = platform::FileExists(engine().FileSystem(), marker);
     return true;
   });
   EXPECT_TRUE(seen);
-  EXPECT_FALSE(platform::FileExists(engine().Files(), marker));
+  EXPECT_FALSE(platform::FileExists(engine().FileSystem(), marker));
 
   // A second instance ends before its first line and leaves the marker.
-  platform::WriteWholeFile(engine().Files(), marker, "");
+  platform::WriteWholeFile(engine().FileSystem(), marker, "");
   EXPECT_EQ(RunStart(engine()), RunStartResult::kEndRun);
   EXPECT_TRUE(engine().startup.TerminateAtExit);
-  EXPECT_TRUE(platform::FileExists(engine().Files(), marker));
+  EXPECT_TRUE(platform::FileExists(engine().FileSystem(), marker));
 }
 
 TEST_F(RunStartTest, CommandLineValuesAreInjectedLast) {

@@ -72,7 +72,7 @@ class ScriptTest : public ::testing::Test {
 
   // The host path of a Windows path on the fixture's machine.
   std::filesystem::path Host(const std::string& windowsPath) {
-    return engine_->Files().NativePath(windowsPath);
+    return engine_->FileSystem().NativePath(windowsPath);
   }
   // Appends a line with its parameters; returns its index.
   size_t Line(const std::string& command, const std::vector<std::string>& parameters = {},

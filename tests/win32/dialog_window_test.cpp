@@ -631,7 +631,7 @@ TEST(DialogWindowTest, TheUserInterfaceMakesThePagesWindow) {
   auto machine = CreatePlatform();
   auto form = FormFrom(Page(kInputs));
   RecordingEvents events;
-  std::unique_ptr<DialogWindow> window = machine->Ui().CreateDialogWindow(*form, events);
+  std::unique_ptr<DialogWindow> window = machine->DialogWindows().CreateDialogWindow(*form, events);
   const HWND handle = reinterpret_cast<HWND>(window->Handle());
   ASSERT_NE(handle, nullptr);
   EXPECT_FALSE(IsWindowVisible(handle)) << "hidden until shown";

@@ -28,7 +28,7 @@ class Win32FileSystemTest : public ::testing::Test {
 
   void TearDown() override { RemoveTree(folder_); }
 
-  FileSystem& fs() { return platform_->Files(); }
+  FileSystem& fs() { return platform_->FileSystem(); }
   std::string Path(const std::string& name) const { return folder_ + name; }
 
   std::vector<std::string> Names(const std::string& pattern) {
@@ -189,7 +189,7 @@ TEST_F(Win32FileSystemTest, ListMatchesWildcardsIgnoringCase) {
 }
 
 TEST_F(Win32FileSystemTest, CodePageNamesRoundTrip) {
-  if (platform_->System().AnsiCodePage() != 1252) GTEST_SKIP() << "needs code page 1252";
+  if (platform_->SystemInfo().AnsiCodePage() != 1252) GTEST_SKIP() << "needs code page 1252";
   std::string name = "caf\xE9 \xC6\xF8.txt";
   ASSERT_TRUE(WriteWholeFile(fs(), Path(name), "x"));
   EXPECT_EQ(Names("*"), std::vector<std::string>{name});

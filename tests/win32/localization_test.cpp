@@ -25,8 +25,8 @@ class Win32LocalizationTest : public ::testing::Test {
   void SetUp() override {
     engine_.program.AddParameterBlock(engine_.payload.parameters);
     support_ =
-        machine_->Files().TempFolder() + "qm_loc_" + std::to_string(GetCurrentProcessId()) + "\\";
-    ASSERT_TRUE(platform::ForceDirectories(machine_->Files(), support_));
+        machine_->FileSystem().TempFolder() + "qm_loc_" + std::to_string(GetCurrentProcessId()) + "\\";
+    ASSERT_TRUE(platform::ForceDirectories(machine_->FileSystem(), support_));
     engine_.startup.SupportFolder = support_;
     engine_.startup.ExeBaseName = "setup";
     engine_.payload.matrixTitle = "Sample";
@@ -35,14 +35,14 @@ class Win32LocalizationTest : public ::testing::Test {
     engine_.variables.DefineVariable("MAINTENANCE", "FALSE", "Test");
   }
   void TearDown() override {
-    for (const auto& entry : machine_->Files().List(support_)) {
-      machine_->Files().DeleteFile(support_ + entry.name);
+    for (const auto& entry : machine_->FileSystem().List(support_)) {
+      machine_->FileSystem().DeleteFile(support_ + entry.name);
     }
-    machine_->Files().RemoveDirectory(support_);
+    machine_->FileSystem().RemoveDirectory(support_);
   }
 
   void Write(const std::string& name, const std::string& bytes) {
-    ASSERT_TRUE(platform::WriteWholeFile(machine_->Files(), support_ + name, bytes));
+    ASSERT_TRUE(platform::WriteWholeFile(machine_->FileSystem(), support_ + name, bytes));
   }
 
   void RunLine(size_t index) { Dispatch(engine_, index); }
@@ -153,7 +153,7 @@ TEST_F(Win32LocalizationTest, TheMultilingualExampleRunsInGerman) {
   EXPECT_NE(shown[1].find(L"Press OK to finish the setup."), std::wstring::npos) << shown[1];
   EXPECT_EQ(shown[2].rfind(L"Setup: ", 0), 0u) << shown[2];
   EXPECT_NE(shown[2].find(L"Goodbye from Sample Tools"), std::wstring::npos) << shown[2];
-  auto saved = platform::ReadWholeFile(machine_->Files(), support_ + "sample-selections.dat");
+  auto saved = platform::ReadWholeFile(machine_->FileSystem(), support_ + "sample-selections.dat");
   ASSERT_TRUE(saved);
   EXPECT_NE(saved->find("\r\nGREETING\r\nWillkommen bei Beispielwerkzeuge\r\n"), std::string::npos);
 }

@@ -22,9 +22,9 @@ std::string NarrowAcp(const wchar_t* text) {
 }
 
 TEST_F(Win32ProcessTest, ModulePathIsThisProgram) {
-  std::string path = platform_->Self().ModulePath();
+  std::string path = platform_->Process().ModulePath();
   EXPECT_TRUE(SameText(ExtractFileName(path), "win32_tests.exe")) << path;
-  EXPECT_TRUE(FileExists(platform_->Files(), path)) << path;
+  EXPECT_TRUE(FileExists(platform_->FileSystem(), path)) << path;
 }
 
 constexpr char kReportSwitch[] = "--qm-report-module-path=";
@@ -32,11 +32,11 @@ constexpr char kReportSwitch[] = "--qm-report-module-path=";
 // A copy of this program in a folder whose name the code page cannot hold
 // reports its module path; the long form would carry a '?' for the letter.
 TEST_F(Win32ProcessTest, ModulePathOutsideTheCodePageTakesTheShortForm) {
-  for (const auto& argument : platform_->Self().Arguments()) {
+  for (const auto& argument : platform_->Process().Arguments()) {
     if (StartsWith(argument, kReportSwitch)) {
       // The copy, started by the test below: report and stop.
-      WriteWholeFile(platform_->Files(), argument.substr(std::size(kReportSwitch) - 1),
-                     platform_->Self().ModulePath());
+      WriteWholeFile(platform_->FileSystem(), argument.substr(std::size(kReportSwitch) - 1),
+                     platform_->Process().ModulePath());
       return;
     }
   }
@@ -69,7 +69,7 @@ TEST_F(Win32ProcessTest, ModulePathOutsideTheCodePageTakesTheShortForm) {
   CloseHandle(child.hThread);
   CloseHandle(child.hProcess);
 
-  auto reported = ReadWholeFile(platform_->Files(), NarrowAcp(report.c_str()));
+  auto reported = ReadWholeFile(platform_->FileSystem(), NarrowAcp(report.c_str()));
   std::wstring longForm(MAX_PATH, L'\0');
   if (reported) {
     longForm.resize(GetLongPathNameW(win32::Widen(*reported).c_str(), longForm.data(), MAX_PATH));
@@ -84,7 +84,7 @@ TEST_F(Win32ProcessTest, ModulePathOutsideTheCodePageTakesTheShortForm) {
 }
 
 TEST_F(Win32ProcessTest, ArgumentsAreTheCommandLineWithoutTheProgram) {
-  Process& self = platform_->Self();
+  Process& self = platform_->Process();
   std::vector<std::string> expected;
   for (int i = 1; i < __argc; ++i) expected.push_back(NarrowAcp(__wargv[i]));
   EXPECT_EQ(self.Arguments(), expected);
@@ -92,7 +92,7 @@ TEST_F(Win32ProcessTest, ArgumentsAreTheCommandLineWithoutTheProgram) {
 }
 
 TEST_F(Win32ProcessTest, LibrariesLoadAndResolve) {
-  Libraries& libs = platform_->Libs();
+  Libraries& libs = platform_->Libraries();
   Libraries::Handle kernel = libs.Load("kernel32.dll");
   ASSERT_NE(kernel, nullptr);
   EXPECT_NE(libs.Symbol(kernel, "GetTickCount"), nullptr);
@@ -104,7 +104,7 @@ TEST_F(Win32ProcessTest, LibrariesLoadAndResolve) {
 }
 
 TEST_F(Win32ProcessTest, TerminateSelfEndsWithTheCode) {
-  EXPECT_EXIT(platform_->Self().TerminateSelf(7), ::testing::ExitedWithCode(7), "");
+  EXPECT_EXIT(platform_->Process().TerminateSelf(7), ::testing::ExitedWithCode(7), "");
 }
 
 }  // namespace

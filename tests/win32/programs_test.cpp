@@ -15,7 +15,7 @@ constexpr char kWaitSwitch[] = "--qm-wait-to-be-ended";
 class Win32ProgramsTest : public ::testing::Test {
  protected:
   std::unique_ptr<Platform> platform_ = CreatePlatform();
-  Programs& Apps() { return platform_->Apps(); }
+  Programs& Apps() { return platform_->Programs(); }
 
   bool Lists(uint32_t id) {
     auto processes = Apps().Processes();
@@ -37,7 +37,7 @@ TEST_F(Win32ProgramsTest, TheProcessListHoldsThisProgram) {
 
 // A copy of this program started to wait is ended from outside.
 TEST_F(Win32ProgramsTest, AProcessIsMadeToEndItself) {
-  for (const std::string& argument : platform_->Self().Arguments()) {
+  for (const std::string& argument : platform_->Process().Arguments()) {
     if (argument == kWaitSwitch) {
       Sleep(60000);
       return;
@@ -94,7 +94,7 @@ TEST_F(Win32ProgramsTest, TopLevelWindowsAreListedAndAskedToClose) {
   EXPECT_TRUE(listed);
   Apps().PostClose(reinterpret_cast<WindowHandle>(window));
   EXPECT_EQ(closes, 0);  // posted, not sent
-  platform_->Ui().ProcessMessages(false);
+  platform_->MessageLoop().ProcessMessages(false);
   EXPECT_EQ(closes, 1);
   DestroyWindow(window);
 }

@@ -29,7 +29,7 @@ class Win32QueryTest : public ::testing::Test {
  protected:
   Win32QueryTest() : platform_(platform::CreatePlatform()), engine_(*platform_) {
     engine_.program.AddParameterBlock(engine_.payload.parameters);
-    engine_.startup.TempFolder = engine_.Files().TempFolder();
+    engine_.startup.TempFolder = engine_.FileSystem().TempFolder();
   }
 
   std::string Query(const std::string& command, const std::vector<std::string>& parameters) {
@@ -197,14 +197,14 @@ TEST_F(Win32QueryTest, EnvironmentProcessesServicesAndDisks) {
 
   std::string temporary = Query("Get Temporary File", {"R"});
   EXPECT_TRUE(StartsWithText(temporary, engine_.startup.TempFolder + "tul")) << temporary;
-  auto entry = engine_.Files().Stat(temporary);
+  auto entry = engine_.FileSystem().Stat(temporary);
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->size, 0u);
-  engine_.Files().DeleteFile(temporary);
+  engine_.FileSystem().DeleteFile(temporary);
 }
 
 TEST_F(Win32QueryTest, RegistryValuesOfEveryType) {
-  platform::Registry& reg = engine_.Machine().Reg();
+  platform::Registry& reg = engine_.Machine().Registry();
   const std::string key = "Software\\QuillmarkTest\\Queries";
   ASSERT_TRUE(
       reg.CreateKey(platform::RootKey::kCurrentUser, key, platform::RegistryView::kDefault));
@@ -246,49 +246,49 @@ TEST_F(Win32QueryTest, FileVersionsThroughTheVersionApi) {
   // An image the sandbox machine writes is a real one for the system too.
   const std::string made = TempPath("quillmark-versioned.dll");
   ASSERT_TRUE(platform::WriteWholeFile(
-      engine_.Files(), made,
+      engine_.FileSystem(), made,
       platform::MakeVersionedPe(platform::VersionFromText("1.2.3.4", 0x04B00409), true)));
   EXPECT_EQ(Query("Get File Version", {made, "R"}), "1.2.3.4");
   EXPECT_EQ(Query("Check File Version", {"R", made, "FALSE", "", "1.2.3.3"}), "TRUE");
   EXPECT_EQ(Query("Check File Version", {"R", made, "TRUE", kernel, ""}), "FALSE");
   EXPECT_EQ(Query("Does File/Folder Exist", {"R", made, "TRUE"}), "TRUE");
-  engine_.Files().DeleteFile(made);
+  engine_.FileSystem().DeleteFile(made);
   EXPECT_EQ(Query("Get File Version", {made, "R"}), "0.0.0.0");
 }
 
 TEST_F(Win32QueryTest, DocumentsThroughTheSystemsFiles) {
   const std::string ini = TempPath("quillmark-test.ini");
-  ASSERT_TRUE(platform::WriteWholeFile(engine_.Files(), ini,
+  ASSERT_TRUE(platform::WriteWholeFile(engine_.FileSystem(), ini,
                                        "[Main]\r\nName = \"Acme Tools\"\r\nPath=C:\\a=b\r\n"));
   EXPECT_EQ(Query("Get INI File Settings", {"R", ini, "main", "NAME"}), "Acme Tools");
   EXPECT_EQ(Query("Get INI File Settings", {"R", ini, "Main", "Path"}), "C:\\a=b");
   EXPECT_EQ(Query("Get INI File Settings", {"R", ini, "Main", "Missing"}), "");
-  engine_.Files().DeleteFile(ini);
+  engine_.FileSystem().DeleteFile(ini);
 
   const std::string text = TempPath("quillmark-test.txt");
-  engine_.Files().DeleteFile(text);
+  engine_.FileSystem().DeleteFile(text);
   RunScriptLine(engine_, AddScriptLine(engine_.payload, "Write to Text File", {text, "one", "FALSE"}));
   RunScriptLine(engine_, AddScriptLine(engine_.payload, "Write to Text File", {text, "two", "FALSE"}));
-  EXPECT_EQ(platform::ReadWholeFile(engine_.Files(), text), "one\r\ntwo\r\n");
+  EXPECT_EQ(platform::ReadWholeFile(engine_.FileSystem(), text), "one\r\ntwo\r\n");
   EXPECT_EQ(Query("Read from Text File", {"#READALL\\" + text, "R", ""}), "one$NEWLINE$two");
-  engine_.Files().DeleteFile(text);
+  engine_.FileSystem().DeleteFile(text);
 
   const std::string xml = TempPath("quillmark-test.xml");
   ASSERT_TRUE(platform::WriteWholeFile(
-      engine_.Files(), xml, "<c><s><add k=\"a\" v=\"1\"/><add k=\"b\" v=\"2\"/></s></c>"));
+      engine_.FileSystem(), xml, "<c><s><add k=\"a\" v=\"1\"/><add k=\"b\" v=\"2\"/></s></c>"));
   EXPECT_EQ(Query("Get XML File Settings", {"R", xml, "c\\s\\add", "v"}), "2$NEWLINE$1");
   EXPECT_EQ(Query("Evaluate XPath Query", {xml, "s + add[@k='b']/@v", "R", "2"}), "2");
-  engine_.Files().DeleteFile(xml);
+  engine_.FileSystem().DeleteFile(xml);
 }
 
 TEST_F(Win32QueryTest, FindAllFilesThroughTheSystemsListings) {
   const std::string root = TempPath("quillmark find");
   // One folder per level: the system lists a folder in its own order.
   for (const char* folder : {"", "\\A", "\\A\\Sub"}) {
-    ASSERT_TRUE(platform::ForceDirectories(engine_.Files(), root + folder));
+    ASSERT_TRUE(platform::ForceDirectories(engine_.FileSystem(), root + folder));
   }
   for (const char* file : {"\\f1.txt", "\\a.log", "\\A\\y.txt", "\\A\\Sub\\z.txt"}) {
-    ASSERT_TRUE(platform::WriteWholeFile(engine_.Files(), root + file, "x"));
+    ASSERT_TRUE(platform::WriteWholeFile(engine_.FileSystem(), root + file, "x"));
   }
   engine_.startup.SilentMode = true;
   for (const char* name : {"ZELK_IsCancelled", "ABORTEDONERROR"}) {
@@ -300,10 +300,10 @@ TEST_F(Win32QueryTest, FindAllFilesThroughTheSystemsListings) {
                 "\\f1.txt\"");
   EXPECT_EQ(Query("Find All Files", {root + "\\*.log", "FALSE", "FALSE", "R"}), q + "\\a.log\"");
   for (const char* file : {"\\f1.txt", "\\a.log", "\\A\\y.txt", "\\A\\Sub\\z.txt"}) {
-    engine_.Files().DeleteFile(root + file);
+    engine_.FileSystem().DeleteFile(root + file);
   }
   for (const char* folder : {"\\A\\Sub", "\\A", ""}) {
-    engine_.Files().RemoveDirectory(root + folder);
+    engine_.FileSystem().RemoveDirectory(root + folder);
   }
 }
 

@@ -24,7 +24,7 @@ class Win32RegistryTest : public ::testing::Test {
     reg().DeleteKey(RootKey::kCurrentUser, kTestRoot, RegistryView::kDefault, false);
   }
 
-  Registry& reg() { return platform_->Reg(); }
+  Registry& reg() { return platform_->Registry(); }
   std::string Sub(const std::string& name) const { return testKey_ + "\\" + name; }
 
   std::unique_ptr<Platform> platform_ = CreatePlatform();
@@ -74,7 +74,7 @@ TEST_F(Win32RegistryTest, EveryValueTypeRoundTrips) {
 }
 
 TEST_F(Win32RegistryTest, CodePageTextRoundTrips) {
-  if (platform_->System().AnsiCodePage() != 1252) GTEST_SKIP() << "needs code page 1252";
+  if (platform_->SystemInfo().AnsiCodePage() != 1252) GTEST_SKIP() << "needs code page 1252";
   auto value = RegistryValue::MultiString({"caf\xE9", "\x80 5"});
   ASSERT_TRUE(
       reg().SetValue(RootKey::kCurrentUser, testKey_, "na\xEFve", value, RegistryView::kDefault));
@@ -111,7 +111,7 @@ TEST_F(Win32RegistryTest, KeysAndValuesComeAndGo) {
 
 // On 64-bit Windows, HKLM\Software has a separate 32-bit branch.
 TEST_F(Win32RegistryTest, ViewsSeparateTheMachineSoftwareBranch) {
-  if (!platform_->System().Is64BitWindows()) GTEST_SKIP() << "one view only";
+  if (!platform_->SystemInfo().Is64BitWindows()) GTEST_SKIP() << "one view only";
   const RootKey hklm = RootKey::kLocalMachine;
   if (!reg().CreateKey(hklm, testKey_, RegistryView::k32)) GTEST_SKIP() << "no write access";
   EXPECT_TRUE(reg().KeyExists(hklm, testKey_, RegistryView::k32));

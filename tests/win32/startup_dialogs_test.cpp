@@ -98,15 +98,15 @@ TEST(StartupDialogsTest, TheProgressFormTakesThePackagesPicture) {
   forms->Show("");
   EXPECT_TRUE(IsWindowVisible(form));
   EXPECT_EQ(testing::TextOf(ChildOf(form, L"Static")), "Preparing.");
-  const std::string png = machine->Files().TempFolder() + "qm_picture_" +
+  const std::string png = machine->FileSystem().TempFolder() + "qm_picture_" +
                           std::to_string(GetCurrentProcessId()) + ".png";
   ASSERT_TRUE(
-      WriteWholeFile(machine->Files(), png,
+      WriteWholeFile(machine->FileSystem(), png,
                      testing::EncodeImage(GUID_ContainerFormatPng, 32, 32, RGB(10, 200, 30))));
   forms->ReloadPicture(png);
   // A file that is no picture leaves the one shown.
   forms->ReloadPicture(png + ".missing");
-  machine->Files().DeleteFile(png);
+  machine->FileSystem().DeleteFile(png);
   forms->SetRange(0, 4, 1);
   forms->Advance();
   testing::Pump();

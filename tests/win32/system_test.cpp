@@ -14,7 +14,7 @@ class Win32SystemTest : public ::testing::Test {
 };
 
 TEST_F(Win32SystemTest, ShellFoldersComeWithoutTrailingBackslash) {
-  ShellFolders& shell = platform_->Shell();
+  ShellFolders& shell = platform_->ShellFolders();
   for (int csidl : {kCsidlProgramFiles, kCsidlWindows, kCsidlCommonAppData, kCsidlPersonal}) {
     std::string folder = shell.FolderPath(csidl);
     ASSERT_FALSE(folder.empty()) << csidl;
@@ -24,18 +24,18 @@ TEST_F(Win32SystemTest, ShellFoldersComeWithoutTrailingBackslash) {
 }
 
 TEST_F(Win32SystemTest, AnUnknownProductIsUnknownToWindowsInstaller) {
-  WindowsInstaller& installer = platform_->Installer();
+  WindowsInstaller& installer = platform_->WindowsInstaller();
   const std::string product = "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}";
   EXPECT_EQ(installer.ProductState(product), kProductUnknown);
   EXPECT_FALSE(installer.ProductInfo(product, "PackageCode"));
 }
 
 TEST_F(Win32SystemTest, TheSystemDriveIsAFixedDisk) {
-  EXPECT_EQ(platform_->Files().DriveType("C:\\Windows\\"), kDriveFixed);
+  EXPECT_EQ(platform_->FileSystem().DriveType("C:\\Windows\\"), kDriveFixed);
 }
 
 TEST_F(Win32SystemTest, VersionAndBitnessDescribeThisMachine) {
-  SystemInfo& system = platform_->System();
+  SystemInfo& system = platform_->SystemInfo();
   WindowsVersion version = system.Version();
   EXPECT_TRUE(version.IsNT());
   EXPECT_TRUE(version.AtLeast(5, 0)) << version.major << "." << version.minor;
@@ -53,7 +53,7 @@ TEST_F(Win32SystemTest, VersionAndBitnessDescribeThisMachine) {
 }
 
 TEST_F(Win32SystemTest, EnvironmentRoundTrip) {
-  Environment& env = platform_->Env();
+  Environment& env = platform_->Environment();
   const std::string name = "QUILLMARK_TEST_VARIABLE";
   ASSERT_TRUE(env.Set(name, "value"));
   EXPECT_EQ(env.Get("quillmark_test_variable"), "value") << "names ignore letter case";
@@ -76,7 +76,7 @@ TEST_F(Win32SystemTest, EnvironmentRoundTrip) {
 }
 
 TEST_F(Win32SystemTest, ClockAdvancesAndReadsAPlausibleDate) {
-  Clock& clock = platform_->Time();
+  Clock& clock = platform_->Clock();
   uint32_t before = clock.TickCount();
   clock.Sleep(20);
   EXPECT_NE(clock.TickCount(), before);

@@ -18,7 +18,7 @@ namespace {
 // Dialog layout measures fonts and adapts to themes, glass and DPI.
 TEST(Win32UserInterfaceTest, DisplayTraitsAndFontMeasures) {
   auto platform = CreatePlatform();
-  UserInterface& ui = platform->Ui();
+  DialogWindows& ui = platform->DialogWindows();
   const DisplayTraits display = ui.Display();
   EXPECT_GT(display.dpi, 0);
   const FontMetrics small = ui.MeasureFont("Tahoma", -11, false);
@@ -31,8 +31,7 @@ TEST(Win32UserInterfaceTest, DisplayTraitsAndFontMeasures) {
 
 TEST(Win32UserInterfaceTest, StartupFormsShowProgress) {
   auto platform = CreatePlatform();
-  UserInterface& ui = platform->Ui();
-  auto forms = ui.CreateStartupForms("Quillmark Wizard", "Preparing.");
+  auto forms = platform->DialogWindows().CreateStartupForms("Quillmark Wizard", "Preparing.");
   HWND form = reinterpret_cast<HWND>(forms->ProgressWindow());
   if (!form) GTEST_SKIP() << "no display to open windows on";
   forms->Show("C:\\no\\such\\splash.bmp");
@@ -50,10 +49,10 @@ TEST(Win32UserInterfaceTest, StartupFormsShowProgress) {
   EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 10);
   // Waiting returns once a message arrives, and the pump drains the queue.
   ASSERT_TRUE(PostMessageW(form, WM_APP, 0, 0));
-  ui.ProcessMessages(true);
+  platform->MessageLoop().ProcessMessages(true);
   MSG left;
   EXPECT_FALSE(PeekMessageW(&left, nullptr, 0, 0, PM_NOREMOVE));
-  ui.ProcessMessages(false);
+  platform->MessageLoop().ProcessMessages(false);
 
   forms->Close();
   EXPECT_FALSE(IsWindow(form));
@@ -62,7 +61,7 @@ TEST(Win32UserInterfaceTest, StartupFormsShowProgress) {
 
 TEST(Win32UserInterfaceTest, AWakeUpFromAnotherThreadEndsTheWait) {
   auto platform = CreatePlatform();
-  UserInterface& ui = platform->Ui();
+  MessageLoop& ui = platform->MessageLoop();
   ui.ProcessMessages(false);
   // Posted before the wait: the wait returns at once.
   std::thread([&ui] { ui.WakeUp(); }).join();
@@ -101,14 +100,14 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
 
 TEST(Win32UserInterfaceTest, SplashTakesThePictureSize) {
   auto platform = CreatePlatform();
-  auto forms = platform->Ui().CreateStartupForms("Quillmark Wizard", "Preparing.");
+  auto forms = platform->DialogWindows().CreateStartupForms("Quillmark Wizard", "Preparing.");
   HWND form = reinterpret_cast<HWND>(forms->ProgressWindow());
   if (!form) GTEST_SKIP() << "no display to open windows on";
-  std::string bitmap = platform->Files().TempFolder() + "qm_splash_" +
+  std::string bitmap = platform->FileSystem().TempFolder() + "qm_splash_" +
                        std::to_string(GetCurrentProcessId()) + ".bmp";
-  ASSERT_TRUE(WriteWholeFile(platform->Files(), bitmap, TinyBitmap()));
+  ASSERT_TRUE(WriteWholeFile(platform->FileSystem(), bitmap, TinyBitmap()));
   forms->Show(bitmap);
-  platform->Files().DeleteFile(bitmap);
+  platform->FileSystem().DeleteFile(bitmap);
 
   std::vector<HWND> windows;
   EnumThreadWindows(GetCurrentThreadId(), CollectWindow, reinterpret_cast<LPARAM>(&windows));
@@ -127,7 +126,7 @@ TEST(Win32UserInterfaceTest, SplashTakesThePictureSize) {
 
 TEST(Win32UserInterfaceTest, TheLanguageDialogOffersThePackagesLanguages) {
   auto platform = CreatePlatform();
-  UserInterface& ui = platform->Ui();
+  Questions& ui = platform->Questions();
   LanguageDialog dialog{"Select Setup Language",
                         "Please select the language to use during the installation:",
                         "&OK",
@@ -167,7 +166,7 @@ TEST(Win32UserInterfaceTest, TheLanguageDialogOffersThePackagesLanguages) {
 
 TEST(Win32UserInterfaceTest, TimersTickWhileMessagesAreProcessed) {
   auto platform = CreatePlatform();
-  UserInterface& ui = platform->Ui();
+  MessageLoop& ui = platform->MessageLoop();
   int ticks = 0;
   TimerId timer = 0;
   timer = ui.StartTimer(10, [&] {
@@ -183,7 +182,8 @@ TEST(Win32UserInterfaceTest, TimersTickWhileMessagesAreProcessed) {
 
 TEST(Win32UserInterfaceTest, AWindowGoesToTheTrayAndComesBack) {
   auto platform = CreatePlatform();
-  UserInterface& ui = platform->Ui();
+  Notifications& ui = platform->Notifications();
+  DialogWindows& windows = platform->DialogWindows();
   HWND window = CreateWindowExW(0, L"STATIC", L"Setup", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
                                 200, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!window) GTEST_SKIP() << "no display to open windows on";
@@ -192,9 +192,9 @@ TEST(Win32UserInterfaceTest, AWindowGoesToTheTrayAndComesBack) {
   ui.ShowBalloon({"Done", "Finished", BalloonIcon::kInfo, 10000, false});
   ui.SetTaskbarState(handle, TaskbarState::kPaused);
   ui.SetTaskbarOverlay(handle, true, "Setup");
-  ui.HideWindow(handle);
+  windows.HideWindow(handle);
   EXPECT_FALSE(IsWindowVisible(window));
-  ui.RestoreWindow(handle);
+  windows.RestoreWindow(handle);
   EXPECT_TRUE(IsWindowVisible(window));
   ui.SetTaskbarOverlay(handle, false, "");
   ui.SetTaskbarState(handle, TaskbarState::kNormal);

@@ -46,7 +46,7 @@ class WizardScreensTest : public ::testing::Test {
     machine_ = CreatePlatform();
     engine_ = std::make_unique<Engine>(*machine_);
     engine_->startup.SilentMode = false;
-    support_ = machine_->Files().TempFolder() + "qm_wizard_" +
+    support_ = machine_->FileSystem().TempFolder() + "qm_wizard_" +
                std::to_string(GetCurrentProcessId()) + "\\";
     CreateDirectoryW(std::wstring(support_.begin(), support_.end()).c_str(), nullptr);
     Write("license.txt", ReadExample("support\\license.txt"));
@@ -73,7 +73,7 @@ class WizardScreensTest : public ::testing::Test {
   void TearDown() override {
     for (const char* name : {"license.txt", "welcome.dfm", "welcome.dfm.tulf", "licence.dfm",
                              "licence.dfm.tulf", "folder.dfm", "folder.dfm.tulf"}) {
-      machine_->Files().DeleteFile(support_ + name);
+      machine_->FileSystem().DeleteFile(support_ + name);
     }
     RemoveDirectoryW(std::wstring(support_.begin(), support_.end()).c_str());
   }
@@ -81,11 +81,11 @@ class WizardScreensTest : public ::testing::Test {
   std::string ReadExample(const std::string& name) {
     std::string path = "Z:";
     for (const char* c = QM_SOURCE_DIR; *c; ++c) path += *c == '/' ? '\\' : *c;
-    return ReadWholeFile(machine_->Files(), path + "\\examples\\wizard\\" + name).value_or("");
+    return ReadWholeFile(machine_->FileSystem(), path + "\\examples\\wizard\\" + name).value_or("");
   }
 
   void Write(const std::string& name, const std::string& bytes) {
-    ASSERT_TRUE(WriteWholeFile(machine_->Files(), support_ + name, bytes)) << name;
+    ASSERT_TRUE(WriteWholeFile(machine_->FileSystem(), support_ + name, bytes)) << name;
   }
 
   // Prepares the page and opens its window.

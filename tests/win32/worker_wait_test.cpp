@@ -25,7 +25,7 @@ TEST(Win32WorkerWaitTest, AnInteractiveWaitEndsWhenTheWorkerEnds) {
   engine.startup.SilentMode = false;
   for (int round = 0; round < 3; ++round) {
     auto worker = std::make_shared<SleepingWorker>();
-    worker->Start(machine->Ui());
+    worker->Start(machine->MessageLoop());
     WorkerWaitOptions options;
     options.cancelTag = "Cancel at Find-Files Time";
     EXPECT_EQ(WaitForWorker(engine, *worker, options), WaitOutcome::kCompleted);

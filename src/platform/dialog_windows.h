@@ -1,15 +1,16 @@
-// What the engine asks the user. The win32 machine shows real windows; the
-// sandbox answers from its answers file and writes every question to the
-// journal.
-#ifndef QUILLMARK_PLATFORM_USER_INTERFACE_H
-#define QUILLMARK_PLATFORM_USER_INTERFACE_H
+// The windows the engine shows: a wizard dialog's window, the start-up
+// forms, and what the links of a dialog page start. The win32 machine makes
+// real windows; the sandbox journals them and acts for the user from its
+// answers file.
+#ifndef QUILLMARK_PLATFORM_DIALOG_WINDOWS_H
+#define QUILLMARK_PLATFORM_DIALOG_WINDOWS_H
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/window_handle.h"
 
 namespace qm {
 class Component;
@@ -17,35 +18,6 @@ class DialogForm;
 }  // namespace qm
 
 namespace qm::platform {
-
-using WindowHandle = uintptr_t;
-
-// Message box styles and answers, with the values Windows uses.
-enum MessageBoxStyle : uint32_t {
-  kMbOk = 0x0,
-  kMbOkCancel = 0x1,
-  kMbAbortRetryIgnore = 0x2,
-  kMbYesNoCancel = 0x3,
-  kMbYesNo = 0x4,
-  kMbRetryCancel = 0x5,
-  kMbIconError = 0x10,
-  kMbIconQuestion = 0x20,
-  kMbIconWarning = 0x30,
-  kMbIconInformation = 0x40,
-  kMbDefButton2 = 0x100,
-  kMbDefButton3 = 0x200,
-  kMbTopMost = 0x40000,
-};
-
-enum MessageBoxResult : int {
-  kIdOk = 1,
-  kIdCancel = 2,
-  kIdAbort = 3,
-  kIdRetry = 4,
-  kIdIgnore = 5,
-  kIdYes = 6,
-  kIdNo = 7,
-};
 
 // What the user does on a wizard dialog's window. The window reports each
 // action here; the core writes the new value into the dialog model, runs the
@@ -136,14 +108,6 @@ class DialogWindow {
   virtual WindowBounds Bounds() = 0;
 };
 
-// An item of a popup menu.
-struct MenuItem {
-  std::string name;     // the item's component name
-  std::string caption;  // "&" marks the access key; "-" is a separator
-  int imageIndex = -1;
-  bool visible = true;
-};
-
 // The splash and progress forms shown while the package is prepared.
 class StartupForms {
  public:
@@ -173,99 +137,29 @@ struct FontMetrics {
   int lineHeight = 0;
 };
 
-// The "Select Setup Language" dialog: a prompt, a drop-down list of
-// languages, OK and Cancel.
-struct LanguageDialog {
-  std::string caption;
-  std::string prompt;
-  std::string okText;
-  std::string cancelText;
-  std::vector<std::string> languages;
-  size_t selected = 0;
-  // The dialog has two icons, one for Windows XP and later, one for older.
-  bool modernIcon = true;
-};
-
-// The progress states of a taskbar button.
-enum class TaskbarState { kNormal, kIndeterminate, kError, kPaused };
-
-enum class BalloonIcon { kNone, kInfo, kWarning, kError };
-
-struct Balloon {
-  std::string title;
-  std::string text;
-  BalloonIcon icon = BalloonIcon::kNone;
-  uint32_t milliseconds = 10000;
-  // Systems before Windows Me show balloons through a separate component.
-  bool legacy = false;
-};
-
-using TimerId = uint32_t;
-
-class UserInterface {
+class DialogWindows {
  public:
-  virtual ~UserInterface() = default;
-  virtual int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
-                         uint32_t style) = 0;
-  // A folder picker; nothing when the user cancels.
-  virtual std::optional<std::string> BrowseForFolder(WindowHandle owner, const std::string& title,
-                                                     const std::string& initialFolder) = 0;
+  virtual ~DialogWindows() = default;
   // The window of a pooled dialog, hidden until shown; it reports the
   // user's actions to `events`. Both outlive the window.
   virtual std::unique_ptr<DialogWindow> CreateDialogWindow(DialogForm& form,
                                                            DialogEvents& events) = 0;
-  // A popup menu at (x, y) on the screen; the index of the chosen item, or
-  // nothing when the menu is dismissed.
-  virtual std::optional<size_t> PopupMenu(WindowHandle owner, const std::vector<MenuItem>& items,
-                                          int x, int y) = 0;
+  virtual std::unique_ptr<StartupForms> CreateStartupForms(const std::string& caption,
+                                                           const std::string& text) = 0;
+  virtual DisplayTraits Display() = 0;
+  // A font by face name and height in pixels (negative: character height,
+  // as fonts are designed).
+  virtual FontMetrics MeasureFont(const std::string& face, int height, bool bold) = 0;
+  // Hides a window; brings one back to the top, restored and in front.
+  virtual void HideWindow(WindowHandle window) = 0;
+  virtual void RestoreWindow(WindowHandle window) = 0;
+
   // What the links of a dialog page start: a sound played without waiting,
   // a program started from its command line, a document or address opened
   // by the shell; each shown normally. False when it could not start.
   virtual bool PlaySound(const std::string& path) = 0;
   virtual bool StartProgram(const std::string& commandLine) = 0;
   virtual bool OpenWithShell(const std::string& target) = 0;
-  virtual std::unique_ptr<StartupForms> CreateStartupForms(const std::string& caption,
-                                                           const std::string& text) = 0;
-  // Processes pending window messages; with `wait`, first waits for one.
-  // Timers that are due run here.
-  virtual void ProcessMessages(bool wait) = 0;
-  virtual DisplayTraits Display() = 0;
-  // A font by face name and height in pixels (negative: character height,
-  // as fonts are designed).
-  virtual FontMetrics MeasureFont(const std::string& face, int height, bool bold) = 0;
-  // Ends a wait for a message of the thread that created this interface (the
-  // main thread): a worker thread calls it when it ends. Safe from any
-  // thread; a wake-up that comes before the wait ends that wait at once.
-  virtual void WakeUp() = 0;
-
-  // The chosen entry of the language dialog, or nothing when the user
-  // cancels. Modal.
-  virtual std::optional<size_t> ChooseLanguage(const LanguageDialog& dialog) = 0;
-
-  // The setup's icon in the notification area. `onClick` runs (while
-  // messages are processed) when the user clicks or double-clicks it.
-  virtual void ShowTrayIcon(const std::string& tooltip, std::function<void()> onClick) = 0;
-  virtual void HideTrayIcon() = 0;
-  // A balloon at the tray icon, which must be visible.
-  virtual void ShowBalloon(const Balloon& balloon) = 0;
-
-  // The taskbar button of a window: whether the system offers progress and
-  // overlays on it (Windows 7 and later), its progress state, and the
-  // overlay icon that marks a wizard living in the tray.
-  virtual bool TaskbarAvailable() = 0;
-  virtual void SetTaskbarState(WindowHandle window, TaskbarState state) = 0;
-  // The completed part of the progress on the button, out of `total`.
-  virtual void SetTaskbarProgress(WindowHandle window, uint64_t completed, uint64_t total) = 0;
-  virtual void SetTaskbarOverlay(WindowHandle window, bool on, const std::string& description) = 0;
-
-  // Hides a window; brings one back to the top, restored and in front.
-  virtual void HideWindow(WindowHandle window) = 0;
-  virtual void RestoreWindow(WindowHandle window) = 0;
-
-  // A repeating timer whose ticks run while messages are processed, until
-  // it is stopped (it may stop itself from its tick).
-  virtual TimerId StartTimer(uint32_t milliseconds, std::function<void()> onTick) = 0;
-  virtual void StopTimer(TimerId timer) = 0;
 };
 
 }  // namespace qm::platform

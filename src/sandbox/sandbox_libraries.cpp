@@ -1,0 +1,33 @@
+#include "sandbox/sandbox_libraries.h"
+
+#include <dlfcn.h>
+
+#include "text/text.h"
+#include "text/win_path.h"
+
+namespace qm::platform::sandbox {
+
+Libraries::Handle SandboxLibraries::Load(const std::string& path) {
+  std::string windowsPath = path;
+  if (path.find_first_of("\\/:") == std::string::npos) {
+    // A bare name is looked for beside the program, as Windows looks first.
+    windowsPath = ExtractFilePath(self_.ModulePath()) + path;
+  }
+  std::string host = files_.NativePath(windowsPath);
+  Handle library = host.empty() ? nullptr : ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* reason = host.empty() ? "no such path" : ::dlerror();
+    journal_.Record("Library.NotLoaded", {{"path", windowsPath}, {"reason", reason ? reason : ""}});
+  }
+  return library;
+}
+
+void* SandboxLibraries::Symbol(Handle library, const std::string& name) {
+  return library ? ::dlsym(library, name.c_str()) : nullptr;
+}
+
+void SandboxLibraries::Free(Handle library) {
+  if (library) ::dlclose(library);
+}
+
+}  // namespace qm::platform::sandbox

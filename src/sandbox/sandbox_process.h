@@ -1,0 +1,42 @@
+// The engine's own process on the sandbox machine.
+#ifndef QUILLMARK_SANDBOX_SANDBOX_PROCESS_H
+#define QUILLMARK_SANDBOX_SANDBOX_PROCESS_H
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/process.h"
+#include "sandbox/journal.h"
+#include "sandbox/machine_paths.h"
+
+namespace qm::platform::sandbox {
+
+class SandboxProcess : public Process {
+ public:
+  // `flush` runs before the process ends itself, so that nothing the
+  // machine keeps in memory is lost.
+  SandboxProcess(const MachinePaths& paths, Journal& journal, std::function<void()> flush);
+  std::string ModulePath() override;
+  std::string CommandLine() override;
+  std::vector<std::string> Arguments() override;
+  [[noreturn]] void TerminateSelf(int exitCode) override;
+  void Note(std::string_view event, const NoteFields& fields) override;
+
+ private:
+  std::vector<std::string> HostArguments();
+
+  const MachinePaths& paths_;
+  Journal& journal_;
+  std::function<void()> flush_;
+};
+
+// Builds a Windows command line: the program in quotes, each argument
+// quoted when it is empty or holds blanks or quotes, as the C runtime reads
+// it back.
+std::string WindowsCommandLine(const std::string& program, const std::vector<std::string>& args);
+
+}  // namespace qm::platform::sandbox
+
+#endif
