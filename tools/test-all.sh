@@ -37,7 +37,7 @@ configure_args() {
 
 runs_tests() { [[ $1 != mingw32 ]]; }
 
-declare -A RESULT SECONDS_TAKEN TESTS_PASSED TESTS_FAILED
+declare -A RESULT SECONDS_TAKEN BUILD_SECONDS TESTS_PASSED TESTS_FAILED
 TOTAL_PASSED=0
 TOTAL_FAILED=0
 
@@ -89,6 +89,7 @@ run_build() {
   elif ! cmake --build "$dir" -j "$JOBS" >>"$log" 2>&1; then
     status="build failed"
   fi
+  BUILD_SECONDS[$name]=$((SECONDS - start))
   if [[ $status != ok ]]; then
     grep -E -B2 -A12 'error|Error|CMake Error' "$log" | head -n 80
     echo "(full log: $log)"
@@ -121,8 +122,9 @@ main() {
     if runs_tests "$name" && [[ -n ${TESTS_PASSED[$name]:-} ]]; then
       tests="${TESTS_PASSED[$name]} passed, ${TESTS_FAILED[$name]} failed"
     fi
-    printf '  %-8s %-16s %5s s   %s\n' "$name" "${RESULT[$name]}" "${SECONDS_TAKEN[$name]}" \
-      "$tests"
+    local test_seconds=$((SECONDS_TAKEN[$name] - BUILD_SECONDS[$name]))
+    printf '  %-8s %-16s %5s s (build %4s s, tests %4s s)   %s\n' "$name" "${RESULT[$name]}" \
+      "${SECONDS_TAKEN[$name]}" "${BUILD_SECONDS[$name]}" "$test_seconds" "$tests"
     [[ ${RESULT[$name]} == ok ]] || failed=1
   done
   echo "tests: $TOTAL_PASSED passed, $TOTAL_FAILED failed"
