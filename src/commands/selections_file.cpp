@@ -134,7 +134,7 @@ bool RewriteSelectionVariables(Engine& engine, const std::string& path) {
     return false;
   }
   // Should the rename fail, the new file keeps the data under its own name.
-  return fs.MoveFile(fresh, path);
+  return fs.MoveFile(fresh, path).Ok();
 }
 
 bool ReadSelectionsFile(Engine& engine, const std::string& path, SelectionsReadMode mode,

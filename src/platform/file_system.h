@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/outcome.h"
+
 namespace qm::platform {
 
 enum FileAttribute : uint32_t {
@@ -81,26 +83,27 @@ class File {
   virtual uint64_t Size() = 0;
 };
 
+// The changing calls answer with an Outcome: made, or the system's error.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
   virtual std::optional<uint32_t> GetAttributes(const std::string& path) = 0;
-  virtual bool SetAttributes(const std::string& path, uint32_t attributes) = 0;
+  virtual Outcome SetAttributes(const std::string& path, uint32_t attributes) = 0;
   virtual std::optional<DirectoryEntry> Stat(const std::string& path) = 0;
-  virtual bool SetTimes(const std::string& path, FileTime creation, FileTime access,
+  virtual Outcome SetTimes(const std::string& path, FileTime creation, FileTime access,
                         FileTime write) = 0;
 
   virtual std::unique_ptr<File> Open(const std::string& path, OpenMode mode) = 0;
-  virtual bool DeleteFile(const std::string& path) = 0;
+  virtual Outcome DeleteFile(const std::string& path) = 0;
   // Fails when the target exists and failIfExists is set.
-  virtual bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) = 0;
-  virtual bool MoveFile(const std::string& from, const std::string& to) = 0;
+  virtual Outcome CopyFile(const std::string& from, const std::string& to, bool failIfExists) = 0;
+  virtual Outcome MoveFile(const std::string& from, const std::string& to) = 0;
 
   // One level; fails when the parent is missing or the folder exists.
-  virtual bool CreateDirectory(const std::string& path) = 0;
+  virtual Outcome CreateDirectory(const std::string& path) = 0;
   // Only an empty folder.
-  virtual bool RemoveDirectory(const std::string& path) = 0;
+  virtual Outcome RemoveDirectory(const std::string& path) = 0;
   // Entries of a folder matching a wildcard pattern (`*` and `?`, letter case
   // ignored), without "." and "..", in the order the machine keeps them.
   virtual std::vector<DirectoryEntry> List(const std::string& folder,

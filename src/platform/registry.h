@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/outcome.h"
+
 namespace qm::platform {
 
 enum class RootKey { kClassesRoot, kCurrentUser, kLocalMachine, kUsers, kCurrentConfig };
@@ -59,10 +61,10 @@ class Registry {
   virtual ~Registry() = default;
   virtual bool KeyExists(RootKey root, const std::string& key, RegistryView view) = 0;
   // Creates the key and its missing parents; true when it exists afterwards.
-  virtual bool CreateKey(RootKey root, const std::string& key, RegistryView view) = 0;
+  virtual Outcome CreateKey(RootKey root, const std::string& key, RegistryView view) = 0;
   // Deletes a key; with `recursive` its subkeys too, otherwise only a key
   // without subkeys.
-  virtual bool DeleteKey(RootKey root, const std::string& key, RegistryView view,
+  virtual Outcome DeleteKey(RootKey root, const std::string& key, RegistryView view,
                          bool recursive) = 0;
   virtual std::vector<std::string> SubKeys(RootKey root, const std::string& key,
                                            RegistryView view) = 0;
@@ -71,9 +73,9 @@ class Registry {
   virtual std::optional<RegistryValue> GetValue(RootKey root, const std::string& key,
                                                 const std::string& name, RegistryView view) = 0;
   // Fails when the key does not exist.
-  virtual bool SetValue(RootKey root, const std::string& key, const std::string& name,
+  virtual Outcome SetValue(RootKey root, const std::string& key, const std::string& name,
                         const RegistryValue& value, RegistryView view) = 0;
-  virtual bool DeleteValue(RootKey root, const std::string& key, const std::string& name,
+  virtual Outcome DeleteValue(RootKey root, const std::string& key, const std::string& name,
                            RegistryView view) = 0;
 };
 

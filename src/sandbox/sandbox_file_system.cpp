@@ -67,42 +67,71 @@ class HostFile : public File {
 
 bool StatPath(const std::string& host, struct stat* st) { return ::stat(host.c_str(), st) == 0; }
 
+// The error Windows reports for what the host's call failed with.
+Outcome FromErrno(int error) {
+  switch (error) {
+    case 0:
+      return Outcome();
+    case ENOENT:
+      return Outcome(kErrorFileNotFound);
+    case ENOTDIR:
+      return Outcome(kErrorPathNotFound);
+    case EACCES:
+    case EPERM:
+      return Outcome(kErrorAccessDenied);
+    case ENOSPC:
+    case EDQUOT:
+      return Outcome(kErrorDiskFull);
+    case EEXIST:
+      return Outcome(kErrorAlreadyExists);
+    case ENOTEMPTY:
+      return Outcome(kErrorDirectoryNotEmpty);
+    case EROFS:
+      return Outcome(kErrorWriteProtect);
+    case ENAMETOOLONG:
+      return Outcome(kErrorInvalidName);
+    case EBUSY:
+    case ETXTBSY:
+      return Outcome(kErrorSharingViolation);
+    default:
+      return Outcome(kErrorInvalidFunction);
+  }
+}
+
+// The host call's outcome: made, or the error of its errno.
+Outcome HostCall(bool made) { return made ? Outcome() : FromErrno(errno); }
+
 bool IsDirectory(const std::string& host) {
   struct stat st;
   return StatPath(host, &st) && S_ISDIR(st.st_mode);
 }
 
-bool IsRegularFile(const std::string& host) {
+Outcome SetWriteBits(const std::string& host, bool writable) {
   struct stat st;
-  return StatPath(host, &st) && !S_ISDIR(st.st_mode);
-}
-
-bool SetWriteBits(const std::string& host, bool writable) {
-  struct stat st;
-  if (!StatPath(host, &st)) return false;
+  if (!StatPath(host, &st)) return FromErrno(errno);
   mode_t mode = st.st_mode & 07777;
   mode_t newMode = writable ? (mode | S_IWUSR) : (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
-  return newMode == mode || ::chmod(host.c_str(), newMode) == 0;
+  return HostCall(newMode == mode || ::chmod(host.c_str(), newMode) == 0);
 }
 
-bool CopyBytes(const std::string& from, const std::string& to) {
+// A short write is the disk's or the quota's end: the host's errno says
+// which.
+Outcome CopyBytes(const std::string& from, const std::string& to) {
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
+  if (in < 0) return FromErrno(errno);
   int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (out < 0) {
+    Outcome refused = FromErrno(errno);
     ::close(in);
-    return false;
+    return refused;
   }
   HostFile source(in), target(out);
   char buffer[65536];
-  bool ok = true;
   while (size_t n = source.Read(buffer, sizeof buffer)) {
-    if (target.Write(buffer, n) != n) {
-      ok = false;
-      break;
-    }
+    errno = 0;
+    if (target.Write(buffer, n) != n) return errno ? FromErrno(errno) : Outcome(kErrorDiskFull);
   }
-  return ok;
+  return Outcome();
 }
 
 FileTime CreationTime(const std::string& host, const struct stat& st) {
@@ -189,17 +218,20 @@ std::optional<uint32_t> SandboxFileSystem::GetAttributes(const std::string& path
   return e->attributes;
 }
 
-bool SandboxFileSystem::SetAttributes(const std::string& path, uint32_t attributes) {
+Outcome SandboxFileSystem::SetAttributes(const std::string& path, uint32_t attributes) {
   auto host = Host(path);
+  if (!host) return Outcome(kErrorInvalidName);
   struct stat st;
-  if (!host || !StatPath(*host, &st)) return false;
+  if (!StatPath(*host, &st)) return FromErrno(errno);
   uint32_t bits = attributes & kSettableAttributes;
   if (!S_ISDIR(st.st_mode)) {
-    if (!SetWriteBits(*host, (bits & kAttrReadOnly) == 0)) return false;
+    if (Outcome changed = SetWriteBits(*host, (bits & kAttrReadOnly) == 0); !changed) {
+      return changed;
+    }
     bits &= ~kAttrReadOnly;
   }
   attributes_.Set(*host, {bits, std::nullopt});
-  return true;
+  return Outcome();
 }
 
 std::optional<DirectoryEntry> SandboxFileSystem::Stat(const std::string& path) {
@@ -213,11 +245,12 @@ std::optional<DirectoryEntry> SandboxFileSystem::Stat(const std::string& path) {
   return StatHost(*host, std::move(name), attributes_.Get(*host));
 }
 
-bool SandboxFileSystem::SetTimes(const std::string& path, FileTime creation, FileTime access,
-                                 FileTime write) {
+Outcome SandboxFileSystem::SetTimes(const std::string& path, FileTime creation, FileTime access,
+                                    FileTime write) {
   auto host = Host(path);
+  if (!host) return Outcome(kErrorInvalidName);
   struct stat st;
-  if (!host || !StatPath(*host, &st)) return false;
+  if (!StatPath(*host, &st)) return FromErrno(errno);
   struct timespec times[2];
   FileTime given[2] = {access, write};
   for (int i = 0; i < 2; ++i) {
@@ -231,9 +264,9 @@ bool SandboxFileSystem::SetTimes(const std::string& path, FileTime creation, Fil
       times[i].tv_nsec = static_cast<long>(ns);
     }
   }
-  if (::utimensat(AT_FDCWD, host->c_str(), times, 0) != 0) return false;
+  if (::utimensat(AT_FDCWD, host->c_str(), times, 0) != 0) return FromErrno(errno);
   if (creation != 0) attributes_.Set(*host, {std::nullopt, creation});
-  return true;
+  return Outcome();
 }
 
 std::unique_ptr<File> SandboxFileSystem::Open(const std::string& path, OpenMode mode) {
@@ -262,28 +295,39 @@ std::unique_ptr<File> SandboxFileSystem::Open(const std::string& path, OpenMode 
   return std::make_unique<HostFile>(fd);
 }
 
-bool SandboxFileSystem::DeleteFile(const std::string& path) {
+Outcome SandboxFileSystem::DeleteFile(const std::string& path) {
   auto host = Host(path);
-  if (!host || !IsRegularFile(*host) || IsReadOnlyFile(*host)) return false;
-  if (::unlink(host->c_str()) != 0) return false;
+  if (!host) return Outcome(kErrorInvalidName);
+  struct stat st;
+  if (!StatPath(*host, &st)) return FromErrno(errno);
+  if (S_ISDIR(st.st_mode) || IsReadOnlyFile(*host)) return Outcome(kErrorAccessDenied);
+  if (::unlink(host->c_str()) != 0) return FromErrno(errno);
   attributes_.Remove(*host);
-  return true;
+  return Outcome();
 }
 
-bool SandboxFileSystem::CopyFile(const std::string& from, const std::string& to,
-                                 bool failIfExists) {
+Outcome SandboxFileSystem::CopyFile(const std::string& from, const std::string& to,
+                                    bool failIfExists) {
   auto source = Host(from);
   auto target = Host(to);
+  if (!source || !target) return Outcome(kErrorInvalidName);
   struct stat st;
-  if (!source || !target || !StatPath(*source, &st) || S_ISDIR(st.st_mode)) return false;
-  if (*source == *target) return false;
+  if (!StatPath(*source, &st)) return FromErrno(errno);
+  if (S_ISDIR(st.st_mode)) return Outcome(kErrorAccessDenied);
+  if (*source == *target) return Outcome(kErrorSharingViolation);
   struct stat existing;
-  if (StatPath(*target, &existing)) {
-    if (failIfExists || S_ISDIR(existing.st_mode) || (existing.st_mode & S_IWUSR) == 0) {
-      return false;
+  const bool existed = StatPath(*target, &existing);
+  if (existed) {
+    if (failIfExists) return Outcome(kErrorFileExists);
+    if (S_ISDIR(existing.st_mode) || (existing.st_mode & S_IWUSR) == 0) {
+      return Outcome(kErrorAccessDenied);
     }
   }
-  if (!CopyBytes(*source, *target)) return false;
+  if (Outcome copied = CopyBytes(*source, *target); !copied) {
+    // A new file that could not be written whole does not stay behind.
+    if (!existed) ::unlink(target->c_str());
+    return copied;
+  }
   // Windows copies the attributes (read-only included) and the last write
   // time; the copy is a new file with its own creation time.
   SetWriteBits(*target, (st.st_mode & S_IWUSR) != 0);
@@ -292,33 +336,36 @@ bool SandboxFileSystem::CopyFile(const std::string& from, const std::string& to,
   attributes_.Remove(*target);
   StoredAttributes stored = attributes_.Get(*source);
   if (stored.attributes) attributes_.Set(*target, {stored.attributes, std::nullopt});
-  return true;
+  return Outcome();
 }
 
-bool SandboxFileSystem::MoveFile(const std::string& from, const std::string& to) {
+Outcome SandboxFileSystem::MoveFile(const std::string& from, const std::string& to) {
   auto source = Host(from);
   auto target = Host(to);
+  if (!source || !target) return Outcome(kErrorInvalidName);
   struct stat st;
-  if (!source || !target || !StatPath(*source, &st)) return false;
+  if (!StatPath(*source, &st)) return FromErrno(errno);
   struct stat existing;
   // Renaming to another spelling of the same name is allowed; anything else
   // already there is not replaced.
   if (StatPath(*target, &existing)) {
-    if (existing.st_dev != st.st_dev || existing.st_ino != st.st_ino) return false;
+    if (existing.st_dev != st.st_dev || existing.st_ino != st.st_ino) {
+      return Outcome(kErrorAlreadyExists);
+    }
     // The target found is the source under another spelling: the new name
     // is the one given.
     auto win = paths_.Absolute(to);
-    if (!win || win->parts.empty()) return false;
+    if (!win || win->parts.empty()) return Outcome(kErrorInvalidName);
     std::string folder = target->substr(0, target->rfind('/'));
     target = folder + "/" + paths_.Cp().ToUtf8(win->parts.back());
   }
   if (::rename(source->c_str(), target->c_str()) != 0) {
-    if (errno != EXDEV || S_ISDIR(st.st_mode)) return false;
+    if (errno != EXDEV || S_ISDIR(st.st_mode)) return FromErrno(errno);
     // Another host file system: as Windows does between volumes, copy and
     // delete.
-    if (!CopyBytes(*source, *target)) {
+    if (Outcome copied = CopyBytes(*source, *target); !copied) {
       ::unlink(target->c_str());
-      return false;
+      return copied;
     }
     ::chmod(target->c_str(), st.st_mode & 07777);
     struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -326,29 +373,33 @@ bool SandboxFileSystem::MoveFile(const std::string& from, const std::string& to)
     ::unlink(source->c_str());
   }
   attributes_.Move(*source, *target);
-  return true;
+  return Outcome();
 }
 
-bool SandboxFileSystem::CreateDirectory(const std::string& path) {
+Outcome SandboxFileSystem::CreateDirectory(const std::string& path) {
   auto host = Host(path);
-  if (!host) return false;
-  return ::mkdir(host->c_str(), 0777) == 0;
+  if (!host) return Outcome(kErrorInvalidName);
+  if (::mkdir(host->c_str(), 0777) == 0) return Outcome();
+  return errno == ENOENT ? Outcome(kErrorPathNotFound) : FromErrno(errno);
 }
 
-bool SandboxFileSystem::RemoveDirectory(const std::string& path) {
+Outcome SandboxFileSystem::RemoveDirectory(const std::string& path) {
   auto win = paths_.Absolute(path);
-  if (!win || win->parts.empty()) return false;
+  if (!win || win->parts.empty()) return Outcome(kErrorInvalidName);
   auto host = Host(path);
-  if (!host || !IsDirectory(*host)) return false;
+  if (!host) return Outcome(kErrorInvalidName);
+  if (!IsDirectory(*host)) return Outcome(kErrorPathNotFound);
   StoredAttributes stored = attributes_.Get(*host);
-  if (stored.attributes && (*stored.attributes & kAttrReadOnly)) return false;
-  if (!paths_.SortedEntries(*host).empty()) return false;
+  if (stored.attributes && (*stored.attributes & kAttrReadOnly)) {
+    return Outcome(kErrorAccessDenied);
+  }
+  if (!paths_.SortedEntries(*host).empty()) return Outcome(kErrorDirectoryNotEmpty);
   std::string sidecar = *host + "/" + kAttributeFileName;
   std::remove(sidecar.c_str());
   std::remove((sidecar + ".tmp").c_str());
-  if (::rmdir(host->c_str()) != 0) return false;
+  if (::rmdir(host->c_str()) != 0) return FromErrno(errno);
   attributes_.Remove(*host);
-  return true;
+  return Outcome();
 }
 
 std::vector<DirectoryEntry> SandboxFileSystem::List(const std::string& folder,

@@ -24,19 +24,19 @@ class SandboxFileSystem : public FileSystem {
                     std::vector<DiskProfile> disks = {});
 
   std::optional<uint32_t> GetAttributes(const std::string& path) override;
-  bool SetAttributes(const std::string& path, uint32_t attributes) override;
+  Outcome SetAttributes(const std::string& path, uint32_t attributes) override;
   std::optional<DirectoryEntry> Stat(const std::string& path) override;
   // A time of 0 leaves that time as it is.
-  bool SetTimes(const std::string& path, FileTime creation, FileTime access,
+  Outcome SetTimes(const std::string& path, FileTime creation, FileTime access,
                 FileTime write) override;
 
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
-  bool DeleteFile(const std::string& path) override;
-  bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) override;
-  bool MoveFile(const std::string& from, const std::string& to) override;
+  Outcome DeleteFile(const std::string& path) override;
+  Outcome CopyFile(const std::string& from, const std::string& to, bool failIfExists) override;
+  Outcome MoveFile(const std::string& from, const std::string& to) override;
 
-  bool CreateDirectory(const std::string& path) override;
-  bool RemoveDirectory(const std::string& path) override;
+  Outcome CreateDirectory(const std::string& path) override;
+  Outcome RemoveDirectory(const std::string& path) override;
   std::vector<DirectoryEntry> List(const std::string& folder,
                                    const std::string& pattern = "*") override;
   // One read of the host folder; folders told by the host's entry types,

@@ -166,34 +166,41 @@ bool SandboxRegistry::KeyExists(RootKey root, const std::string& key, RegistryVi
   return Find(root, Parts(root, key, view)) != nullptr;
 }
 
-bool SandboxRegistry::CreateKey(RootKey root, const std::string& key, RegistryView view) {
+// A change kept in memory that could not be logged is refused as the disk
+// refuses it.
+Outcome SandboxRegistry::Logged(Hive& hive, const std::string& change) {
+  return Outcome::Of(Log(hive, change), kErrorDiskFull);
+}
+
+Outcome SandboxRegistry::CreateKey(RootKey root, const std::string& key, RegistryView view) {
   auto parts = Parts(root, key, view);
-  if (!KeyPathAllowed(parts)) return false;
+  if (!KeyPathAllowed(parts)) return Outcome(kErrorInvalidName);
   std::lock_guard lock(mutex_);
   Hive& hive = HiveOf(root);
   RegKey* current = &hive.tree;
   bool added = false;
   for (const auto& part : parts) current = &current->FindOrAdd(part, cp_, &added);
-  return !added || Log(hive, KeyLine(root, parts, false));
+  return added ? Logged(hive, KeyLine(root, parts, false)) : Outcome();
 }
 
-bool SandboxRegistry::DeleteKey(RootKey root, const std::string& key, RegistryView view,
+Outcome SandboxRegistry::DeleteKey(RootKey root, const std::string& key, RegistryView view,
                                 bool recursive) {
   std::lock_guard lock(mutex_);
   auto parts = Parts(root, key, view);
   // The roots and HKEY_LOCAL_MACHINE\SOFTWARE itself are not deletable on
   // Windows either.
-  if (parts.empty()) return false;
+  if (parts.empty()) return Outcome(kErrorAccessDenied);
   if (root == RootKey::kLocalMachine && parts.size() <= 2 && SameText(parts[0], "SOFTWARE", cp_) &&
       (parts.size() == 1 || SameText(parts[1], "Wow6432Node", cp_))) {
-    return false;
+    return Outcome(kErrorAccessDenied);
   }
   std::vector<std::string> parentParts(parts.begin(), parts.end() - 1);
   RegKey* parent = Find(root, parentParts);
   RegKey* target = parent ? parent->Find(parts.back(), cp_) : nullptr;
-  if (!target || (!recursive && !target->Children().empty())) return false;
+  if (!target) return Outcome(kErrorFileNotFound);
+  if (!recursive && !target->Children().empty()) return Outcome(kErrorAccessDenied);
   parent->Remove(parts.back(), cp_);
-  return Log(HiveOf(root), KeyLine(root, parts, true));
+  return Logged(HiveOf(root), KeyLine(root, parts, true));
 }
 
 std::vector<std::string> SandboxRegistry::SubKeys(RootKey root, const std::string& key,
@@ -229,28 +236,28 @@ std::optional<RegistryValue> SandboxRegistry::GetValue(RootKey root, const std::
   return *v;
 }
 
-bool SandboxRegistry::SetValue(RootKey root, const std::string& key, const std::string& name,
-                               const RegistryValue& value, RegistryView view) {
-  if (name.find_first_of("\r\n") != std::string::npos) return false;
+Outcome SandboxRegistry::SetValue(RootKey root, const std::string& key, const std::string& name,
+                                  const RegistryValue& value, RegistryView view) {
+  if (name.find_first_of("\r\n") != std::string::npos) return Outcome(kErrorInvalidParameter);
   std::lock_guard lock(mutex_);
   auto parts = Parts(root, key, view);
   RegKey* k = Find(root, parts);
-  if (!k) return false;
+  if (!k) return Outcome(kErrorFileNotFound);
   k->SetValue(name, value, cp_);
-  return Log(HiveOf(root), KeyLine(root, parts, false) + FormatValueLine(name, value, cp_));
+  return Logged(HiveOf(root), KeyLine(root, parts, false) + FormatValueLine(name, value, cp_));
 }
 
-bool SandboxRegistry::DeleteValue(RootKey root, const std::string& key, const std::string& name,
-                                  RegistryView view) {
+Outcome SandboxRegistry::DeleteValue(RootKey root, const std::string& key, const std::string& name,
+                                     RegistryView view) {
   std::lock_guard lock(mutex_);
   auto parts = Parts(root, key, view);
   RegKey* k = Find(root, parts);
-  if (!k || !k->RemoveValue(name, cp_)) return false;
+  if (!k || !k->RemoveValue(name, cp_)) return Outcome(kErrorFileNotFound);
   // The line of an empty REG_NONE value is the quoted name and this.
   const std::string none = "=hex(0):\n";
   std::string line = FormatValueLine(name, RegistryValue(), cp_);
   line.replace(line.size() - none.size(), none.size(), "=-\n");
-  return Log(HiveOf(root), KeyLine(root, parts, false) + line);
+  return Logged(HiveOf(root), KeyLine(root, parts, false) + line);
 }
 
 }  // namespace qm::platform::sandbox

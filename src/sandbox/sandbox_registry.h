@@ -30,8 +30,8 @@ class SandboxRegistry : public Registry {
   bool KeyExists(RootKey root, const std::string& key, RegistryView view) override;
   // Fails for names holding control characters, which the files cannot
   // carry.
-  bool CreateKey(RootKey root, const std::string& key, RegistryView view) override;
-  bool DeleteKey(RootKey root, const std::string& key, RegistryView view, bool recursive) override;
+  Outcome CreateKey(RootKey root, const std::string& key, RegistryView view) override;
+  Outcome DeleteKey(RootKey root, const std::string& key, RegistryView view, bool recursive) override;
   std::vector<std::string> SubKeys(RootKey root, const std::string& key,
                                    RegistryView view) override;
   std::vector<std::string> ValueNames(RootKey root, const std::string& key,
@@ -39,9 +39,9 @@ class SandboxRegistry : public Registry {
   std::optional<RegistryValue> GetValue(RootKey root, const std::string& key,
                                         const std::string& name, RegistryView view) override;
   // Fails for value names holding a line break.
-  bool SetValue(RootKey root, const std::string& key, const std::string& name,
+  Outcome SetValue(RootKey root, const std::string& key, const std::string& name,
                 const RegistryValue& value, RegistryView view) override;
-  bool DeleteValue(RootKey root, const std::string& key, const std::string& name,
+  Outcome DeleteValue(RootKey root, const std::string& key, const std::string& name,
                    RegistryView view) override;
 
   // Lines of the hive files that could not be read when loading.
@@ -72,6 +72,7 @@ class SandboxRegistry : public Registry {
   std::string KeyLine(RootKey root, const std::vector<std::string>& parts, bool remove) const;
   // Records a change made in memory; false when it could not be logged.
   bool Log(Hive& hive, const std::string& change);
+  Outcome Logged(Hive& hive, const std::string& change);
   bool Write(Hive& hive);
 
   std::string folder_;

@@ -141,8 +141,8 @@ class Win32FileSystem : public FileSystem {
     return attributes;
   }
 
-  bool SetAttributes(const std::string& path, uint32_t attributes) override {
-    return SetFileAttributesW(Widen(path).c_str(), attributes) != 0;
+  Outcome SetAttributes(const std::string& path, uint32_t attributes) override {
+    return Made(SetFileAttributesW(Widen(path).c_str(), attributes));
   }
 
   std::optional<DirectoryEntry> Stat(const std::string& path) override {
@@ -161,18 +161,18 @@ class Win32FileSystem : public FileSystem {
   }
 
   // A time of 0 leaves that time as it is.
-  bool SetTimes(const std::string& path, FileTime creation, FileTime access,
-                FileTime write) override {
+  Outcome SetTimes(const std::string& path, FileTime creation, FileTime access,
+                   FileTime write) override {
     // Backup semantics let the handle be a folder as well as a file.
     HANDLE handle = CreateFileW(Widen(path).c_str(), FILE_WRITE_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
+    if (handle == INVALID_HANDLE_VALUE) return Made(FALSE);
     FILETIME times[3] = {FromFileTime(creation), FromFileTime(access), FromFileTime(write)};
-    BOOL ok = SetFileTime(handle, creation ? &times[0] : nullptr, access ? &times[1] : nullptr,
-                          write ? &times[2] : nullptr);
+    Outcome set = Made(SetFileTime(handle, creation ? &times[0] : nullptr,
+                                   access ? &times[1] : nullptr, write ? &times[2] : nullptr));
     CloseHandle(handle);
-    return ok != 0;
+    return set;
   }
 
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
@@ -203,26 +203,26 @@ class Win32FileSystem : public FileSystem {
     return std::make_unique<Win32File>(handle, mode == OpenMode::kAppend);
   }
 
-  bool DeleteFile(const std::string& path) override {
-    return DeleteFileW(Widen(path).c_str()) != 0;
+  Outcome DeleteFile(const std::string& path) override {
+    return Made(DeleteFileW(Widen(path).c_str()));
   }
 
-  bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) override {
-    return CopyFileW(Widen(from).c_str(), Widen(to).c_str(), failIfExists) != 0;
+  Outcome CopyFile(const std::string& from, const std::string& to, bool failIfExists) override {
+    return Made(CopyFileW(Widen(from).c_str(), Widen(to).c_str(), failIfExists));
   }
 
   // Like the system's plain move: an existing target is not replaced, and a
   // move to another volume copies and deletes.
-  bool MoveFile(const std::string& from, const std::string& to) override {
-    return MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_COPY_ALLOWED) != 0;
+  Outcome MoveFile(const std::string& from, const std::string& to) override {
+    return Made(MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_COPY_ALLOWED));
   }
 
-  bool CreateDirectory(const std::string& path) override {
-    return CreateDirectoryW(Widen(path).c_str(), nullptr) != 0;
+  Outcome CreateDirectory(const std::string& path) override {
+    return Made(CreateDirectoryW(Widen(path).c_str(), nullptr));
   }
 
-  bool RemoveDirectory(const std::string& path) override {
-    return RemoveDirectoryW(Widen(path).c_str()) != 0;
+  Outcome RemoveDirectory(const std::string& path) override {
+    return Made(RemoveDirectoryW(Widen(path).c_str()));
   }
 
   // The pattern goes to the system as it is, so it matches the way Windows

@@ -95,29 +95,30 @@ class Win32Registry : public Registry {
 
   bool KeyExists(RootKey root, const std::string& key, RegistryView view) override {
     Key handle;
-    return Open(root, key, view, KEY_QUERY_VALUE, handle);
+    return Open(root, key, view, KEY_QUERY_VALUE, handle).Ok();
   }
 
-  bool CreateKey(RootKey root, const std::string& key, RegistryView view) override {
+  Outcome CreateKey(RootKey root, const std::string& key, RegistryView view) override {
     Key handle;
-    return RegCreateKeyExW(RootHandle(root), KeyPath(key).c_str(), 0, nullptr,
-                           REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE | ViewFlag(view), nullptr,
-                           handle.Out(), nullptr) == ERROR_SUCCESS;
+    return Outcome(static_cast<uint32_t>(
+        RegCreateKeyExW(RootHandle(root), KeyPath(key).c_str(), 0, nullptr,
+                        REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE | ViewFlag(view), nullptr,
+                        handle.Out(), nullptr)));
   }
 
-  bool DeleteKey(RootKey root, const std::string& key, RegistryView view, bool recursive) override {
+  Outcome DeleteKey(RootKey root, const std::string& key, RegistryView view,
+                    bool recursive) override {
     std::wstring path = KeyPath(key);
     // Never a whole root.
-    if (path.empty()) return false;
+    if (path.empty()) return Outcome(kErrorAccessDenied);
     if (!recursive) {
       Key handle;
-      if (!Open(root, key, view, KEY_QUERY_VALUE, handle)) return false;
+      if (Outcome opened = Open(root, key, view, KEY_QUERY_VALUE, handle); !opened) return opened;
       DWORD subKeys = 0;
-      if (RegQueryInfoKeyW(handle.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
-                           nullptr, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
-          subKeys != 0) {
-        return false;
-      }
+      LONG status = RegQueryInfoKeyW(handle.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+      if (status != ERROR_SUCCESS) return Outcome(static_cast<uint32_t>(status));
+      if (subKeys != 0) return Outcome(kErrorAccessDenied);
     }
     return DeleteTree(RootHandle(root), path, ViewFlag(view));
   }
@@ -192,10 +193,10 @@ class Win32Registry : public Registry {
     return value;
   }
 
-  bool SetValue(RootKey root, const std::string& key, const std::string& name,
-                const RegistryValue& value, RegistryView view) override {
+  Outcome SetValue(RootKey root, const std::string& key, const std::string& name,
+                   const RegistryValue& value, RegistryView view) override {
     Key handle;
-    if (!Open(root, key, view, KEY_SET_VALUE, handle)) return false;
+    if (Outcome opened = Open(root, key, view, KEY_SET_VALUE, handle); !opened) return opened;
     std::string bytes;
     switch (value.type) {
       case REG_SZ:
@@ -213,16 +214,16 @@ class Win32Registry : public Registry {
         bytes = value.data;
         break;
     }
-    return RegSetValueExW(handle.Get(), Widen(name).c_str(), 0, value.type,
-                          reinterpret_cast<const BYTE*>(bytes.data()),
-                          static_cast<DWORD>(bytes.size())) == ERROR_SUCCESS;
+    return Outcome(static_cast<uint32_t>(RegSetValueExW(
+        handle.Get(), Widen(name).c_str(), 0, value.type,
+        reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()))));
   }
 
-  bool DeleteValue(RootKey root, const std::string& key, const std::string& name,
-                   RegistryView view) override {
+  Outcome DeleteValue(RootKey root, const std::string& key, const std::string& name,
+                      RegistryView view) override {
     Key handle;
-    if (!Open(root, key, view, KEY_SET_VALUE, handle)) return false;
-    return RegDeleteValueW(handle.Get(), Widen(name).c_str()) == ERROR_SUCCESS;
+    if (Outcome opened = Open(root, key, view, KEY_SET_VALUE, handle); !opened) return opened;
+    return Outcome(static_cast<uint32_t>(RegDeleteValueW(handle.Get(), Widen(name).c_str())));
   }
 
  private:
@@ -241,9 +242,10 @@ class Win32Registry : public Registry {
     return 0;
   }
 
-  bool Open(RootKey root, const std::string& key, RegistryView view, REGSAM access, Key& handle) {
-    return RegOpenKeyExW(RootHandle(root), KeyPath(key).c_str(), 0, access | ViewFlag(view),
-                         handle.Out()) == ERROR_SUCCESS;
+  Outcome Open(RootKey root, const std::string& key, RegistryView view, REGSAM access,
+               Key& handle) {
+    return Outcome(static_cast<uint32_t>(RegOpenKeyExW(
+        RootHandle(root), KeyPath(key).c_str(), 0, access | ViewFlag(view), handle.Out())));
   }
 
   static std::vector<std::wstring> SubKeyNames(HKEY key) {
@@ -263,21 +265,21 @@ class Win32Registry : public Registry {
 
   // Depth first, by hand: the system's tree deletion is missing before
   // Vista, and the key deletion that takes a view before 64-bit XP.
-  bool DeleteTree(HKEY parent, const std::wstring& path, REGSAM viewFlag) {
+  Outcome DeleteTree(HKEY parent, const std::wstring& path, REGSAM viewFlag) {
     {
       Key handle;
-      if (RegOpenKeyExW(parent, path.c_str(), 0,
-                        KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | viewFlag,
-                        handle.Out()) != ERROR_SUCCESS) {
-        return false;
-      }
+      LONG status = RegOpenKeyExW(parent, path.c_str(), 0,
+                                  KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | viewFlag, handle.Out());
+      if (status != ERROR_SUCCESS) return Outcome(static_cast<uint32_t>(status));
       for (const auto& name : SubKeyNames(handle.Get())) {
-        if (!DeleteTree(handle.Get(), name, viewFlag)) return false;
+        if (Outcome deleted = DeleteTree(handle.Get(), name, viewFlag); !deleted) return deleted;
       }
     }
     auto deleteKeyEx = BindSystemFunction<DeleteKeyExFunction>(L"advapi32.dll", "RegDeleteKeyExW");
-    if (deleteKeyEx && viewFlag) return deleteKeyEx(parent, path.c_str(), viewFlag, 0) == 0;
-    return RegDeleteKeyW(parent, path.c_str()) == ERROR_SUCCESS;
+    if (deleteKeyEx && viewFlag) {
+      return Outcome(static_cast<uint32_t>(deleteKeyEx(parent, path.c_str(), viewFlag, 0)));
+    }
+    return Outcome(static_cast<uint32_t>(RegDeleteKeyW(parent, path.c_str())));
   }
 
   bool is64BitWindows_;

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include "platform/outcome.h"
+
 #undef CopyFile
 #undef CreateDirectory
 #undef DeleteFile
@@ -27,6 +29,10 @@ Function BindSystemFunction(const wchar_t* module, const char* name) {
   // any function pointer without a warning.
   return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(handle, name)));
 }
+
+// The outcome of a call that reports failure by its result and the reason
+// through the thread's last error: call it right after that call.
+inline Outcome Made(BOOL made) { return Outcome::Of(made != 0, GetLastError()); }
 
 }  // namespace qm::platform::win32
 

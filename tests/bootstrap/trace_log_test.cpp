@@ -33,17 +33,29 @@ class MemoryFiles : public platform::FileSystem {
     return std::make_unique<MemoryFile>(data);
   }
   std::optional<uint32_t> GetAttributes(const std::string&) override { return std::nullopt; }
-  bool SetAttributes(const std::string&, uint32_t) override { return false; }
-  std::optional<platform::DirectoryEntry> Stat(const std::string&) override { return {}; }
-  bool SetTimes(const std::string&, platform::FileTime, platform::FileTime,
-                platform::FileTime) override {
-    return false;
+  platform::Outcome SetAttributes(const std::string&, uint32_t) override {
+    return platform::Outcome(platform::kErrorAccessDenied);
   }
-  bool DeleteFile(const std::string&) override { return false; }
-  bool CopyFile(const std::string&, const std::string&, bool) override { return false; }
-  bool MoveFile(const std::string&, const std::string&) override { return false; }
-  bool CreateDirectory(const std::string&) override { return false; }
-  bool RemoveDirectory(const std::string&) override { return false; }
+  std::optional<platform::DirectoryEntry> Stat(const std::string&) override { return {}; }
+  platform::Outcome SetTimes(const std::string&, platform::FileTime, platform::FileTime,
+                             platform::FileTime) override {
+    return platform::Outcome(platform::kErrorAccessDenied);
+  }
+  platform::Outcome DeleteFile(const std::string&) override {
+    return platform::Outcome(platform::kErrorAccessDenied);
+  }
+  platform::Outcome CopyFile(const std::string&, const std::string&, bool) override {
+    return platform::Outcome(platform::kErrorAccessDenied);
+  }
+  platform::Outcome MoveFile(const std::string&, const std::string&) override {
+    return platform::Outcome(platform::kErrorAccessDenied);
+  }
+  platform::Outcome CreateDirectory(const std::string&) override {
+    return platform::Outcome(platform::kErrorAccessDenied);
+  }
+  platform::Outcome RemoveDirectory(const std::string&) override {
+    return platform::Outcome(platform::kErrorAccessDenied);
+  }
   std::vector<platform::DirectoryEntry> List(const std::string&, const std::string&) override {
     return {};
   }
