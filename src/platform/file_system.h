@@ -5,6 +5,7 @@
 #define QUILLMARK_PLATFORM_FILE_SYSTEM_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,6 +100,17 @@ class FileSystem {
   // Fails when the target exists and failIfExists is set.
   virtual Outcome CopyFile(const std::string& from, const std::string& to, bool failIfExists) = 0;
   virtual Outcome MoveFile(const std::string& from, const std::string& to) = 0;
+  // Called while a copy goes on with the bytes copied so far and the
+  // file's size; answering false cancels the copy.
+  using CopyProgress = std::function<bool(uint64_t copied, uint64_t total)>;
+  // A copy that replaces an existing target and reports its progress; a
+  // cancelled copy fails with kErrorRequestAborted and leaves no new file.
+  virtual Outcome CopyFileReporting(const std::string& from, const std::string& to,
+                                    const CopyProgress& progress) = 0;
+  // Replaces `to` by `from` when the computer next starts, or deletes
+  // `from` then when `to` is empty (the system's delayed moves, kept until
+  // the restart).
+  virtual Outcome MoveAtRestart(const std::string& from, const std::string& to) = 0;
 
   // One level; fails when the parent is missing or the folder exists.
   virtual Outcome CreateDirectory(const std::string& path) = 0;

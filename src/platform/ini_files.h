@@ -19,6 +19,13 @@ class IniFiles {
   virtual std::string ReadString(const std::string& file, const std::string& section,
                                  const std::string& key, const std::string& defaultValue,
                                  size_t bufferSize) = 0;
+  // Writes a key, creating the file and the section when missing; the
+  // file is written back as the system writes profile files.
+  virtual Outcome WriteString(const std::string& file, const std::string& section,
+                              const std::string& key, const std::string& value) = 0;
+  // Removes a key; a missing file, section or key counts as removed.
+  virtual Outcome DeleteKey(const std::string& file, const std::string& section,
+                            const std::string& key) = 0;
 };
 
 }  // namespace qm::platform

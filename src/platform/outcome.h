@@ -24,6 +24,7 @@ enum SystemError : uint32_t {
   kErrorInvalidName = 123,
   kErrorDirectoryNotEmpty = 145,
   kErrorAlreadyExists = 183,
+  kErrorRequestAborted = 1235,
   kErrorServiceDoesNotExist = 1060,
   kErrorServiceCannotAcceptControl = 1061,
   kErrorServiceNotActive = 1062,

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "platform/assembly_cache.h"
 #include "platform/clock.h"
 #include "platform/dialog_windows.h"
 #include "platform/environment.h"
@@ -14,11 +15,14 @@
 #include "platform/library.h"
 #include "platform/message_loop.h"
 #include "platform/notifications.h"
+#include "platform/odbc_installer.h"
 #include "platform/process.h"
 #include "platform/programs.h"
 #include "platform/questions.h"
 #include "platform/registry.h"
+#include "platform/service_manager.h"
 #include "platform/shell_folders.h"
+#include "platform/shell_links.h"
 #include "platform/system_info.h"
 #include "platform/windows_installer.h"
 
@@ -47,6 +51,11 @@ class Platform {
   // The other programs on the machine.
   virtual platform::Programs& Programs() = 0;
   virtual platform::IniFiles& IniFiles() = 0;
+  // What the install engine changes besides files and the registry.
+  virtual platform::ServiceManager& ServiceManager() = 0;
+  virtual platform::ShellLinks& ShellLinks() = 0;
+  virtual platform::OdbcInstaller& OdbcInstaller() = 0;
+  virtual platform::AssemblyCache& AssemblyCache() = 0;
 };
 
 // The machine of this build: the sandbox machine on POSIX, Windows itself on

@@ -55,6 +55,11 @@ class Programs {
   // Asks the system to restart the computer, without forcing programs to
   // close; false when the request is refused.
   virtual bool RequestRestart() = 0;
+  // Runs a command line hidden and waits for its end: its exit code, or
+  // nothing when it could not be started.
+  virtual std::optional<uint32_t> RunAndWait(const std::string& commandLine) = 0;
+  // Tells every top-level window that a setting changed ("Environment").
+  virtual void BroadcastSettingChange(const std::string& setting) = 0;
 };
 
 }  // namespace qm::platform

@@ -62,6 +62,20 @@ struct LanguageDialog {
   bool modernIcon = true;
 };
 
+// A question with buttons of its own ("Yes to All"), as the install engine
+// asks about errors and existing files.
+struct Choice {
+  WindowHandle owner = 0;
+  std::string caption;
+  std::string text;
+  // kMbIconError, kMbIconQuestion, kMbIconWarning or kMbIconInformation.
+  uint32_t icon = 0;
+  std::vector<std::string> buttons;  // "&" marks the access key
+  size_t defaultButton = 0;
+  // The button Escape and the window's Close mean.
+  size_t cancelButton = 0;
+};
+
 class Questions {
  public:
   virtual ~Questions() = default;
@@ -77,6 +91,8 @@ class Questions {
   // The chosen entry of the language dialog, or nothing when the user
   // cancels. Modal.
   virtual std::optional<size_t> ChooseLanguage(const LanguageDialog& dialog) = 0;
+  // The index of the button the user chose. Modal.
+  virtual size_t Choose(const Choice& choice) = 0;
 };
 
 }  // namespace qm::platform

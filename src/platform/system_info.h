@@ -116,6 +116,10 @@ class SystemInfo {
   // The system's display name of a language identifier ("English (United
   // States)").
   virtual std::string LanguageName(uint32_t languageId) = 0;
+
+  // The system's message for an error code ("Access is denied."), without
+  // the line break Windows ends it with.
+  virtual std::string ErrorText(uint32_t error) = 0;
 };
 
 }  // namespace qm::platform

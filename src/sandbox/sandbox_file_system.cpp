@@ -376,6 +376,65 @@ Outcome SandboxFileSystem::MoveFile(const std::string& from, const std::string& 
   return Outcome();
 }
 
+// The copy of CopyFile, in pieces with a report after each; a cancel
+// leaves no new file behind.
+Outcome SandboxFileSystem::CopyFileReporting(const std::string& from, const std::string& to,
+                                             const CopyProgress& progress) {
+  auto source = Host(from);
+  auto target = Host(to);
+  if (!source || !target) return Outcome(kErrorInvalidName);
+  struct stat st;
+  if (!StatPath(*source, &st)) return FromErrno(errno);
+  if (S_ISDIR(st.st_mode)) return Outcome(kErrorAccessDenied);
+  if (*source == *target) return Outcome(kErrorSharingViolation);
+  struct stat existing;
+  const bool existed = StatPath(*target, &existing);
+  if (existed && (S_ISDIR(existing.st_mode) || (existing.st_mode & S_IWUSR) == 0)) {
+    return Outcome(kErrorAccessDenied);
+  }
+  const uint64_t total = static_cast<uint64_t>(st.st_size);
+  if (progress && !progress(0, total)) return Outcome(kErrorRequestAborted);
+  int in = ::open(source->c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return FromErrno(errno);
+  HostFile reader(in);
+  int out = ::open(target->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) return FromErrno(errno);
+  Outcome copied;
+  {
+    HostFile writer(out);
+    std::vector<char> buffer(1 << 20);
+    uint64_t done = 0;
+    while (size_t n = reader.Read(buffer.data(), buffer.size())) {
+      errno = 0;
+      if (writer.Write(buffer.data(), n) != n) {
+        copied = errno ? FromErrno(errno) : Outcome(kErrorDiskFull);
+        break;
+      }
+      done += n;
+      if (progress && !progress(done, total)) {
+        copied = Outcome(kErrorRequestAborted);
+        break;
+      }
+    }
+  }
+  if (!copied) {
+    if (!existed) ::unlink(target->c_str());
+    return copied;
+  }
+  SetWriteBits(*target, (st.st_mode & S_IWUSR) != 0);
+  struct timespec times[2] = {{0, UTIME_NOW}, st.st_mtim};
+  ::utimensat(AT_FDCWD, target->c_str(), times, 0);
+  attributes_.Remove(*target);
+  StoredAttributes stored = attributes_.Get(*source);
+  if (stored.attributes) attributes_.Set(*target, {stored.attributes, std::nullopt});
+  return Outcome();
+}
+
+// Not yet kept: the machine has no record of delayed moves.
+Outcome SandboxFileSystem::MoveAtRestart(const std::string&, const std::string&) {
+  return Outcome(kErrorInvalidFunction);
+}
+
 Outcome SandboxFileSystem::CreateDirectory(const std::string& path) {
   auto host = Host(path);
   if (!host) return Outcome(kErrorInvalidName);

@@ -34,6 +34,9 @@ class SandboxFileSystem : public FileSystem {
   Outcome DeleteFile(const std::string& path) override;
   Outcome CopyFile(const std::string& from, const std::string& to, bool failIfExists) override;
   Outcome MoveFile(const std::string& from, const std::string& to) override;
+  Outcome CopyFileReporting(const std::string& from, const std::string& to,
+                            const CopyProgress& progress) override;
+  Outcome MoveAtRestart(const std::string& from, const std::string& to) override;
 
   Outcome CreateDirectory(const std::string& path) override;
   Outcome RemoveDirectory(const std::string& path) override;

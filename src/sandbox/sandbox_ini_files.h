@@ -35,6 +35,14 @@ class SandboxIniFiles : public IniFiles {
   std::string ReadString(const std::string& file, const std::string& section,
                          const std::string& key, const std::string& defaultValue,
                          size_t bufferSize) override;
+  // Not yet written: the machine refuses the change.
+  Outcome WriteString(const std::string&, const std::string&, const std::string&,
+                      const std::string&) override {
+    return Outcome(kErrorInvalidFunction);
+  }
+  Outcome DeleteKey(const std::string&, const std::string&, const std::string&) override {
+    return Outcome(kErrorInvalidFunction);
+  }
 
  private:
   FileSystem& files_;

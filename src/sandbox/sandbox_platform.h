@@ -10,6 +10,7 @@
 #include "sandbox/machine_paths.h"
 #include "sandbox/machine_profile.h"
 #include "sandbox/sandbox_file_system.h"
+#include "sandbox/sandbox_install_services.h"
 #include "sandbox/sandbox_programs.h"
 #include "sandbox/sandbox_ini_files.h"
 #include "sandbox/sandbox_registry.h"
@@ -50,6 +51,10 @@ class SandboxPlatform : public Platform {
   platform::WindowsInstaller& WindowsInstaller() override { return installer_; }
   platform::Programs& Programs() override { return programs_; }
   platform::IniFiles& IniFiles() override { return ini_; }
+  platform::ServiceManager& ServiceManager() override { return services_; }
+  platform::ShellLinks& ShellLinks() override { return links_; }
+  platform::OdbcInstaller& OdbcInstaller() override { return odbc_; }
+  platform::AssemblyCache& AssemblyCache() override { return assemblies_; }
 
   // For the other parts of the sandbox backend.
   Journal& MachineJournal() { return journal_; }
@@ -84,6 +89,10 @@ class SandboxPlatform : public Platform {
   SandboxWindowsInstaller installer_;
   SandboxPrograms programs_;
   SandboxIniFiles ini_;
+  SandboxServiceManager services_;
+  SandboxShellLinks links_;
+  SandboxOdbcInstaller odbc_;
+  SandboxAssemblyCache assemblies_;
 };
 
 // The machine folder CreatePlatform() opens: $QUILLMARK_MACHINE, else

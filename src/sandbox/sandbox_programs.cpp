@@ -147,6 +147,15 @@ void SandboxPrograms::PostClose(WindowHandle window) {
   }
 }
 
+std::optional<uint32_t> SandboxPrograms::RunAndWait(const std::string& commandLine) {
+  journal_.Record("Program.NotRun", {{"command", commandLine}});
+  return std::nullopt;
+}
+
+void SandboxPrograms::BroadcastSettingChange(const std::string& setting) {
+  journal_.Record("Setting.Changed", {{"setting", setting}});
+}
+
 bool SandboxPrograms::RequestRestart() {
   journal_.Record("Machine.Restart");
   return true;

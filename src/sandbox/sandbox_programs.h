@@ -36,6 +36,9 @@ class SandboxPrograms : public Programs {
   std::optional<uint32_t> ServiceStateOf(const std::string& computer,
                                          const std::string& service) override;
   bool RequestRestart() override;
+  // Not yet run: the machine cannot start the program.
+  std::optional<uint32_t> RunAndWait(const std::string& commandLine) override;
+  void BroadcastSettingChange(const std::string& setting) override;
 
  private:
   // One data line of [Processes], in file order.

@@ -85,4 +85,41 @@ std::string SandboxSystemInfo::LanguageName(uint32_t languageId) {
   return "Language Neutral";
 }
 
+std::string SandboxSystemInfo::ErrorText(uint32_t error) {
+  struct Text {
+    uint32_t error;
+    const char* text;
+  };
+  static constexpr Text kTexts[] = {
+      {kErrorSuccess, "The operation completed successfully."},
+      {kErrorInvalidFunction, "Incorrect function."},
+      {kErrorFileNotFound, "The system cannot find the file specified."},
+      {kErrorPathNotFound, "The system cannot find the path specified."},
+      {kErrorAccessDenied, "Access is denied."},
+      {kErrorInvalidData, "The data is invalid."},
+      {kErrorWriteProtect, "The media is write protected."},
+      {kErrorNotReady, "The device is not ready."},
+      {kErrorSharingViolation,
+       "The process cannot access the file because it is being used by another process."},
+      {kErrorFileExists, "The file exists."},
+      {kErrorInvalidParameter, "The parameter is incorrect."},
+      {kErrorDiskFull, "There is not enough space on the disk."},
+      {kErrorInvalidName, "The filename, directory name, or volume label syntax is incorrect."},
+      {kErrorDirectoryNotEmpty, "The directory is not empty."},
+      {kErrorAlreadyExists, "Cannot create a file when that file already exists."},
+      {kErrorServiceAlreadyRunning, "An instance of the service is already running."},
+      {kErrorServiceDoesNotExist, "The specified service does not exist as an installed service."},
+      {kErrorServiceCannotAcceptControl,
+       "The service cannot accept control messages at this time."},
+      {kErrorServiceNotActive, "The service has not been started."},
+      {kErrorServiceMarkedForDelete, "The specified service has been marked for deletion."},
+      {kErrorServiceExists, "The specified service already exists."},
+      {kErrorRequestAborted, "The request was aborted."},
+  };
+  for (const Text& t : kTexts) {
+    if (t.error == error) return t.text;
+  }
+  return "Error " + std::to_string(error) + ".";
+}
+
 }  // namespace qm::platform::sandbox

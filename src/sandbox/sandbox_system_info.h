@@ -41,6 +41,8 @@ class SandboxSystemInfo : public SystemInfo {
   bool InVirtualPc() override;
   std::string BaseBoard() override { return profile_.baseBoard; }
   std::string LanguageName(uint32_t languageId) override;
+  // The English texts of the errors the sandbox reports.
+  std::string ErrorText(uint32_t error) override;
 
  private:
   const MachineProfile& profile_;

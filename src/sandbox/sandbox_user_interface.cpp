@@ -181,6 +181,51 @@ int SandboxUserInterface::MessageBox(WindowHandle, const std::string& text,
   return result;
 }
 
+namespace {
+
+// A button caption as an answer names it: without the access key mark.
+std::string PlainCaption(const std::string& caption) {
+  std::string plain;
+  for (char c : caption) {
+    if (c != '&') plain += c;
+  }
+  return plain;
+}
+
+}  // namespace
+
+size_t SandboxUserInterface::Choose(const Choice& choice) {
+  std::string buttonList;
+  for (const std::string& button : choice.buttons) {
+    buttonList += (buttonList.empty() ? "" : ",") + PlainCaption(button);
+  }
+  size_t result = choice.defaultButton < choice.buttons.size() ? choice.defaultButton : 0;
+  JournalFields fields = {
+      {"caption", choice.caption}, {"text", choice.text}, {"buttons", buttonList}};
+  if (const char* icon = IconName(choice.icon)) fields.emplace_back("icon", icon);
+  fields.emplace_back("default", PlainCaption(choice.buttons.at(result)));
+  std::string source = "default";
+  std::optional<std::string> answer = dialogs_.TakeQuestionAnswer();
+  if (!answer) answer = answers_.Take("MessageBox", {choice.caption, choice.text});
+  if (answer) {
+    auto found = std::find_if(choice.buttons.begin(), choice.buttons.end(),
+                              [&](const std::string& button) {
+                                return SameAscii(PlainCaption(button), Trim(*answer));
+                              });
+    if (found != choice.buttons.end()) {
+      result = static_cast<size_t>(found - choice.buttons.begin());
+      source = "answers";
+    } else {
+      // A button the question does not have cannot be pressed.
+      fields.emplace_back("ignored", *answer);
+    }
+  }
+  fields.emplace_back("answer", PlainCaption(choice.buttons.at(result)));
+  fields.emplace_back("from", source);
+  journal_.Record("MessageBox", fields);
+  return result;
+}
+
 std::optional<std::string> SandboxUserInterface::BrowseForFolder(WindowHandle,
                                                                  const std::string& title,
                                                                  const std::string& initialFolder) {

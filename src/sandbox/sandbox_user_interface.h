@@ -72,6 +72,9 @@ class SandboxUserInterface : public Questions,
   static constexpr uint32_t kIdleWaitMs = 10;
 
   std::optional<size_t> ChooseLanguage(const LanguageDialog& dialog) override;
+  // Answered like a message box: the answer names a button by its caption
+  // ("Yes to All"), access key marks and letter case aside.
+  size_t Choose(const Choice& choice) override;
 
   void ShowTrayIcon(const std::string& tooltip, std::function<void()> onClick) override;
   void HideTrayIcon() override;

@@ -31,6 +31,10 @@ std::unique_ptr<ShellFolders> MakeShellFolders();
 std::unique_ptr<WindowsInstaller> MakeWindowsInstaller();
 std::unique_ptr<Programs> MakePrograms();
 std::unique_ptr<IniFiles> MakeIniFiles();
+std::unique_ptr<ServiceManager> MakeServiceManager();
+std::unique_ptr<ShellLinks> MakeShellLinks();
+std::unique_ptr<OdbcInstaller> MakeOdbcInstaller();
+std::unique_ptr<AssemblyCache> MakeAssemblyCache();
 
 }  // namespace qm::platform::win32
 

@@ -211,6 +211,29 @@ class Win32FileSystem : public FileSystem {
     return Made(CopyFileW(Widen(from).c_str(), Widen(to).c_str(), failIfExists));
   }
 
+  Outcome CopyFileReporting(const std::string& from, const std::string& to,
+                            const CopyProgress& progress) override {
+    struct Report {
+      static DWORD CALLBACK Routine(LARGE_INTEGER total, LARGE_INTEGER copied, LARGE_INTEGER,
+                                   LARGE_INTEGER, DWORD, DWORD, HANDLE, HANDLE, LPVOID data) {
+        const CopyProgress& report = *static_cast<const CopyProgress*>(data);
+        if (!report) return PROGRESS_CONTINUE;
+        return report(static_cast<uint64_t>(copied.QuadPart), static_cast<uint64_t>(total.QuadPart))
+                   ? PROGRESS_CONTINUE
+                   : PROGRESS_CANCEL;
+      }
+    };
+    BOOL cancel = FALSE;
+    return Made(CopyFileExW(Widen(from).c_str(), Widen(to).c_str(), &Report::Routine,
+                            const_cast<CopyProgress*>(&progress), &cancel, 0));
+  }
+
+  Outcome MoveAtRestart(const std::string& from, const std::string& to) override {
+    std::wstring target = Widen(to);
+    return Made(MoveFileExW(Widen(from).c_str(), to.empty() ? nullptr : target.c_str(),
+                            MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING));
+  }
+
   // Like the system's plain move: an existing target is not replaced, and a
   // move to another volume copies and deletes.
   Outcome MoveFile(const std::string& from, const std::string& to) override {

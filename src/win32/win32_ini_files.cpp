@@ -19,6 +19,19 @@ class Win32IniFiles : public IniFiles {
                                             static_cast<DWORD>(bufferSize), Widen(file).c_str());
     return Narrow(std::wstring_view(buffer.data(), length));
   }
+
+  Outcome WriteString(const std::string& file, const std::string& section,
+                      const std::string& key, const std::string& value) override {
+    return Made(WritePrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(),
+                                           Widen(value).c_str(), Widen(file).c_str()));
+  }
+
+  // A null value removes the key; the system counts a missing one as removed.
+  Outcome DeleteKey(const std::string& file, const std::string& section,
+                    const std::string& key) override {
+    return Made(WritePrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(), nullptr,
+                                           Widen(file).c_str()));
+  }
 };
 
 }  // namespace

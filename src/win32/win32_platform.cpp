@@ -17,7 +17,11 @@ class Win32Platform : public Platform {
         shell_(win32::MakeShellFolders()),
         installer_(win32::MakeWindowsInstaller()),
         programs_(win32::MakePrograms()),
-        ini_(win32::MakeIniFiles()) {}
+        ini_(win32::MakeIniFiles()),
+        services_(win32::MakeServiceManager()),
+        links_(win32::MakeShellLinks()),
+        odbc_(win32::MakeOdbcInstaller()),
+        assemblies_(win32::MakeAssemblyCache()) {}
 
   platform::FileSystem& FileSystem() override { return *files_; }
   platform::Registry& Registry() override { return *registry_; }
@@ -34,6 +38,10 @@ class Win32Platform : public Platform {
   platform::WindowsInstaller& WindowsInstaller() override { return *installer_; }
   platform::Programs& Programs() override { return *programs_; }
   platform::IniFiles& IniFiles() override { return *ini_; }
+  platform::ServiceManager& ServiceManager() override { return *services_; }
+  platform::ShellLinks& ShellLinks() override { return *links_; }
+  platform::OdbcInstaller& OdbcInstaller() override { return *odbc_; }
+  platform::AssemblyCache& AssemblyCache() override { return *assemblies_; }
 
  private:
   std::unique_ptr<platform::FileSystem> files_;
@@ -48,6 +56,10 @@ class Win32Platform : public Platform {
   std::unique_ptr<platform::WindowsInstaller> installer_;
   std::unique_ptr<platform::Programs> programs_;
   std::unique_ptr<platform::IniFiles> ini_;
+  std::unique_ptr<platform::ServiceManager> services_;
+  std::unique_ptr<platform::ShellLinks> links_;
+  std::unique_ptr<platform::OdbcInstaller> odbc_;
+  std::unique_ptr<platform::AssemblyCache> assemblies_;
 };
 
 }  // namespace

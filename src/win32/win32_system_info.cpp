@@ -229,6 +229,18 @@ class Win32SystemInfo : public SystemInfo {
     return Narrow((*row)[0]) + " " + Narrow((*row)[1]);
   }
 
+  std::string ErrorText(uint32_t error) override {
+    wchar_t* buffer = nullptr;
+    DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    if (length == 0 || !buffer) return "Error " + std::to_string(error);
+    std::wstring text(buffer, length);
+    LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n')) text.pop_back();
+    return Narrow(text);
+  }
+
   std::string LanguageName(uint32_t languageId) override {
     wchar_t buffer[256] = {};
     if (VerLanguageNameW(languageId, buffer, 256) == 0) return {};

@@ -262,6 +262,9 @@ class Win32UserInterface : public UserInterface {
     return RunLanguageDialog(dialog);
   }
 
+  // Not shown yet: the question counts as cancelled.
+  size_t Choose(const Choice& choice) override { return choice.cancelButton; }
+
   void ShowTrayIcon(const std::string& tooltip, std::function<void()> onClick) override {
     trayClick_ = std::move(onClick);
     NOTIFYICONDATAW data = TrayData();

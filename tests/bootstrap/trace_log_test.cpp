@@ -50,6 +50,13 @@ class MemoryFiles : public platform::FileSystem {
   platform::Outcome MoveFile(const std::string&, const std::string&) override {
     return platform::Outcome(platform::kErrorAccessDenied);
   }
+  platform::Outcome CopyFileReporting(const std::string&, const std::string&,
+                                      const CopyProgress&) override {
+    return platform::Outcome(platform::kErrorAccessDenied);
+  }
+  platform::Outcome MoveAtRestart(const std::string&, const std::string&) override {
+    return platform::Outcome(platform::kErrorAccessDenied);
+  }
   platform::Outcome CreateDirectory(const std::string&) override {
     return platform::Outcome(platform::kErrorAccessDenied);
   }

@@ -1,0 +1,57 @@
+// The install engine's services on Windows, not built yet: each refuses its
+// change, so that nothing passes as done.
+#include "win32/services.h"
+
+namespace qm::platform::win32 {
+namespace {
+
+class Win32ServiceManager : public ServiceManager {
+ public:
+  bool Exists(const std::string&) override { return false; }
+  Outcome Create(const ServiceDefinition&) override { return Outcome(kErrorInvalidFunction); }
+  Outcome Delete(const std::string&) override { return Outcome(kErrorServiceDoesNotExist); }
+  Outcome Start(const std::string&, const std::vector<std::string>&) override {
+    return Outcome(kErrorServiceDoesNotExist);
+  }
+  Outcome Stop(const std::string&) override { return Outcome(kErrorServiceDoesNotExist); }
+  std::optional<uint32_t> State(const std::string&) override { return std::nullopt; }
+};
+
+class Win32ShellLinks : public ShellLinks {
+ public:
+  Outcome Save(const std::string&, const ShellLink&) override {
+    return Outcome(kErrorInvalidFunction);
+  }
+  std::optional<ShellLink> Load(const std::string&) override { return std::nullopt; }
+};
+
+class Win32OdbcInstaller : public OdbcInstaller {
+ public:
+  Outcome ConfigureDataSource(OdbcRequest, const std::string&,
+                              const std::vector<std::string>&) override {
+    return Outcome(kErrorInvalidFunction);
+  }
+};
+
+class Win32AssemblyCache : public AssemblyCache {
+ public:
+  Outcome Install(const std::string&, const std::string&, bool) override {
+    return Outcome(kErrorInvalidFunction);
+  }
+  Outcome Uninstall(const std::string&) override { return Outcome(kErrorInvalidFunction); }
+};
+
+}  // namespace
+
+std::unique_ptr<ServiceManager> MakeServiceManager() {
+  return std::make_unique<Win32ServiceManager>();
+}
+std::unique_ptr<ShellLinks> MakeShellLinks() { return std::make_unique<Win32ShellLinks>(); }
+std::unique_ptr<OdbcInstaller> MakeOdbcInstaller() {
+  return std::make_unique<Win32OdbcInstaller>();
+}
+std::unique_ptr<AssemblyCache> MakeAssemblyCache() {
+  return std::make_unique<Win32AssemblyCache>();
+}
+
+}  // namespace qm::platform::win32
