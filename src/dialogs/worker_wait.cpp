@@ -16,6 +16,7 @@ CancelWatchdogs& Watchdogs(Engine& engine) {
 }
 
 void WaitPass(Engine& engine, WorkerThread& worker) {
+  worker.RunMainThreadCall();
   if (worker.HasEnded()) return;
   if (engine.startup.SilentMode) {
     worker.WaitForEnd();

@@ -1,7 +1,7 @@
 #include "engines/installer_cache.h"
 
 #include "script/engine.h"
-#include "engines/native_log.h"
+#include "engines/undo_log.h"
 #include "text/text.h"
 #include "text/win_path.h"
 
@@ -72,7 +72,7 @@ bool InstalledByNativeEngine(Engine& engine) {
   }
   bool allUsers = IsTrue(engine.variables.GetVariable("ALLUSERS"));
   std::string product = engine.variables.GetVariable("PRODUCTCODE");
-  return NativeLogsExist(engine, CacheFolder(engine, allUsers) + product);
+  return UndoLogsExist(engine.FileSystem(), CacheFolder(engine, allUsers) + product);
 }
 
 MaintenanceState DetectMaintenance(Engine& engine, const std::string& cacheFolder) {
@@ -81,7 +81,7 @@ MaintenanceState DetectMaintenance(Engine& engine, const std::string& cacheFolde
   const std::string revision = engine.variables.GetVariable("REVISIONCODE");
   platform::WindowsInstaller& installer = engine.Machine().WindowsInstaller();
   const bool msiInstalled = installer.ProductState(product) == platform::kProductInstalled;
-  state.installed = msiInstalled || NativeLogsExist(engine, cacheFolder + product);
+  state.installed = msiInstalled || UndoLogsExist(engine.FileSystem(), cacheFolder + product);
   if (state.installed && msiInstalled) {
     auto packageCode = installer.ProductInfo(product, "PackageCode");
     state.needsUpgrade = packageCode && !SameText(*packageCode, revision);
@@ -93,7 +93,7 @@ MaintenanceState DetectMaintenance(Engine& engine, const std::string& cacheFolde
   if (!registered.empty() &&
       !SameText(ExtractFileName(ExcludeTrailingBackslash(registered)), revision)) {
     std::string base = IncludeTrailingBackslash(registered) + product;
-    if (NativeLogsExist(engine, base)) state.oldLog = base;
+    if (UndoLogsExist(engine.FileSystem(), base)) state.oldLog = base;
   }
   return state;
 }

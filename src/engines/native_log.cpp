@@ -1,15 +1,9 @@
 #include "engines/native_log.h"
 
+#include "engines/undo_log.h"
 #include "script/engine.h"
 
 namespace qm {
-
-bool NativeLogsExist(Engine& engine, const std::string& prefix) {
-  for (const char* suffix : kNativeLogSuffixes) {
-    if (!platform::FileExists(engine.FileSystem(), prefix + suffix)) return false;
-  }
-  return true;
-}
 
 std::string AcceptNativeLogLocation(Engine& engine, const std::string& value) {
   if (value.empty() || value == "FALSE") return value;

@@ -1,4 +1,5 @@
-// The native engine's undo logs: four text files that share a path prefix.
+// Where the native engine keeps its undo logs: NATIVE_LOGGING, when a script
+// names a location of its own.
 #ifndef QUILLMARK_ENGINES_NATIVE_LOG_H
 #define QUILLMARK_ENGINES_NATIVE_LOG_H
 
@@ -7,13 +8,6 @@
 namespace qm {
 
 class Engine;
-
-// The suffixes of the four undo logs.
-inline constexpr const char* kNativeLogSuffixes[] = {".native.elements.log", ".native.data.log",
-                                                     ".native.weight.log", ".native.bitness.log"};
-
-// Whether all four logs exist at this path prefix.
-bool NativeLogsExist(Engine& engine, const std::string& prefix);
 
 // The value NATIVE_LOGGING takes when a script sets it: empty and "FALSE"
 // stay; a path prefix is kept when its four logs all exist, or when none

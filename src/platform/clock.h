@@ -17,6 +17,9 @@ class Clock {
   // Milliseconds since the machine started; wraps after 49.7 days.
   virtual uint32_t TickCount() = 0;
   virtual LocalTime Now() = 0;
+  // A file time (100-nanosecond intervals since 1601, UTC) in the
+  // machine's local time.
+  virtual LocalTime LocalTimeOf(uint64_t fileTime) = 0;
   virtual void Sleep(uint32_t milliseconds) = 0;
   // The user's short date and long time formats. The defaults are those of
   // English (United States); a machine with its own locale data overrides.

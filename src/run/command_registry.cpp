@@ -99,12 +99,12 @@ constexpr CommandInfo kCommands[] = {
     {.name = "Write Registry",
      .parameters = "1 raw \"10\"=permanent, 2 raw root 0-4, 3 text key, 4 text value name, 5 text "
                    "data, 6 flag string, 7 raw type",
-     .install = Undone({NativeChange::kWriteRegistry}, 512)},
+     .install = Undone({NativeChange::kWriteRegistry, NativeChange::kReplaceRegistry}, 512)},
     {.name = "Create File Type",
      .parameters = "1 translated ProgID, 2 text program, 3 translated description, 4 text icon "
                    "file, 5 text icon index, 6 raw extensions, 7 raw verbs",
      .translated = {1, 3},
-     .install = Undone({NativeChange::kWriteRegistry}, 5120)},
+     .install = Undone({NativeChange::kWriteRegistry, NativeChange::kReplaceRegistry}, 5120)},
     {.name = "Advertised File Type",
      .parameters = "1 raw+translated ProgID, 3 translated description",
      .translated = {1, 3},
@@ -120,7 +120,9 @@ constexpr CommandInfo kCommands[] = {
                    "4 translated descr, 5 path args, 6 path wdir|flag admin, 7 path icon|flag "
                    "excl-new, 8 raw icon#|raw app id, 9 raw show|raw pins",
      .translated = {2, 4},
-     .install = Undone({NativeChange::kCreateFile, NativeChange::kCreateFolder}, 10240)},
+     .install = Undone(
+         {NativeChange::kCreateFile, NativeChange::kReplaceFile, NativeChange::kCreateFolder},
+         10240)},
     {.name = "Advertised Shortcut",
      .parameters = "1 path target|flag prevent-pin, 2 translated name, 3 path folder|flag no-pin, "
                    "4 translated descr, 5 path args, 6 path wdir|flag admin, 7 path icon|flag "
@@ -130,8 +132,9 @@ constexpr CommandInfo kCommands[] = {
     {.name = "Copy/Move Local Files",
      .parameters = "1 path source folder, 2 text mask, 3 path dest folder, 4 path new name, 5 flag "
                    "copy, 6 right: flag subfolders",
-     .install = Undone({NativeChange::kCreateFile, NativeChange::kCreateFolder}, 0,
-                       "the bytes of the matching files")},
+     .install = Undone(
+         {NativeChange::kCreateFile, NativeChange::kReplaceFile, NativeChange::kCreateFolder}, 0,
+         "the bytes of the matching files")},
     {.name = "Delete Files",
      .parameters = "1 path folder, 2 text mask",
      .check = CheckDeleteFiles,
@@ -161,15 +164,15 @@ constexpr CommandInfo kCommands[] = {
      .parameters = "3 path dest, 4-6 flag readonly/hidden/system, 7 flag stop-on-fail, 9 flag "
                    "selfreg, 10 flag shared, 11 flag permanent, 12 flag if-absent",
      .required = {3},
-     .install =
-         Undone({NativeChange::kCreateFile, NativeChange::kRegisterFile, NativeChange::kShareFile,
-                 NativeChange::kShareSelfRegisteringFile, NativeChange::kCreateFolder},
-                0, "the bytes copied, counted while copying")},
+     .install = Undone({NativeChange::kCreateFile, NativeChange::kReplaceFile,
+                        NativeChange::kRegisterFile, NativeChange::kShareFile,
+                        NativeChange::kShareSelfRegisteringFile, NativeChange::kCreateFolder},
+                       0, "the bytes copied, counted while copying")},
     {.name = "Install Assembly",
      .parameters = "2 flag into GAC, 3 path dest folder",
-     .install = Undone(
-         {NativeChange::kInstallAssembly, NativeChange::kCreateFile, NativeChange::kCreateFolder},
-         0, "the bytes copied, counted while copying")},
+     .install = Undone({NativeChange::kInstallAssembly, NativeChange::kCreateFile,
+                        NativeChange::kReplaceFile, NativeChange::kCreateFolder},
+                       0, "the bytes copied, counted while copying")},
     {.name = "Control Service",
      .parameters = "1 translated service name, 2 path argument, 3 int op (mod 3), 4 flag wait",
      .translated = {1},
@@ -188,7 +191,8 @@ constexpr CommandInfo kCommands[] = {
                    "acct/pwd/args",
      .translated = {4, 5, 6, 9, 10},
      .install = Undone({NativeChange::kCreateService, NativeChange::kCreateFile,
-                        NativeChange::kWriteRegistry, NativeChange::kCreateFolder},
+                        NativeChange::kReplaceFile, NativeChange::kWriteRegistry,
+                        NativeChange::kReplaceRegistry, NativeChange::kCreateFolder},
                        0, "the bytes copied, counted while copying")},
     {.name = "Generate Native Images",
      .parameters = "1 text assembly|flag install (default \"TRUE\")",
@@ -550,6 +554,8 @@ constexpr UndoPartner kUndoTable[] = {
     {NativeChange::kCreateOdbcDsn, "Create ODBC DSN", "Remove ODBC DSN", 5120, ""},
     {NativeChange::kCreateFolder, "Create Folder", "Delete Folder", 1024,
      "for each folder the change created"},
+    {NativeChange::kReplaceFile, "Replace File", "Restore File", 1024, ""},
+    {NativeChange::kReplaceRegistry, "Replace Registry", "Restore Registry", 512, ""},
 };
 
 }  // namespace

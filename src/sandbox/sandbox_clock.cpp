@@ -17,6 +17,28 @@ uint32_t SandboxClock::TickCount() {
   return static_cast<uint32_t>(static_cast<uint64_t>(ms.count()));
 }
 
+LocalTime SandboxClock::LocalTimeOf(uint64_t fileTime) {
+  constexpr int64_t kUnixEpochInFileTimeSeconds = 11644473600LL;
+  const time_t t = static_cast<time_t>(static_cast<int64_t>(fileTime / 10000000ULL) -
+                                       kUnixEpochInFileTimeSeconds);
+  std::tm tm{};
+  if (pinned_) {
+    ::gmtime_r(&t, &tm);
+  } else {
+    ::localtime_r(&t, &tm);
+  }
+  LocalTime local;
+  local.year = tm.tm_year + 1900;
+  local.month = tm.tm_mon + 1;
+  local.day = tm.tm_mday;
+  local.dayOfWeek = tm.tm_wday;
+  local.hour = tm.tm_hour;
+  local.minute = tm.tm_min;
+  local.second = tm.tm_sec;
+  local.millisecond = static_cast<int>((fileTime / 10000ULL) % 1000ULL);
+  return local;
+}
+
 LocalTime SandboxClock::Now() {
   std::tm tm{};
   int millisecond = 0;

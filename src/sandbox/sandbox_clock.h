@@ -20,6 +20,9 @@ class SandboxClock : public Clock {
   explicit SandboxClock(std::optional<LocalTime> pinnedStart);
   uint32_t TickCount() override;
   LocalTime Now() override;
+  // In the host's local time, or in UTC on a machine whose clock the
+  // profile pins (its time is counted as UTC).
+  LocalTime LocalTimeOf(uint64_t fileTime) override;
   void Sleep(uint32_t milliseconds) override;
   // With the pictures of HKEY_CURRENT_USER\Control Panel\International
   // (sShortDate, sTimeFormat, s1159, s2359) once the registry is given, as

@@ -79,6 +79,10 @@ enum class NativeChange : uint8_t {
   kEditIniFile,
   kCreateOdbcDsn,
   kCreateFolder,
+  // A file or a registry value that existed and was replaced: its earlier
+  // content is kept so that undoing the change puts it back.
+  kReplaceFile,
+  kReplaceRegistry,
 };
 
 // One row of the native engine's undo table: a change, the inverse that
@@ -98,7 +102,7 @@ struct InstallFacts {
   bool action = false;
   // The changes whose inverses its native operation logs. Empty for an
   // install action that logs nothing; `notUndone` then says why.
-  std::array<NativeChange, 5> changes{};
+  std::array<NativeChange, 8> changes{};
   uint8_t changeCount = 0;
   std::string_view notUndone;
   // The progress weight added to the delayed total when the operation is

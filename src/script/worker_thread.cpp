@@ -43,7 +43,35 @@ bool WorkerThread::HasEnded() const {
 
 void WorkerThread::WaitForEnd() {
   std::unique_lock lock(mutex_);
-  endedSignal_.wait(lock, [this] { return ended_; });
+  endedSignal_.wait(lock, [this] { return ended_ || (call_ && !callDone_); });
+}
+
+bool WorkerThread::CallOnMainThread(const std::function<void()>& call) {
+  std::unique_lock lock(mutex_);
+  if (ended_) return false;
+  call_ = &call;
+  callDone_ = false;
+  endedSignal_.notify_all();
+  if (wake_) wake_->WakeUp();
+  // A worker given up meanwhile stops waiting: its call is dropped.
+  callSignal_.wait(lock, [this] { return callDone_ || ended_; });
+  const bool ran = callDone_;
+  call_ = nullptr;
+  return ran;
+}
+
+void WorkerThread::RunMainThreadCall() {
+  const std::function<void()>* call = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    if (!call_ || callDone_) return;
+    call = call_;
+  }
+  // Outside the lock: the call may show windows and run the message loop.
+  (*call)();
+  std::lock_guard lock(mutex_);
+  callDone_ = true;
+  callSignal_.notify_all();
 }
 
 void WorkerThread::Abandon() {
@@ -52,6 +80,7 @@ void WorkerThread::Abandon() {
   ended_ = true;
   wake_ = nullptr;
   endedSignal_.notify_all();
+  callSignal_.notify_all();
   if (thread_.joinable()) thread_.detach();
 }
 

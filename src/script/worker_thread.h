@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -38,8 +39,17 @@ class WorkerThread : public std::enable_shared_from_this<WorkerThread> {
 
   // The body has returned, or the thread was given up.
   bool HasEnded() const;
-  // Blocks until HasEnded.
+  // Blocks until HasEnded, or until the body asks the main thread to run
+  // something (RunMainThreadCall does it).
   void WaitForEnd();
+
+  // From the body: runs `call` on the main thread, which the waiting loop
+  // does at its next pass, and returns when it has run. What windows and
+  // questions a worker needs (they belong to the main thread) go this way.
+  // False when the thread was given up meanwhile: the call did not run.
+  bool CallOnMainThread(const std::function<void()>& call);
+  // From the waiting main thread: runs the body's pending call, if any.
+  void RunMainThreadCall();
   // A watchdog's forced end of a thread that does not end after a cancel:
   // the wait stops waiting for it. The thread itself runs on, detached,
   // until its body returns; it wakes nobody afterwards.
@@ -65,6 +75,10 @@ class WorkerThread : public std::enable_shared_from_this<WorkerThread> {
   mutable std::mutex mutex_;
   std::condition_variable endedSignal_;
   bool ended_ = false;
+  // The body's call waiting for the main thread, and its completion.
+  const std::function<void()>* call_ = nullptr;
+  bool callDone_ = false;
+  std::condition_variable callSignal_;
   platform::MessageLoop* wake_ = nullptr;  // none once given up
   std::exception_ptr failure_;
 };

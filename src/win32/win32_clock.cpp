@@ -4,23 +4,35 @@
 namespace qm::platform::win32 {
 namespace {
 
+LocalTime FromSystemTime(const SYSTEMTIME& time) {
+  LocalTime local;
+  local.year = time.wYear;
+  local.month = time.wMonth;
+  local.day = time.wDay;
+  local.dayOfWeek = time.wDayOfWeek;
+  local.hour = time.wHour;
+  local.minute = time.wMinute;
+  local.second = time.wSecond;
+  local.millisecond = time.wMilliseconds;
+  return local;
+}
+
 class Win32Clock : public Clock {
  public:
   uint32_t TickCount() override { return GetTickCount(); }
 
+  LocalTime LocalTimeOf(uint64_t fileTime) override {
+    FILETIME utc{static_cast<DWORD>(fileTime), static_cast<DWORD>(fileTime >> 32)};
+    FILETIME local;
+    SYSTEMTIME time{};
+    if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &time)) return {};
+    return FromSystemTime(time);
+  }
+
   LocalTime Now() override {
     SYSTEMTIME time;
     GetLocalTime(&time);
-    LocalTime now;
-    now.year = time.wYear;
-    now.month = time.wMonth;
-    now.day = time.wDay;
-    now.dayOfWeek = time.wDayOfWeek;
-    now.hour = time.wHour;
-    now.minute = time.wMinute;
-    now.second = time.wSecond;
-    now.millisecond = time.wMilliseconds;
-    return now;
+    return FromSystemTime(time);
   }
 
   void Sleep(uint32_t milliseconds) override { ::Sleep(milliseconds); }

@@ -104,7 +104,7 @@ TEST(CommandRegistryTest, TheUndoTableHasOneRowPerChangeInOrder) {
     EXPECT_GT(undo[i].weight, 0u) << undo[i].changeName;
     EXPECT_EQ(Commands().FindInverse(undo[i].inverse), &undo[i]);
   }
-  EXPECT_EQ(undo.size(), static_cast<size_t>(NativeChange::kCreateFolder) + 1);
+  EXPECT_EQ(undo.size(), static_cast<size_t>(NativeChange::kReplaceRegistry) + 1);
 }
 
 TEST(CommandRegistryTest, RowsWithoutAHandlerArePendingOrUnsupported) {

@@ -132,7 +132,8 @@ class TranslationsReader {
 
   static std::string UntranslatedParameter(const std::string& command, int parameter) {
     std::string message = "parameter " + std::to_string(parameter) + " of \"" + command + "\" is";
-    std::span<const uint8_t> translated = TranslatedParameters(command).All();
+    const ParameterNumbers parameters = TranslatedParameters(command);
+    std::span<const uint8_t> translated = parameters.All();
     if (translated.empty()) return message + " not translated: the command translates nothing";
     message += " not translated; it translates parameter";
     for (size_t i = 0; i < translated.size(); ++i) {
@@ -191,8 +192,8 @@ class TranslationsReader {
   std::string DefaultOriginal(const Block& block) {
     if (block.kind == Block::kLine) {
       const TranslatableLine& script = (*in_.lines)[block.line];
-      const int parameter =
-          TranslatedParameters(script.command).All()[static_cast<size_t>(block.slot - 1)];
+      const ParameterNumbers parameters = TranslatedParameters(script.command);
+      const int parameter = parameters.All()[static_cast<size_t>(block.slot - 1)];
       return (*script.parameters)[static_cast<size_t>(parameter - 1)];
     }
     if (block.kind == Block::kVariable) {
