@@ -79,7 +79,7 @@ struct RunState {
   ScriptChoices choices;
 };
 
-// The random generator of "Mathematics" (operations 13 to 15). It lives as
+// The random generator of "Mathematics" (seeded, set and drawn). It lives as
 // long as the engine, is shared by every "Mathematics" line and is zero until
 // a script seeds it.
 struct MathRandomState {
