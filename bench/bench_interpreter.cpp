@@ -98,7 +98,7 @@ void Skip(const std::string& folder, int rounds) {
   qm::RunStart(bench.engine());
   auto start = Clock::now();
   for (int i = 0; i < rounds; ++i) {
-    bench.engine().run.position = 2;  // the "If" has just run
+    bench.engine().run.stepping.position = 2;  // the "If" has just run
     qm::SkipToElse(bench.engine());
   }
   double seconds = Seconds(start);

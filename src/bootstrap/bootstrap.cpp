@@ -95,7 +95,7 @@ platform::WindowHandle OwnerOf(const std::unique_ptr<platform::StartupForms>& fo
   return forms ? forms->ProgressWindow() : 0;
 }
 
-// Steps 9 to 11: the payload split off the executable and read.
+// The payload split off the executable and read.
 Step ReadThePayload(Engine& engine, const std::unique_ptr<platform::StartupForms>& forms) {
   FileSystem& fs = engine.FileSystem();
   const StartupState& s = engine.startup;
@@ -128,7 +128,7 @@ Step ReadThePayload(Engine& engine, const std::unique_ptr<platform::StartupForms
   return Step::kGoOn;
 }
 
-// Steps 12 to 14: the resource archive extracted into the support folder.
+// The resource archive extracted into the support folder.
 Step ExtractResources(Engine& engine, const std::unique_ptr<platform::StartupForms>& forms) {
   const StartupState& s = engine.startup;
   engine.Trace("    <ExtractArchive>");
@@ -179,8 +179,8 @@ void PreloadDialogs(Engine& engine, const std::unique_ptr<platform::StartupForms
   engine.Trace("    </Dialogs>");
 }
 
-// Steps 9 to 22, under the one handler that turns any escaping error into
-// exit code 11.
+// Everything from reading the payload to the end of the script, under the
+// one handler that turns any escaping error into exit code 11.
 Step RunGuarded(Engine& engine, std::unique_ptr<platform::StartupForms>& forms) {
   if (ReadThePayload(engine, forms) == Step::kLeave) return Step::kLeave;
   if (ExtractResources(engine, forms) == Step::kLeave) return Step::kLeave;

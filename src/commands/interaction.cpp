@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dialogs/dialog_run_state.h"
 #include "dialogs/taskbar.h"
 #include "dialogs/tray.h"
 #include "script/engine.h"
@@ -66,7 +67,7 @@ void MessageBoxCommand(ScriptLine& line) {
   const std::string text = line.Translated(2);
   if (Silent(engine)) return;
   const uint32_t style = StyleOf(line.Integer(3), line.Integer(4));
-  const int result = ShowMessageBox(engine, engine.run.modelessWindow, text, title, style);
+  const int result = ShowMessageBox(engine, engine.dialogRun.modelessWindow, text, title, style);
   if (const char* word = ResultWord(result)) line.SetResult(5, word);
 }
 

@@ -36,12 +36,12 @@ class LineWriter {
 
 void WritePersistedAndMarkers(Engine& engine, LineWriter& out) {
   VariableStore& v = engine.variables;
-  for (const std::string& name : engine.run.persistedVariables) {
+  for (const std::string& name : engine.run.choices.persistedVariables) {
     out.Line(name);
     out.Line(OneLine(v.GetVariable(name)));
   }
   out.Line(kBitnessMarker);
-  out.Line(engine.run.platformWord);
+  out.Line(engine.run.choices.platformWord);
   for (const char* name : kMarkerVariables) {
     out.Line(name);
     out.Line(OneLine(v.GetVariable(name)));
@@ -79,10 +79,10 @@ void ApplyVariables(Engine& engine, const SavedSelections& saved) {
     v.DefineVariable(kFolderVariables[i], saved.folders[i], kLoadTag);
   }
   for (const SavedSelections::Variable& variable : saved.variables) {
-    if (variable.persisted) engine.run.persistedVariables.push_back(variable.name);
+    if (variable.persisted) engine.run.choices.persistedVariables.push_back(variable.name);
     v.DefineVariable(variable.name, variable.value, kLoadTag);
   }
-  if (saved.platformWord) engine.run.platformWord = *saved.platformWord;
+  if (saved.platformWord) engine.run.choices.platformWord = *saved.platformWord;
 }
 
 }  // namespace

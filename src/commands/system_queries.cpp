@@ -181,133 +181,152 @@ bool InMicrosoftVirtualMachine(Engine& engine) {
 
 std::string Bool(bool value) { return BoolText(value); }
 
-// Settings 1 to 52: families of thresholds.
-std::optional<std::string> ThresholdSetting(Engine& engine, const OsRecord& os, int setting) {
+constexpr uint64_t kMegabyte = 1048576;
+// The memory thresholds allow for what the system keeps back.
+constexpr uint64_t kMemoryAllowanceMb = 2;
+// A computer's network name is cut to the length that network names have.
+constexpr size_t kComputerNameLength = 15;
+
+// The place of a setting in the family from `first` to `last`, counted
+// from 0; nothing for a setting outside it.
+std::optional<int> PlaceIn(SystemSetting setting, SystemSetting first, SystemSetting last) {
+  if (setting < first || setting > last) return std::nullopt;
+  return static_cast<int>(setting) - static_cast<int>(first);
+}
+
+// The families of thresholds: each setting of a family compares with its
+// own entry of the family's table.
+std::optional<std::string> ThresholdSetting(Engine& engine, const OsRecord& os,
+                                            SystemSetting setting) {
+  using S = SystemSetting;
   platform::SystemInfo& system = engine.Machine().SystemInfo();
-  if (setting >= 1 && setting <= 7) {
-    uint64_t megabytes = uint64_t{32} << (setting - 1);
-    return Bool(system.PhysicalMemory32() >= (megabytes - 2) * 1048576);
+  if (auto n = PlaceIn(setting, S::kMemoryAtLeast32Mb, S::kMemoryAtLeast2Gb)) {
+    uint64_t megabytes = uint64_t{32} << *n;
+    return Bool(system.PhysicalMemory32() >= (megabytes - kMemoryAllowanceMb) * kMegabyte);
   }
-  if (setting >= 8 && setting <= 12) {
+  if (auto n = PlaceIn(setting, S::kScreenAtLeast800x600, S::kScreenAtLeast1920x1440)) {
     static constexpr std::pair<int, int> kSizes[] = {
         {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}, {1920, 1440}};
-    auto [w, h] = kSizes[setting - 8];
+    auto [w, h] = kSizes[*n];
     return Bool(ScreenAtLeast(system.Screen(), w, h));
   }
-  if (setting >= 13 && setting <= 16) {
-    return Bool(system.Screen().bitsPerPixel >= 8 * (setting - 12));
+  if (auto n = PlaceIn(setting, S::kColorsAtLeast8Bits, S::kColorsAtLeast32Bits)) {
+    return Bool(system.Screen().bitsPerPixel >= 8 * (*n + 1));
   }
-  if (setting >= 19 && setting <= 26) {
+  if (auto n = PlaceIn(setting, S::kWindows95OrLater, S::kWindows2003OrLater)) {
     static constexpr std::pair<uint32_t, uint32_t> kVersions[] = {{4, 0}, {4, 10}, {4, 11}, {4, 90},
                                                                   {4, 0}, {5, 0},  {5, 1},  {5, 2}};
-    auto [major, minor] = kVersions[setting - 19];
+    auto [major, minor] = kVersions[*n];
     return Bool(os.AtLeast(major, minor));
   }
-  if (setting >= 27 && setting <= 32) return Bool(os.servicePack >= setting - 26);
-  if (setting >= 37 && setting <= 52) {
+  if (auto n = PlaceIn(setting, S::kServicePack1OrLater, S::kServicePack6OrLater)) {
+    return Bool(os.servicePack >= *n + 1);
+  }
+  if (auto n = PlaceIn(setting, S::kShellAtLeast6_0_2800_1106, S::kShellAtLeast4_70_1155_0)) {
     static constexpr FourParts kShellVersions[] = {
         {6, 0, 2800, 1106}, {6, 0, 2600, 0},     {5, 5, 4807, 2300}, {5, 5, 4522, 1800},
         {5, 5, 4134, 100},  {5, 0, 3502, 5400},  {5, 0, 3314, 2100}, {5, 0, 2919, 6307},
         {5, 0, 2014, 213},  {4, 72, 3612, 1707}, {4, 72, 3110, 3},   {4, 72, 2106, 7},
         {4, 71, 1712, 5},   {4, 70, 1300, 0},    {4, 70, 1215, 0},   {4, 70, 1155, 0}};
-    return Bool(ShellVersionAtLeast(engine, kShellVersions[setting - 37]));
+    return Bool(ShellVersionAtLeast(engine, kShellVersions[*n]));
   }
-  if (setting >= 53 && setting <= 58) {
+  if (auto n = PlaceIn(setting, S::kIisAtLeast6_0, S::kIisAtLeast2_0)) {
     static constexpr std::pair<uint64_t, uint64_t> kIis[] = {{6, 0}, {5, 1}, {5, 0},
                                                              {4, 0}, {3, 0}, {2, 0}};
-    auto [major, minor] = kIis[setting - 53];
+    auto [major, minor] = kIis[*n];
     return Bool(IisAtLeast(engine, major, minor));
   }
   return std::nullopt;
 }
 
-// Settings 53 to 90 that are not thresholds, and 0, 17, 18, 33 to 36.
-std::string SingleSetting(Engine& engine, const OsRecord& os, int setting) {
+// The settings that are not thresholds of a family.
+std::string SingleSetting(Engine& engine, const OsRecord& os, SystemSetting setting) {
+  using S = SystemSetting;
   platform::SystemInfo& system = engine.Machine().SystemInfo();
   switch (setting) {
-    case 0:
+    case S::kAdministrator:
       return Bool(IsAdministrator(engine, os));
-    case 17:
+    case S::kWindows9x:
       return Bool(os.windows9x);
-    case 18:
+    case S::kWindowsNt:
       return Bool(os.nt);
-    case 33:
+    case S::kSystemLanguageId:
       return std::to_string(SystemLanguage(engine));
-    case 34:
+    case S::kSystemLanguageName:
       return system.LanguageName(SystemLanguage(engine));
-    case 35:
+    case S::kRegisteredOwner:
       return ReadText(engine, RootKey::kLocalMachine, CurrentVersionKey(os), "RegisteredOwner");
-    case 36:
+    case S::kRegisteredOrganization:
       return ReadText(engine, RootKey::kLocalMachine, CurrentVersionKey(os),
                       "RegisteredOrganization");
-    case 59:
+    case S::kIisAnonymousUser:
       // The IIS administration objects are not reachable from this engine
       // yet: the lookup fails, which answers the empty text.
       return std::string();
-    case 60:
+    case S::kUserName:
       return os.windows9x ? system.UserName() : system.TokenAccount().name;
-    case 61:
-      return system.ComputerName().substr(0, 15);
-    case 62:
+    case S::kComputerName:
+      return system.ComputerName().substr(0, kComputerNameLength);
+    case S::kUserDomain:
       return os.windows9x ? std::string() : system.TokenAccount().domain;
-    case 63:
+    case S::kUserLevel:
       return UserLevel(engine, os);
-    case 64:
+    case S::kScreenDpi:
       return std::to_string(system.Screen().dpi);
-    case 65:
+    case S::kWow64Process:
       return Bool(system.Is64BitWindows() && !system.Is64BitProcess());
-    case 66:
+    case S::kTabletPc:
       return Bool(system.IsTabletPc());
-    case 67:
+    case S::kMediaCenter:
       return Bool(system.IsMediaCenter());
-    case 68:
+    case S::kServer:
       return Bool(os.server);
-    case 69:
+    case S::kWindowsVistaOrLater:
       return Bool(os.AtLeast(6, 0));
-    case 70:
+    case S::kInVmware:
       return Bool(system.InVmware());
-    case 71:
+    case S::kInVirtualPc:
       return Bool(system.InVirtualPc());
-    case 72:
+    case S::kBrowserAtLeast7_0_5730_11:
       return Bool(BrowserVersionAtLeast(engine, {7, 0, 5730, 11}));
-    case 73:
+    case S::kIisAtLeast7_0:
       return Bool(IisAtLeast(engine, 7, 0));
-    case 74:
+    case S::kPhysicalMachine:
       return Bool(!system.InVmware() && !system.InVirtualPc() &&
                   !InMicrosoftVirtualMachine(engine));
-    case 75:
+    case S::kProcessorArchitecture:
       return ArchitectureWord(system.NativeProcessorArchitecture());
-    case 76:
+    case S::kServer2008OrLater:
       return Bool(os.server && (os.AtLeast(6, 1) || (os.AtLeast(6, 0) && os.servicePack >= 1)));
-    case 77:
+    case S::kElevated:
       return Bool(system.IsElevated());
-    case 78:
+    case S::kBrowserAtLeast8_0_6001_18702:
       return Bool(BrowserVersionAtLeast(engine, {8, 0, 6001, 18702}));
-    case 79:
+    case S::kWindows7OrLater:
       return Bool(os.AtLeast(6, 1));
-    case 80:
+    case S::kIisAtLeast7_5:
       return Bool(IisAtLeast(engine, 7, 5));
-    case 81:
+    case S::kServer2008R2OrLater:
       return Bool(os.server && os.AtLeast(6, 1));
-    case 82:
+    case S::kScreenWidth:
       return std::to_string(system.Screen().width);
-    case 83:
+    case S::kScreenHeight:
       return std::to_string(system.Screen().height);
-    case 84: {
+    case S::kMemoryMegabytes: {
       uint64_t bytes = system.PhysicalMemory().value_or(system.PhysicalMemory32());
-      return std::to_string((bytes + 524288) / 1048576);
+      return std::to_string((bytes + kMegabyte / 2) / kMegabyte);
     }
-    case 85:
+    case S::kBrowserAtLeast9_0_8112_16421:
       return Bool(BrowserVersionAtLeast(engine, {9, 0, 8112, 16421}));
-    case 86:
+    case S::kBrowserAtLeast9_10_8102_0:
       return Bool(BrowserVersionAtLeast(engine, {9, 10, 8102, 0}));
-    case 87:
+    case S::kWindows8OrLater:
       return Bool(os.AtLeast(6, 2));
-    case 88:
+    case S::kServer8OrLater:
       return Bool(os.server && os.AtLeast(6, 2));
-    case 89:
+    case S::kIisAtLeast8_0:
       return Bool(IisAtLeast(engine, 8, 0));
-    case 90:
+    case S::kInMicrosoftVirtualMachine:
       return Bool(InMicrosoftVirtualMachine(engine));
     default:
       return std::string();
@@ -337,34 +356,36 @@ std::string OsNameWord(const OsRecord& os) {
 // Folder numbers answered by a shell folder: all users first, then the
 // current user; one identifier serves both when they are the same.
 struct ShellPair {
-  int folder;
+  WellKnownFolder folder;
   int allUsers;
   int currentUser;
 };
 
 constexpr ShellPair kShellFolders[] = {
-    {0, platform::kCsidlInternetCache, platform::kCsidlInternetCache},
-    {1, platform::kCsidlCookies, platform::kCsidlCookies},
-    {2, platform::kCsidlCommonDocuments, platform::kCsidlPersonal},
-    {3, platform::kCsidlCommonFavorites, platform::kCsidlFavorites},
-    {4, platform::kCsidlCommonMusic, platform::kCsidlMyMusic},
-    {5, platform::kCsidlCommonPictures, platform::kCsidlMyPictures},
-    {6, platform::kCsidlCommonVideo, platform::kCsidlMyVideo},
-    {7, platform::kCsidlNetHood, platform::kCsidlNetHood},
-    {8, platform::kCsidlPrintHood, platform::kCsidlPrintHood},
-    {11, platform::kCsidlCommonAdminTools, platform::kCsidlAdminTools},
-    {12, platform::kCsidlCommonStartMenu, platform::kCsidlStartMenu},
-    {13, platform::kCsidlCommonStartup, platform::kCsidlStartup},
-    {14, platform::kCsidlCommonPrograms, platform::kCsidlPrograms},
-    {15, platform::kCsidlCommonAppData, platform::kCsidlAppData},
-    {16, platform::kCsidlCdBurnArea, platform::kCsidlCdBurnArea},
-    {17, platform::kCsidlCommonDesktopDirectory, platform::kCsidlDesktop},
-    {18, platform::kCsidlFonts, platform::kCsidlFonts},
-    {19, platform::kCsidlProfiles, platform::kCsidlProfile},
-    {21, platform::kCsidlRecent, platform::kCsidlRecent},
-    {22, platform::kCsidlSendTo, platform::kCsidlSendTo},
-    {24, platform::kCsidlTemplates, platform::kCsidlTemplates},
-    {28, platform::kCsidlLocalAppData, platform::kCsidlLocalAppData},
+    {WellKnownFolder::kInternetCache, platform::kCsidlInternetCache, platform::kCsidlInternetCache},
+    {WellKnownFolder::kCookies, platform::kCsidlCookies, platform::kCsidlCookies},
+    {WellKnownFolder::kDocuments, platform::kCsidlCommonDocuments, platform::kCsidlPersonal},
+    {WellKnownFolder::kFavorites, platform::kCsidlCommonFavorites, platform::kCsidlFavorites},
+    {WellKnownFolder::kMusic, platform::kCsidlCommonMusic, platform::kCsidlMyMusic},
+    {WellKnownFolder::kPictures, platform::kCsidlCommonPictures, platform::kCsidlMyPictures},
+    {WellKnownFolder::kVideos, platform::kCsidlCommonVideo, platform::kCsidlMyVideo},
+    {WellKnownFolder::kNetworkShortcuts, platform::kCsidlNetHood, platform::kCsidlNetHood},
+    {WellKnownFolder::kPrinterShortcuts, platform::kCsidlPrintHood, platform::kCsidlPrintHood},
+    {WellKnownFolder::kAdministrativeTools, platform::kCsidlCommonAdminTools,
+     platform::kCsidlAdminTools},
+    {WellKnownFolder::kStartMenu, platform::kCsidlCommonStartMenu, platform::kCsidlStartMenu},
+    {WellKnownFolder::kStartup, platform::kCsidlCommonStartup, platform::kCsidlStartup},
+    {WellKnownFolder::kPrograms, platform::kCsidlCommonPrograms, platform::kCsidlPrograms},
+    {WellKnownFolder::kApplicationData, platform::kCsidlCommonAppData, platform::kCsidlAppData},
+    {WellKnownFolder::kCdBurningArea, platform::kCsidlCdBurnArea, platform::kCsidlCdBurnArea},
+    {WellKnownFolder::kDesktop, platform::kCsidlCommonDesktopDirectory, platform::kCsidlDesktop},
+    {WellKnownFolder::kFonts, platform::kCsidlFonts, platform::kCsidlFonts},
+    {WellKnownFolder::kProfiles, platform::kCsidlProfiles, platform::kCsidlProfile},
+    {WellKnownFolder::kRecentDocuments, platform::kCsidlRecent, platform::kCsidlRecent},
+    {WellKnownFolder::kSendTo, platform::kCsidlSendTo, platform::kCsidlSendTo},
+    {WellKnownFolder::kTemplates, platform::kCsidlTemplates, platform::kCsidlTemplates},
+    {WellKnownFolder::kLocalApplicationData, platform::kCsidlLocalAppData,
+     platform::kCsidlLocalAppData},
 };
 
 std::string FirstCdRomDrive(Engine& engine) {
@@ -419,13 +440,13 @@ const char* ServiceStateWord(std::optional<uint32_t> state) {
 
 }  // namespace
 
-std::string SystemSetting(Engine& engine, int setting) {
+std::string QuerySystemSetting(Engine& engine, SystemSetting setting) {
   const OsRecord os = ReadOsRecord(engine);
   if (auto answer = ThresholdSetting(engine, os, setting)) return *answer;
   return SingleSetting(engine, os, setting);
 }
 
-std::string FolderLocation(Engine& engine, int folder, bool allUsers) {
+std::string FolderLocation(Engine& engine, WellKnownFolder folder, bool allUsers) {
   for (const ShellPair& pair : kShellFolders) {
     if (pair.folder == folder) {
       return WithBackslash(
@@ -434,21 +455,21 @@ std::string FolderLocation(Engine& engine, int folder, bool allUsers) {
   }
   const std::string currentVersion = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
   switch (folder) {
-    case 9:
+    case WellKnownFolder::kBootFolder:
       return WithBackslash(
           ReadText(engine, RootKey::kLocalMachine, currentVersion + "\\Setup", "BootDir"));
-    case 10:
+    case WellKnownFolder::kCdRomDrive:
       return FirstCdRomDrive(engine);
-    case 20:
+    case WellKnownFolder::kProgramFiles:
       return WithBackslash(ReadText(engine, RootKey::kLocalMachine, currentVersion,
                                     allUsers ? "CommonFilesDir" : "ProgramFilesDir"));
-    case 23:
+    case WellKnownFolder::kSystemFolder:
       return WithBackslash(SystemFolderOf(engine));
-    case 25:
+    case WellKnownFolder::kWindowsFolder:
       return WithBackslash(engine.Machine().ShellFolders().WindowsFolder());
-    case 26:
+    case WellKnownFolder::kQuickLaunch:
       return QuickLaunchFolder(engine);
-    case 27:
+    case WellKnownFolder::kWebRoot:
       return WithBackslash(WebRootFolder(engine));
     default:
       return std::string();
@@ -456,7 +477,7 @@ std::string FolderLocation(Engine& engine, int folder, bool allUsers) {
 }
 
 void GetSystemSettingsCommand(ScriptLine& line) {
-  line.SetResult(1, SystemSetting(line.engine, line.Integer(2)));
+  line.SetResult(1, QuerySystemSetting(line.engine, static_cast<SystemSetting>(line.Integer(2))));
 }
 
 void GetOsOrSpLevelCommand(ScriptLine& line) {
@@ -465,7 +486,8 @@ void GetOsOrSpLevelCommand(ScriptLine& line) {
 }
 
 void GetFolderLocationCommand(ScriptLine& line) {
-  line.SetResult(1, FolderLocation(line.engine, line.Integer(2), line.Flag(3)));
+  line.SetResult(
+      1, FolderLocation(line.engine, static_cast<WellKnownFolder>(line.Integer(2)), line.Flag(3)));
 }
 
 void GetEnvironmentCommand(ScriptLine& line) {

@@ -17,56 +17,92 @@ namespace {
 
 // ---- Mathematics ----------------------------------------------------------
 
+// The operations of "Mathematics", by the number a script passes.
+enum class MathOperation : int {
+  kAdd = 0,
+  kSubtract = 1,
+  kMultiply = 2,
+  kDivide = 3,     // truncated toward zero
+  kRemainder = 4,  // with the sign of A
+  kAnd = 5,        // bitwise, as are the two after it
+  kOr = 6,
+  kXor = 7,
+  kShiftLeft = 8,
+  kShiftRight = 9,  // zeros shifted in
+  kNot = 10,
+  kCharacterCode = 11,  // of the first character of A's text
+  kCharacter = 12,      // whose code is A's low 8 bits
+  kSeedRandom = 13,     // multiplier A, increment B
+  kSetRandomState = 14,
+  kNextRandom = 15,
+};
+
+// The operation a script's number names; nothing for any other number.
+std::optional<MathOperation> OperationOf(int64_t number) {
+  if (number < 0 || number > static_cast<int64_t>(MathOperation::kNextRandom)) return std::nullopt;
+  return static_cast<MathOperation>(number);
+}
+
+// Operand B is read only for the operations that use it.
+bool TakesOperandB(MathOperation op) {
+  return op <= MathOperation::kShiftRight || op == MathOperation::kSeedRandom;
+}
+
 int32_t Low32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 
 // The arithmetic wraps in 64 bits, as two's complement machines do; the
 // unsigned forms keep the overflow defined.
-std::optional<int64_t> Arithmetic(int64_t op, int64_t a, int64_t b) {
+std::optional<int64_t> Arithmetic(MathOperation op, int64_t a, int64_t b) {
   const uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b);
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
   switch (op) {
-    case 0:
+    case MathOperation::kAdd:
       return static_cast<int64_t>(ua + ub);
-    case 1:
+    case MathOperation::kSubtract:
       return static_cast<int64_t>(ua - ub);
-    case 2:
+    case MathOperation::kMultiply:
       return static_cast<int64_t>(ua * ub);
-    case 3:
+    case MathOperation::kDivide:
       if (b == 0) return std::nullopt;
       return (a == kMin && b == -1) ? kMin : a / b;
-    case 4:
+    case MathOperation::kRemainder:
       if (b == 0) return std::nullopt;
       return b == -1 ? 0 : a % b;
-    case 5:
+    case MathOperation::kAnd:
       return a & b;
-    case 6:
+    case MathOperation::kOr:
       return a | b;
-    case 7:
+    case MathOperation::kXor:
       return a ^ b;
     // A shift by the width or more moves every bit out.
-    case 8:
+    case MathOperation::kShiftLeft:
       return (b < 0 || b > 63) ? 0 : static_cast<int64_t>(ua << b);
-    case 9:
+    case MathOperation::kShiftRight:
       return (b < 0 || b > 63) ? 0 : static_cast<int64_t>(ua >> b);
     default:
       return std::nullopt;
   }
 }
 
+// The generator's state stays below this in size.
+constexpr int32_t kRandomStateModulus = 32767;
+
 std::optional<int64_t> NextRandom(MathRandomState& random, int64_t a) {
   const uint32_t product =
       static_cast<uint32_t>(random.multiplier) * static_cast<uint32_t>(random.state);
   const int32_t x = static_cast<int32_t>(product + static_cast<uint32_t>(random.increment));
-  random.state = x % 32767;
+  random.state = x % kRandomStateModulus;
   if (a == 0) return std::nullopt;
   return a == -1 ? 0 : x % a;
 }
 
 // The result text, or nothing when the computation fails in any way.
 std::optional<std::string> Compute(ScriptLine& line) {
-  auto op = ParseInteger(line.Raw(3));
+  auto number = ParseInteger(line.Raw(3));
+  if (!number) return std::nullopt;
+  const std::optional<MathOperation> op = OperationOf(*number);
   if (!op) return std::nullopt;
-  if (*op == 11) {
+  if (*op == MathOperation::kCharacterCode) {
     std::string text = line.Expanded(1);
     if (text.empty()) return std::nullopt;
     return std::to_string(static_cast<unsigned char>(text[0]));
@@ -74,28 +110,28 @@ std::optional<std::string> Compute(ScriptLine& line) {
   auto a = ParseInteger(line.Expanded(1));
   if (!a) return std::nullopt;
   std::optional<int64_t> b;
-  if ((*op >= 0 && *op <= 9) || *op == 13) {
+  if (TakesOperandB(*op)) {
     b = ParseInteger(line.Expanded(2));
     if (!b) return std::nullopt;
   }
   MathRandomState& random = line.engine.random;
   std::optional<int64_t> result;
   switch (*op) {
-    case 10:
+    case MathOperation::kNot:
       result = ~*a;
       break;
-    case 12:
+    case MathOperation::kCharacter:
       return std::string(1, static_cast<char>(*a & 0xFF));
-    case 13:
+    case MathOperation::kSeedRandom:
       random.multiplier = Low32(*a);
       random.increment = Low32(*b);
       result = static_cast<int64_t>(static_cast<uint64_t>(*a) + static_cast<uint64_t>(*b));
       break;
-    case 14:
+    case MathOperation::kSetRandomState:
       random.state = Low32(*a);
       result = random.state;
       break;
-    case 15:
+    case MathOperation::kNextRandom:
       result = NextRandom(random, *a);
       break;
     default:
@@ -107,27 +143,39 @@ std::optional<std::string> Compute(ScriptLine& line) {
 
 // ---- Parse String ---------------------------------------------------------
 
+// Where "Parse String" splits, by the mode number a script passes.
+enum class SplitMode : int32_t {
+  kAtFirstDelimiter = 0,
+  kAtLastDelimiter = 1,
+  kAfterFirstCount = 2,  // after the first N characters
+  kBeforeLastCount = 3,  // before the last N characters
+};
+
+// The search for a delimiter may ignore case; a count has no case. (A number
+// below 0 counts as a search; its split fails all the same.)
+bool SearchesDelimiter(SplitMode mode) { return mode <= SplitMode::kAtLastDelimiter; }
+
 struct SplitPoint {
   int64_t p = 0;  // split position, 1-based; 0 when the split failed
   int64_t g = 1;  // characters dropped between the parts
   int64_t k = 1;  // the left part ends k characters before p
 };
 
-// Where to split `source`; `delimiter` is the separator (modes 0 and 1) or
-// the character count (modes 2 and 3).
-SplitPoint FindSplit(int32_t mode, const std::string& source, const std::string& delimiter) {
+// Where to split `source`; `delimiter` is the separator or the character
+// count.
+SplitPoint FindSplit(SplitMode mode, const std::string& source, const std::string& delimiter) {
   const int64_t length = static_cast<int64_t>(source.size());
   SplitPoint s;
   // Both counted modes give "left empty, right whole" the same way.
   auto wholeRight = [&s] { s.p = 1, s.k = 1, s.g = -1; };
   switch (mode) {
-    case 0: {
+    case SplitMode::kAtFirstDelimiter: {
       s.g = static_cast<int64_t>(delimiter.size());
       size_t at = delimiter.empty() ? std::string::npos : source.find(delimiter);
       s.p = at == std::string::npos ? length + 1 : static_cast<int64_t>(at) + 1;
       break;
     }
-    case 1: {
+    case SplitMode::kAtLastDelimiter: {
       s.g = static_cast<int64_t>(delimiter.size());
       size_t at = delimiter.empty() ? std::string::npos : source.rfind(delimiter);
       if (at == std::string::npos) {
@@ -137,12 +185,12 @@ SplitPoint FindSplit(int32_t mode, const std::string& source, const std::string&
       }
       break;
     }
-    case 2:
-    case 3: {
+    case SplitMode::kAfterFirstCount:
+    case SplitMode::kBeforeLastCount: {
       s.k = 0;
       auto count = ParseInt32(delimiter);
       if (!count) break;
-      s.p = mode == 2 ? *count : length - *count;
+      s.p = mode == SplitMode::kAfterFirstCount ? *count : length - *count;
       if (s.p == 0) wholeRight();
       break;
     }
@@ -186,28 +234,40 @@ std::string DrivePart(std::string_view path) {
   return std::string();
 }
 
-std::string ExtractPart(const std::string& path, int32_t part) {
+// The parts "Extract Path" takes out, by the number a script passes; any
+// other number leaves the path as it is.
+enum class PathPart : int32_t {
+  kFileName = 0,   // after the last backslash or colon
+  kBaseName = 1,   // the file name without its extension
+  kExtension = 2,  // without its dot
+  kFolder = 3,     // ending in a backslash, as are the two after it
+  kParentFolder = 4,
+  kDrive = 5,          // a drive letter with its colon, or the server and share
+  kCollapsedPath = 6,  // every pair of backslashes made one
+};
+
+std::string ExtractPart(const std::string& path, PathPart part) {
   const std::string name = path.substr(NameStart(path));
   const size_t dot = name.rfind('.');
   switch (part) {
-    case 0:
+    case PathPart::kFileName:
       return name;
-    case 1:
+    case PathPart::kBaseName:
       return dot == std::string::npos ? name : name.substr(0, dot);
-    case 2:
+    case PathPart::kExtension:
       return dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    case 3:
+    case PathPart::kFolder:
       return FolderPart(path);
-    case 4: {
+    case PathPart::kParentFolder: {
       std::string folder = FolderPart(path);
       while (!folder.empty() && folder.back() == '\\') folder.pop_back();
       return FolderPart(folder);
     }
-    case 5: {
+    case PathPart::kDrive: {
       std::string drive = DrivePart(path);
       return drive.empty() ? drive : drive + '\\';
     }
-    case 6:
+    case PathPart::kCollapsedPath:
       return ReplaceAll(path, "\\\\", "\\", false);
     default:
       return path;
@@ -293,9 +353,9 @@ void ParseStringCommand(ScriptLine& line) {
   const std::string delimiter = ExpandPath(engine, line.Expanded(2));
   line.EnsureResult(3);
   line.EnsureResult(4);
-  const int32_t mode = line.Integer(5);
+  const SplitMode mode = static_cast<SplitMode>(line.Integer(5));
   SplitPoint split;
-  if (IsTrue(line.Raw(7)) && mode <= 1) {
+  if (IsTrue(line.Raw(7)) && SearchesDelimiter(mode)) {
     split =
         FindSplit(mode, LowerCase(source, engine.Codes()), LowerCase(delimiter, engine.Codes()));
   } else {
@@ -361,7 +421,7 @@ void ConvertPathCommand(ScriptLine& line) {
 void ExtractPathCommand(ScriptLine& line) {
   Engine& engine = line.engine;
   std::string path = ExpandPath(engine, engine.variables.GetVariable(VariableNameOf(line.Raw(1))));
-  line.SetResult(1, ExtractPart(path, line.Integer(2)));
+  line.SetResult(1, ExtractPart(path, static_cast<PathPart>(line.Integer(2))));
 }
 
 }  // namespace qm

@@ -1,6 +1,7 @@
 #include "dialogs/dialog_commands.h"
 
 #include "dialogs/control_handlers.h"
+#include "dialogs/dialog_run_state.h"
 #include "dialogs/dialog_runtime.h"
 #include "dialogs/prepare_dialog.h"
 #include "script/engine.h"
@@ -18,10 +19,10 @@ bool Skipped(ScriptLine& line) {
 
 // The dialog shown without waiting, by its window.
 DialogForm* ModelessDialog(Engine& engine) {
-  if (engine.run.modelessWindow == 0) return nullptr;
+  if (engine.dialogRun.modelessWindow == 0) return nullptr;
   for (DialogPool::Entry& entry : engine.dialogs.Entries()) {
     const auto& window = entry.form->dialog.window;
-    if (window && window->Handle() == engine.run.modelessWindow) return entry.form.get();
+    if (window && window->Handle() == engine.dialogRun.modelessWindow) return entry.form.get();
   }
   return nullptr;
 }
@@ -35,7 +36,7 @@ void PrepareLocked(Engine& engine, const std::string& key) {
 }
 
 void PublishWindow(ScriptLine& line, platform::WindowHandle window, std::string_view tag) {
-  line.engine.run.modelessWindow = window;
+  line.engine.dialogRun.modelessWindow = window;
   line.engine.variables.AssignVariable("WINDOWHANDLE", std::to_string(window), tag);
 }
 
@@ -62,42 +63,43 @@ std::string DialogResultWord(int code, const std::string& customResult,
 void DisplayDialogCommand(ScriptLine& line) {
   if (Skipped(line)) return;
   Engine& engine = line.engine;
-  RunState& run = engine.run;
+  DialogRunState& dialogs = engine.dialogRun;
+  SteppingState& stepping = engine.run.stepping;
   const std::string key = std::to_string(line.index);
-  run.lastDialogKey = key;
-  if (!run.unbindDialogKey.empty()) {
-    UnbindDialog(engine, run.unbindDialogKey);
-    run.unbindDialogKey.clear();
+  dialogs.lastKey = key;
+  if (!dialogs.unbindKey.empty()) {
+    UnbindDialog(engine, dialogs.unbindKey);
+    dialogs.unbindKey.clear();
   }
   PrepareLocked(engine, key);
   const bool modal = IsTrue(line.Raw(3));
   DialogShown shown;
-  if (run.wizardMode) {
+  if (stepping.wizardMode) {
     shown = ShowDialog(engine, key, true);
-    run.unbindDialogKey = key;
+    dialogs.unbindKey = key;
   } else {
     shown = ShowDialog(engine, key, modal);
     if (modal) {
-      run.unbindDialogKey = key;
+      dialogs.unbindKey = key;
     } else {
       shown.result = kDialogNotModal;
     }
     PublishWindow(line, shown.window, line.ActionTag());
   }
   const int code = shown.result;
-  run.lastDialogResult = DialogResultWord(code, shown.customResult, run.lastDialogResult);
-  line.SetResult(2, run.lastDialogResult);
-  if (run.wizardMode) {
-    if (code == kDialogCancel) run.wizardDirection = 0;
-    if (code == kDialogNext) run.wizardDirection = +1;
-    if (code == kDialogBack) run.wizardDirection = -1;
+  dialogs.lastResult = DialogResultWord(code, shown.customResult, dialogs.lastResult);
+  line.SetResult(2, dialogs.lastResult);
+  if (stepping.wizardMode) {
+    if (code == kDialogCancel) stepping.wizardDirection = 0;
+    if (code == kDialogNext) stepping.wizardDirection = +1;
+    if (code == kDialogBack) stepping.wizardDirection = -1;
   }
 }
 
 void HideDialogCommand(ScriptLine& line) {
   Engine& engine = line.engine;
   HideCurrentDialog(engine);
-  engine.run.unbindDialogKey = engine.run.lastDialogKey;
+  engine.dialogRun.unbindKey = engine.dialogRun.lastKey;
   PublishWindow(line, 0, "Hide Dialog");
 }
 

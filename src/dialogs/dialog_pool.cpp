@@ -4,6 +4,7 @@
 
 #include "dialogs/cancel_watchdogs.h"
 #include "dialogs/control_handlers.h"
+#include "dialogs/dialog_run_state.h"
 #include "dialogs/dialog_runtime.h"
 #include "dialogs/dialog_text.h"
 #include "dialogs/form_text.h"
@@ -61,7 +62,7 @@ void InitDialogPool(Engine& engine, const std::string& supportFolder) {
   pool.events = pool.ownEvents_.get();
   // The host's watchdogs serve every wait for a worker of the run.
   if (!engine.host.watchdogs) engine.host.watchdogs = MakeCancelWatchdogs(engine);
-  engine.run.watchdogs = engine.host.watchdogs.get();
+  engine.dialogRun.watchdogs = engine.host.watchdogs.get();
   engine.variables.AssignVariable("ZELK_IsCancelled", "FALSE", "ShowDesign");
 }
 
@@ -107,7 +108,7 @@ void FreeDialogPool(Engine& engine) {
   if (host.taskbarRefreshTimer) engine.Machine().MessageLoop().StopTimer(*host.taskbarRefreshTimer);
   host.taskbarRefreshTimer.reset();
   StopPinOptions(engine);
-  if (engine.run.watchdogs == host.watchdogs.get()) engine.run.watchdogs = nullptr;
+  if (engine.dialogRun.watchdogs == host.watchdogs.get()) engine.dialogRun.watchdogs = nullptr;
   host.watchdogs.reset();
 }
 

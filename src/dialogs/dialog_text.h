@@ -30,7 +30,7 @@ std::string CaptionTemplateKey(const DialogForm& form, const Component& control)
 std::optional<std::string> TranslationLookup(Engine& engine, const DialogForm& form,
                                              const Component& control);
 
-// Steps 1 and 2: the template is stored on first sight (translated when a
+// The pipeline's start: the template is stored on first sight (translated when a
 // language is active and a row exists) and the control's text is reset to it.
 void RestoreCaptionTemplate(Engine& engine, DialogForm& form, Component& control, TextSlot slot);
 // The whole pipeline: then the translation (when a language is active) or

@@ -1,5 +1,6 @@
 #include "dialogs/worker_wait.h"
 
+#include "dialogs/dialog_run_state.h"
 #include "dialogs/host_state.h"
 #include "localization/engine_messages.h"
 #include "script/engine.h"
@@ -12,7 +13,7 @@ bool Cancelled(Engine& engine) { return IsTrue(engine.variables.GetVariable("ZEL
 
 CancelWatchdogs& Watchdogs(Engine& engine) {
   static CancelWatchdogs none;  // stateless: watches nothing
-  return engine.run.watchdogs ? *engine.run.watchdogs : none;
+  return engine.dialogRun.watchdogs ? *engine.dialogRun.watchdogs : none;
 }
 
 void WaitPass(Engine& engine, WorkerThread& worker) {
@@ -41,7 +42,7 @@ WaitOutcome SettleCancel(Engine& engine, const WorkerWaitOptions& options) {
   VariableStore& v = engine.variables;
   if (!IsTrue(v.GetVariable("ABORTEDONERROR"))) {
     engine.ShowMessage(engine.messages.Get(kMsgSetupCancelled),
-                       platform::kMbOk | platform::kMbIconError, engine.run.modelessWindow);
+                       platform::kMbOk | platform::kMbIconError, engine.dialogRun.modelessWindow);
   }
   if (IsTrue(v.GetVariable("ABORTONERROR"))) {
     engine.run.ended = true;

@@ -1,5 +1,6 @@
 #include "engines/install_properties.h"
 
+#include "engines/install_run_state.h"
 #include "script/engine.h"
 #include "script/script_error.h"
 
@@ -22,14 +23,14 @@ std::string FindCommandHeader(const Engine& engine, size_t line) {
 }
 
 void SetDatabaseProperty(Engine& engine, std::string_view name, std::string_view value) {
-  engine.run.pendingPropertyNames.emplace_back(name);
-  engine.run.pendingPropertyValues.push_back(NewlinesToMarkers(value));
+  engine.installRun.pendingPropertyNames.emplace_back(name);
+  engine.installRun.pendingPropertyValues.push_back(NewlinesToMarkers(value));
 }
 
 void SetActionProperty(Engine& engine, std::string_view name, std::string_view value) {
   SetDatabaseProperty(engine, name, value);
-  engine.run.runProperties.emplace_back(name);
-  engine.run.runProperties.push_back(NewlinesToMarkers(value));
+  engine.installRun.runProperties.emplace_back(name);
+  engine.installRun.runProperties.push_back(NewlinesToMarkers(value));
 }
 
 void InitialiseActionProperties(Engine& engine) {

@@ -21,7 +21,7 @@ void ApplySpecialName(Engine& engine, const std::string& name, const std::string
   if (SameText(name, "ABORT")) {
     engine.variables.AssignVariable("ZELK_IsCancelled", value, "Set Variable Tricke");
   } else if (SameText(name, "ZELK_TIMEOUT")) {
-    engine.run.downloadTimeout = ParseInt32(value).value_or(kDefaultDownloadTimeout);
+    engine.run.choices.downloadTimeout = ParseInt32(value).value_or(kDefaultDownloadTimeout);
   } else if (SameText(name, "PROGRESS") || SameText(name, "PROGRESSTEXT")) {
     ReportScriptProgress(engine);
     // The dialog shows it at once.
@@ -50,8 +50,8 @@ void SetVariableCommand(ScriptLine& line) {
     value = AcceptNativeLogLocation(engine, value);
   }
   engine.variables.AssignVariable(name, value, kSetVariableTag);
-  if (persist && IndexOfText(engine.run.persistedVariables, name, engine.Codes()) < 0) {
-    engine.run.persistedVariables.push_back(name);
+  if (persist && IndexOfText(engine.run.choices.persistedVariables, name, engine.Codes()) < 0) {
+    engine.run.choices.persistedVariables.push_back(name);
   }
   ApplySpecialName(engine, name, value);
 }

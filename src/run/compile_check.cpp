@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engines/install_run_state.h"
 #include "run/predefined_variables.h"
 #include "script/command_info.h"
 #include "script/engine.h"
@@ -356,7 +357,7 @@ CheckResult CheckProgram(const Program& program, const CommandRegistry& commands
 
 CheckResult CheckScript(Engine& engine) {
   return CheckProgram(engine.program, engine.commands, engine.Codes(),
-                      &engine.run.executedLineFlags);
+                      &engine.installRun.executedLineFlags);
 }
 
 }  // namespace qm

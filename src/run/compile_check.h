@@ -32,8 +32,8 @@ struct CheckResult {
   std::string reason;
 };
 
-// Checks the engine's program and fills `engine.run.executedLineFlags`. The
-// simulation of which variables exist uses a table of its own, so the
+// Checks the engine's program and fills `engine.installRun.executedLineFlags`.
+// The simulation of which variables exist uses a table of its own, so the
 // engine's variable store is left untouched.
 CheckResult CheckScript(Engine& engine);
 

@@ -1,6 +1,7 @@
 #include "run/control_commands.h"
 
 #include <string>
+#include <vector>
 
 #include "script/engine.h"
 #include "script/conditions.h"
@@ -11,40 +12,44 @@
 namespace qm {
 namespace {
 
-constexpr std::string_view kWhile = "While";
-constexpr std::string_view kRepeat = "Repeat";
-constexpr std::string_view kForEach = "For Each";
-
-void PushLoop(Engine& engine, std::string_view kind) { engine.run.loopStack.emplace_back(kind); }
+void PushLoop(Engine& engine, LoopKind kind) { engine.run.stepping.loops.push_back(kind); }
 
 // A loop line reached while no loop is open (a jump into the middle of a
 // loop can do that) cannot know which loop it belongs to.
-const std::string& InnermostLoop(Engine& engine) {
-  if (engine.run.loopStack.empty()) throw ScriptError("No loop is open at this line");
-  return engine.run.loopStack.back();
+LoopKind InnermostLoop(Engine& engine) {
+  const std::vector<LoopKind>& loops = engine.run.stepping.loops;
+  if (loops.empty()) throw ScriptError("No loop is open at this line");
+  return loops.back();
 }
 
 void PopLoop(Engine& engine) {
   InnermostLoop(engine);
-  engine.run.loopStack.pop_back();
+  engine.run.stepping.loops.pop_back();
 }
 
-// The for-each state holds triples: variable name, remaining list, delimiter.
-constexpr size_t kTriple = 3;
+// Execution continues after the line that closes the loop / with the line
+// that opens it.
+void LeaveLoop(Engine& engine, LoopKind kind) {
+  JumpPast(engine, FindForward(engine, CommandsOf(kind).closer));
+}
 
-std::optional<size_t> FindTriple(const RunState& run, std::string_view name, const CodePage& cp) {
-  for (size_t i = 0; i + kTriple <= run.forEachState.size(); i += kTriple) {
-    if (SameText(run.forEachState[i], name, cp)) return i;
+void RestartLoop(Engine& engine, LoopKind kind) {
+  JumpBackTo(engine, FindBackward(engine, CommandsOf(kind).opener));
+}
+
+ForEachLoop* FindForEach(Engine& engine, std::string_view variable) {
+  for (ForEachLoop& loop : engine.run.stepping.forEachLoops) {
+    if (SameText(loop.variable, variable, engine.Codes())) return &loop;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
-// Drops the last triple and deletes its loop variable.
+// Drops the last "For Each" opened and deletes its loop variable.
 void EndForEach(Engine& engine) {
-  StringList& state = engine.run.forEachState;
-  if (state.size() < kTriple) return;
-  engine.variables.DeleteVariable(state[state.size() - kTriple]);
-  state.resize(state.size() - kTriple);
+  std::vector<ForEachLoop>& loops = engine.run.stepping.forEachLoops;
+  if (loops.empty()) return;
+  engine.variables.DeleteVariable(loops.back().variable);
+  loops.pop_back();
 }
 
 // The next item of the list: leading delimiters dropped, then the text up
@@ -68,62 +73,57 @@ std::string TakeItem(std::string& rest, const std::string& delimiter) {
 }  // namespace
 
 void IfCommand(ScriptLine& line) {
-  if (!EvaluateCondition(line.engine, line.index)) line.engine.run.skipToElse = true;
+  if (!EvaluateCondition(line.engine, line.index)) line.engine.run.stepping.skipToElse = true;
 }
 
 void ElseIfCommand(ScriptLine& line) {
-  RunState& run = line.engine.run;
-  if (run.elseIfDue) {
-    run.elseIfDue = false;
+  SteppingState& stepping = line.engine.run.stepping;
+  if (stepping.elseIfDue) {
+    stepping.elseIfDue = false;
     IfCommand(line);
   } else {
-    run.skipToEnd = true;
+    stepping.skipToEnd = true;
   }
 }
 
-void ElseCommand(ScriptLine& line) { line.engine.run.skipToEnd = true; }
+void ElseCommand(ScriptLine& line) { line.engine.run.stepping.skipToEnd = true; }
 
 void WhileCommand(ScriptLine& line) {
   Engine& engine = line.engine;
   if (EvaluateCondition(engine, line.index)) {
-    PushLoop(engine, kWhile);
+    PushLoop(engine, LoopKind::kWhile);
   } else {
-    JumpPast(engine, FindForward(engine, "Wend"));
+    LeaveLoop(engine, LoopKind::kWhile);
   }
 }
 
 void WendCommand(ScriptLine& line) {
   Engine& engine = line.engine;
-  JumpBackTo(engine, FindBackward(engine, kWhile));
+  RestartLoop(engine, LoopKind::kWhile);
   PopLoop(engine);
 }
 
-void RepeatCommand(ScriptLine& line) { PushLoop(line.engine, kRepeat); }
+void RepeatCommand(ScriptLine& line) { PushLoop(line.engine, LoopKind::kRepeat); }
 
 void UntilCommand(ScriptLine& line) {
   Engine& engine = line.engine;
   const bool done = EvaluateCondition(engine, line.index);
   PopLoop(engine);
-  if (!done) JumpBackTo(engine, FindBackward(engine, kRepeat));
+  if (!done) RestartLoop(engine, LoopKind::kRepeat);
 }
 
 void ForEachCommand(ScriptLine& line) {
   Engine& engine = line.engine;
-  RunState& run = engine.run;
   const std::string name = VariableNameOf(line.Raw(1));
-  std::optional<size_t> triple = FindTriple(run, name, engine.Codes());
-  if (!triple) {
-    PushLoop(engine, kForEach);
-    triple = run.forEachState.size();
-    run.forEachState.push_back(name);
-    run.forEachState.push_back(line.Expanded(3));
-    run.forEachState.push_back(line.Expanded(2));
+  ForEachLoop* loop = FindForEach(engine, name);
+  if (!loop) {
+    PushLoop(engine, LoopKind::kForEach);
+    loop = &engine.run.stepping.forEachLoops.emplace_back(
+        ForEachLoop{name, line.Expanded(3), line.Expanded(2)});
   }
-  std::string rest = run.forEachState[*triple + 1];
-  const std::string item = TakeItem(rest, run.forEachState[*triple + 2]);
-  run.forEachState[*triple + 1] = std::move(rest);
+  const std::string item = TakeItem(loop->remaining, loop->delimiter);
   if (item.empty()) {
-    JumpPast(engine, FindForward(engine, "Next"));
+    LeaveLoop(engine, LoopKind::kForEach);
     PopLoop(engine);
     EndForEach(engine);
     return;
@@ -131,41 +131,36 @@ void ForEachCommand(ScriptLine& line) {
   engine.variables.AssignVariable(name, item, "For Each Action");
 }
 
-void NextCommand(ScriptLine& line) { JumpBackTo(line.engine, FindBackward(line.engine, kForEach)); }
+void NextCommand(ScriptLine& line) { RestartLoop(line.engine, LoopKind::kForEach); }
 
 void BreakCommand(ScriptLine& line) {
   Engine& engine = line.engine;
-  const std::string loop = InnermostLoop(engine);
-  if (loop == kWhile) {
-    JumpPast(engine, FindForward(engine, "Wend"));
-  } else if (loop == kRepeat) {
-    JumpPast(engine, FindForward(engine, "Until"));
-  } else {
-    JumpPast(engine, FindForward(engine, "Next"));
-    EndForEach(engine);
-  }
+  const LoopKind loop = InnermostLoop(engine);
+  LeaveLoop(engine, loop);
+  if (loop == LoopKind::kForEach) EndForEach(engine);
   PopLoop(engine);
 }
 
 void ContinueCommand(ScriptLine& line) {
   Engine& engine = line.engine;
-  const std::string loop = InnermostLoop(engine);
+  const LoopKind loop = InnermostLoop(engine);
   // The opening line runs again: "While" and "Repeat" push again, so their
-  // entry goes now; "For Each" finds its triple and pushes nothing.
-  if (loop != kForEach) PopLoop(engine);
-  JumpBackTo(engine, FindBackward(engine, loop));
+  // entry goes now; "For Each" finds its open loop and pushes nothing.
+  if (loop != LoopKind::kForEach) PopLoop(engine);
+  RestartLoop(engine, loop);
 }
 
 void GoToLabelCommand(ScriptLine& line) {
   Engine& engine = line.engine;
-  RunState& run = engine.run;
-  run.position = engine.program.FindLabel(UpperCase(line.Raw(1), engine.Codes()));
-  run.skipToElse = run.skipToEnd = run.elseIfDue = run.wizardMode = false;
+  SteppingState& stepping = engine.run.stepping;
+  stepping.position = engine.program.FindLabel(UpperCase(line.Raw(1), engine.Codes()));
+  stepping.skipToElse = stepping.skipToEnd = stepping.elseIfDue = stepping.wizardMode = false;
 }
 
 void WizardLoopCommand(ScriptLine& line) {
-  line.engine.run.wizardMode = true;
-  line.engine.run.wizardDirection = +1;
+  SteppingState& stepping = line.engine.run.stepping;
+  stepping.wizardMode = true;
+  stepping.wizardDirection = +1;
 }
 
 }  // namespace qm

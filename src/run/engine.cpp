@@ -3,9 +3,11 @@
 #include "commands/component_table.h"
 #include "commands/text_file_reader.h"
 #include "dialogs/dialog_pool.h"
+#include "dialogs/dialog_run_state.h"
 #include "dialogs/host_state.h"
 #include "dialogs/taskbar.h"
 #include "dialogs/tray.h"
+#include "engines/install_run_state.h"
 #include "localization/engine_messages.h"
 #include "localization/localization.h"
 #include "run/command_registry.h"
@@ -23,7 +25,9 @@ struct Engine::Subsystems {
   LanguageState language;
   ComponentTable components;
   DialogPool dialogs;
+  DialogRunState dialogRun;
   HostState host;
+  InstallRunState installRun;
   TextFileReader textFile;
 };
 
@@ -38,7 +42,9 @@ Engine::Engine(platform::Platform& platform)
       language(subsystems_->language),
       components(subsystems_->components),
       dialogs(subsystems_->dialogs),
+      dialogRun(subsystems_->dialogRun),
       host(subsystems_->host),
+      installRun(subsystems_->installRun),
       textFile(subsystems_->textFile),
       trace_(platform.FileSystem(), platform.SystemInfo().Version().IsNT(), *codePage_) {
   variables.SetOverrideSource({&startup.SilentMode, &startup.CommandLineOverrides});
@@ -57,8 +63,8 @@ std::string Engine::CaptionSuffix() { return " - Quillmark Wizard"; }
 
 std::string Engine::WindowTitle() const {
   if (!run.started) return messages.Get(kMsgWizardCaption);
-  if (run.logoOff) return run.title;
-  return run.title.empty() ? "Quillmark Wizard" : run.title + CaptionSuffix();
+  if (run.sync.logoOff) return run.sync.title;
+  return run.sync.title.empty() ? "Quillmark Wizard" : run.sync.title + CaptionSuffix();
 }
 
 int Engine::ShowMessage(const std::string& text, uint32_t style, platform::WindowHandle owner) {

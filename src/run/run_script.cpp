@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "dialogs/dialog_run_state.h"
 #include "localization/engine_messages.h"
 #include "run/support_folder.h"
 #include "script/engine.h"
@@ -31,33 +32,33 @@ void MirrorCancelState(Engine& engine) {
 // While a dialog shown without waiting is on the screen, the script's
 // progress reaches it whenever it changed, and the dialog gets a message.
 void RefreshModelessDialog(Engine& engine) {
-  RunState& run = engine.run;
-  if (run.modelessWindow == 0) return;
+  DialogRunState& dialogs = engine.dialogRun;
+  if (dialogs.modelessWindow == 0) return;
   VariableStore& v = engine.variables;
   const std::string text = v.GetVariable("PROGRESSTEXT");
   const std::string progress = v.GetVariable("PROGRESS");
   auto position = ParseInteger(progress);
   if (!position) throw ScriptError("'" + progress + "' is not a valid integer value");
-  if (text == run.modelessProgressText && *position == run.modelessProgress) return;
-  run.modelessProgressText = text;
-  run.modelessProgress = *position;
+  if (text == dialogs.modelessProgressText && *position == dialogs.modelessProgress) return;
+  dialogs.modelessProgressText = text;
+  dialogs.modelessProgress = *position;
   ReportProgress(engine, text, 0, 100, *position);
   WaitStep(engine);
 }
 
 Iteration RunIteration(Engine& engine, const LineCallback& callback) {
-  RunState& run = engine.run;
+  const SteppingState& stepping = engine.run.stepping;
   const Program& program = engine.program;
   SynchroniseBeforeLine(engine);
-  if (run.skipToElse) SkipToElse(engine);
-  if (run.skipToEnd) SkipToEnd(engine);
+  if (stepping.skipToElse) SkipToElse(engine);
+  if (stepping.skipToEnd) SkipToEnd(engine);
   if (!ChooseNextLine(engine)) return Iteration::kGoOn;
-  if (run.position > program.LineCount()) return Iteration::kScriptEnded;
-  const size_t line = run.position - 1;
+  if (stepping.position > program.LineCount()) return Iteration::kScriptEnded;
+  const size_t line = stepping.position - 1;
   if (program.IsCommented(line)) return Iteration::kGoOn;
   MirrorCancelState(engine);
   RefreshModelessDialog(engine);
-  if (callback && !callback(run.position)) return Iteration::kRefused;
+  if (callback && !callback(stepping.position)) return Iteration::kRefused;
   Dispatch(engine, line);
   return Iteration::kGoOn;
 }
@@ -65,7 +66,7 @@ Iteration RunIteration(Engine& engine, const LineCallback& callback) {
 // The line an error belongs to: the one executing, or before the first
 // line, the first.
 size_t CurrentLine(const Engine& engine) {
-  size_t position = engine.run.position;
+  size_t position = engine.run.stepping.position;
   size_t count = engine.program.LineCount();
   if (position == 0) return 0;
   return position - 1 < count ? position - 1 : count - 1;
@@ -118,7 +119,7 @@ std::string RuntimeErrorText(Engine& engine, size_t line, const std::string& mes
 bool RunLines(Engine& engine, const LineCallback& callback) {
   RunState& run = engine.run;
   run.started = true;
-  while (!run.ended && engine.program.LineCount() > run.position) {
+  while (!run.ended && engine.program.LineCount() > run.stepping.position) {
     try {
       Iteration iteration = RunIteration(engine, callback);
       if (iteration == Iteration::kScriptEnded) break;

@@ -5,9 +5,11 @@
 #include "commands/component_table.h"
 #include "commands/run_control.h"
 #include "dialogs/dialog_pool.h"
+#include "dialogs/dialog_run_state.h"
 #include "dialogs/tray.h"
 #include "script/engine.h"
 #include "engines/install_properties.h"
+#include "engines/install_run_state.h"
 #include "engines/installer_cache.h"
 #include "localization/localization.h"
 #include "run/compile_check.h"
@@ -186,7 +188,7 @@ void LoadMaintenanceProperties(Engine& engine, const std::string& cacheFolder) {
   if (!text) return;
   StringList lines = Split(ReplaceAll(*text, "\r\n", "\n", false), "\n");
   if (!lines.empty() && lines.back().empty()) lines.pop_back();
-  engine.run.runProperties = std::move(lines);
+  engine.installRun.runProperties = std::move(lines);
 }
 
 bool SingleInstancePackage(Engine& engine) {
@@ -219,10 +221,12 @@ void InjectCommandLine(Engine& engine) {
 }
 
 void ResetRun(Engine& engine) {
-  // The host form registers its watchdogs before the run and keeps them.
-  CancelWatchdogs* watchdogs = engine.run.watchdogs;
   engine.run = RunState();
-  engine.run.watchdogs = watchdogs;
+  engine.installRun = InstallRunState();
+  // The host form registers its watchdogs before the run and keeps them.
+  CancelWatchdogs* watchdogs = engine.dialogRun.watchdogs;
+  engine.dialogRun = DialogRunState();
+  engine.dialogRun.watchdogs = watchdogs;
 }
 
 }  // namespace
@@ -257,7 +261,7 @@ void InstanceBootstrap(Engine& engine) {
   if (state.maintenance) {
     LoadMaintenanceProperties(engine, cacheFolder);
   } else {
-    engine.run.runProperties.clear();
+    engine.installRun.runProperties.clear();
     v.DefineVariable("TARGETDIR", defaultTarget, kBootstrap);
     v.DefineVariable("STARTMENU", engine.payload.productTitle, kBootstrap);
     v.DefineVariable("ALLUSERS", BoolText(administrator), kBootstrap);
@@ -303,7 +307,7 @@ RunStartResult RunStart(Engine& engine) {
   }
 
   engine.Trace("    <zelk>");
-  engine.run.position = 0;
+  engine.run.stepping.position = 0;
   engine.components.DefinePredefinedComponent();
   DefineInitializationVariables(engine);
   RemoveStaleResumeEntries(engine);
@@ -313,16 +317,16 @@ RunStartResult RunStart(Engine& engine) {
     return RunStartResult::kEndRun;
   }
   InjectCommandLine(engine);
-  engine.run.lastPumpTick = engine.Machine().Clock().TickCount();
+  engine.run.stepping.lastPumpTick = engine.Machine().Clock().TickCount();
   return RunStartResult::kReady;
 }
 
 void RunTeardown(Engine& engine) {
   if (SingleInstancePackage(engine)) engine.FileSystem().DeleteFile(SingleInstanceMarker(engine));
   FreeDialogPool(engine);
-  engine.run.runProperties.clear();
-  engine.run.pendingPropertyNames.clear();
-  engine.run.pendingPropertyValues.clear();
+  engine.installRun.runProperties.clear();
+  engine.installRun.pendingPropertyNames.clear();
+  engine.installRun.pendingPropertyValues.clear();
   ReleaseTray(engine);
 }
 

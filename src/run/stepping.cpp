@@ -42,7 +42,7 @@ class Scan {
 // end it too. Returns the index of the line it stopped on.
 size_t CountingScan(Engine& engine, bool stopsAtElse) {
   Scan scan(engine);
-  size_t line = engine.run.position - 1;
+  size_t line = engine.run.stepping.position - 1;
   int depth = 0;
   while (true) {
     line = scan.Next(line);
@@ -62,26 +62,29 @@ size_t CountingScan(Engine& engine, bool stopsAtElse) {
   }
 }
 
-bool IsLoopOpener(std::string_view c) { return c == "While" || c == "Repeat" || c == "For Each"; }
-bool IsLoopCloser(std::string_view c) { return c == "Wend" || c == "Until" || c == "Next"; }
+// In the order of LoopKind.
+constexpr LoopCommands kLoopCommands[] = {
+    {"While", "Wend"}, {"Repeat", "Until"}, {"For Each", "Next"}};
 
-std::string_view CloserOf(std::string_view opener) {
-  if (opener == "While") return "Wend";
-  if (opener == "Repeat") return "Until";
-  return "Next";
+const LoopCommands* LoopOpenedBy(std::string_view command) {
+  for (const LoopCommands& loop : kLoopCommands) {
+    if (loop.opener == command) return &loop;
+  }
+  return nullptr;
 }
 
-std::string_view OpenerOf(std::string_view closer) {
-  if (closer == "Wend") return "While";
-  if (closer == "Until") return "Repeat";
-  return "For Each";
+const LoopCommands* LoopClosedBy(std::string_view command) {
+  for (const LoopCommands& loop : kLoopCommands) {
+    if (loop.closer == command) return &loop;
+  }
+  return nullptr;
 }
 
 // The matching scan; a loop met on the way is passed over by looking for its
 // own closing (or opening) line first, so the wanted lines form a stack.
 size_t MatchingScan(Engine& engine, std::string_view target, bool forward) {
   Scan scan(engine);
-  size_t line = engine.run.position - 1;
+  size_t line = engine.run.stepping.position - 1;
   std::vector<std::string_view> wanted{target};
   while (true) {
     line = forward ? scan.Next(line) : scan.Previous(line);
@@ -90,10 +93,8 @@ size_t MatchingScan(Engine& engine, std::string_view target, bool forward) {
     if (c == wanted.back()) {
       wanted.pop_back();
       if (wanted.empty()) return line;
-    } else if (forward && IsLoopOpener(c)) {
-      wanted.push_back(CloserOf(c));
-    } else if (!forward && IsLoopCloser(c)) {
-      wanted.push_back(OpenerOf(c));
+    } else if (const LoopCommands* loop = forward ? LoopOpenedBy(c) : LoopClosedBy(c)) {
+      wanted.push_back(forward ? loop->closer : loop->opener);
     }
   }
 }
@@ -114,28 +115,29 @@ size_t WizardLoopEnd(Engine& engine, size_t from) {
 }
 
 void LeaveWizardLoopAt(Engine& engine, size_t end) {
-  engine.run.wizardMode = false;
-  engine.run.position = end;  // the "End" is the next line executed
+  SteppingState& stepping = engine.run.stepping;
+  stepping.wizardMode = false;
+  stepping.position = end;  // the "End" is the next line executed
 }
 
 // Between the dialogs of a wizard loop only "Display Dialog" lines run: the
 // stepping passes over everything else in the current direction. False when
 // the loop has been left.
 bool WizardStep(Engine& engine) {
-  RunState& run = engine.run;
-  const size_t current = run.position - 1;
-  if (run.wizardDirection == 0) {
+  SteppingState& stepping = engine.run.stepping;
+  const size_t current = stepping.position - 1;
+  if (stepping.wizardDirection == 0) {
     LeaveWizardLoopAt(engine, WizardLoopEnd(engine, current));
     return false;
   }
   Scan scan(engine);
   size_t line = current;
   while (true) {
-    line = run.wizardDirection > 0 ? scan.Next(line) : scan.Previous(line);
+    line = stepping.wizardDirection > 0 ? scan.Next(line) : scan.Previous(line);
     if (IsPassedOver(engine.program, line)) continue;
     const std::string_view c = scan.Command(line);
     if (c == "Display Dialog") {
-      run.position = line + 1;
+      stepping.position = line + 1;
       return true;
     }
     if (c == "End") {
@@ -151,34 +153,36 @@ bool WizardStep(Engine& engine) {
 }
 
 void NormalStep(Engine& engine) {
-  RunState& run = engine.run;
+  SteppingState& stepping = engine.run.stepping;
   const size_t count = engine.program.LineCount();
   do {
-    ++run.position;
-  } while (run.position < count && IsPassedOver(engine.program, run.position - 1));
+    ++stepping.position;
+  } while (stepping.position < count && IsPassedOver(engine.program, stepping.position - 1));
 }
 
 }  // namespace
 
 void SkipToElse(Engine& engine) {
-  RunState& run = engine.run;
+  SteppingState& stepping = engine.run.stepping;
   const size_t line = CountingScan(engine, true);
-  run.skipToElse = false;
+  stepping.skipToElse = false;
   const std::string& c = engine.program.Command(line);
-  run.position = line + 1;
+  stepping.position = line + 1;
   if (c == "Else If") {
-    run.position = line;
-    run.elseIfDue = true;
+    stepping.position = line;
+    stepping.elseIfDue = true;
   } else if (c == "End") {
-    run.position = line;
+    stepping.position = line;
   }
 }
 
 void SkipToEnd(Engine& engine) {
   const size_t line = CountingScan(engine, false);
-  engine.run.skipToEnd = false;
-  engine.run.position = line;
+  engine.run.stepping.skipToEnd = false;
+  engine.run.stepping.position = line;
 }
+
+const LoopCommands& CommandsOf(LoopKind kind) { return kLoopCommands[static_cast<size_t>(kind)]; }
 
 size_t FindForward(Engine& engine, std::string_view target) {
   return MatchingScan(engine, target, true);
@@ -188,12 +192,13 @@ size_t FindBackward(Engine& engine, std::string_view target) {
   return MatchingScan(engine, target, false);
 }
 
-void JumpPast(Engine& engine, size_t line) { engine.run.position = line + 1; }
+void JumpPast(Engine& engine, size_t line) { engine.run.stepping.position = line + 1; }
 
-void JumpBackTo(Engine& engine, size_t line) { engine.run.position = line; }
+void JumpBackTo(Engine& engine, size_t line) { engine.run.stepping.position = line; }
 
 bool ChooseNextLine(Engine& engine) {
-  if (engine.run.wizardMode && engine.run.position > 0) return WizardStep(engine);
+  const SteppingState& stepping = engine.run.stepping;
+  if (stepping.wizardMode && stepping.position > 0) return WizardStep(engine);
   NormalStep(engine);
   return true;
 }

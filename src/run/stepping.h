@@ -9,9 +9,18 @@
 #include <cstddef>
 #include <string_view>
 
+#include "script/run_state.h"
+
 namespace qm {
 
 class Engine;
+
+// The commands that open and close a kind of loop.
+struct LoopCommands {
+  std::string_view opener;
+  std::string_view closer;
+};
+const LoopCommands& CommandsOf(LoopKind kind);
 
 // A false "If" or "Else If": to the matching "Else" (execution continues
 // after it), "Else If" (its condition is evaluated next) or "End" (executed

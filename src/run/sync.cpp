@@ -15,9 +15,9 @@ constexpr std::string_view kInitialization = "Initialization";
 
 void PumpMessages(Engine& engine) {
   uint32_t now = engine.Machine().Clock().TickCount();
-  if (now - engine.run.lastPumpTick > kPumpInterval) {
+  if (now - engine.run.stepping.lastPumpTick > kPumpInterval) {
     engine.Machine().MessageLoop().ProcessMessages(false);
-    engine.run.lastPumpTick = now;
+    engine.run.stepping.lastPumpTick = now;
   }
 }
 
@@ -25,18 +25,19 @@ void PumpMessages(Engine& engine) {
 // up again under the new root.
 void ApplyCacheOverride(Engine& engine) {
   VariableStore& v = engine.variables;
+  std::string& applied = engine.run.sync.appliedCacheOverride;
   const std::string override = v.GetVariable("OVERRIDECACHE");
-  if (override.empty() || override == engine.run.appliedCacheOverride) return;
-  engine.run.appliedCacheOverride = override;
+  if (override.empty() || override == applied) return;
+  applied = override;
   const std::string root = IncludeTrailingBackslash(override);
   if (platform::ForceDirectories(engine.FileSystem(), root)) {
     v.AssignVariable("OVERRIDECACHE", root, kInjectOverrideTag);
-    engine.run.appliedCacheOverride = root;
+    applied = root;
     InstanceBootstrap(engine);
   } else {
     v.AssignVariable("OVERRIDECACHE", "", "Failed Cache Override");
     // A value the command line fixes stays; it is not tried again.
-    engine.run.appliedCacheOverride = v.GetVariable("OVERRIDECACHE");
+    applied = v.GetVariable("OVERRIDECACHE");
   }
 }
 
@@ -156,9 +157,9 @@ void SynchroniseBeforeLine(Engine& engine) {
   engine.variables.Table().GetValues(kSyncNames, v, &sync.lookup);
   if (engine.startup.TraceLogPath != v[kLogged]) engine.startup.TraceLogPath = v[kLogged];
   engine.startup.SilentMode = IsTrue(v[kSilent]);
-  if (engine.run.title != v[kTitle]) engine.run.title = v[kTitle];
-  engine.run.logoOff = SameText(v[kLogo], "TRUE");
-  if (!v[kOverrideCache].empty() && v[kOverrideCache] != engine.run.appliedCacheOverride) {
+  if (sync.title != v[kTitle]) sync.title = v[kTitle];
+  sync.logoOff = SameText(v[kLogo], "TRUE");
+  if (!v[kOverrideCache].empty() && v[kOverrideCache] != sync.appliedCacheOverride) {
     ApplyCacheOverride(engine);
     engine.variables.Table().GetValues(kSyncNames, v, &sync.lookup);
   }

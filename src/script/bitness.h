@@ -14,7 +14,8 @@ inline constexpr const char* kPlatformWin32 = "Win32";
 
 // Whether the run's 64-bit mode is in force on this machine.
 inline bool SixtyFourBitModeActive(Engine& engine) {
-  return engine.run.platformWord != kPlatformWin32 && engine.Machine().SystemInfo().Is64BitWindows();
+  return engine.run.choices.platformWord != kPlatformWin32 &&
+         engine.Machine().SystemInfo().Is64BitWindows();
 }
 
 // The view registry commands open keys in: the 64-bit view in 64-bit mode,

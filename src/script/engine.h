@@ -30,7 +30,9 @@ class ComponentTable;
 class DialogPool;
 class EngineMessages;
 class TextFileReader;
+struct DialogRunState;
 struct HostState;
+struct InstallRunState;
 struct LanguageState;
 
 class Engine {
@@ -70,8 +72,10 @@ class Engine {
   LanguageState& language;
   ComponentTable& components;
   DialogPool& dialogs;
+  DialogRunState& dialogRun;  // what "Display Dialog" keeps between dialogs
   HostState& host;
-  TextFileReader& textFile;  // "Read from Text File"
+  InstallRunState& installRun;  // executed action lines, installer properties
+  TextFileReader& textFile;     // "Read from Text File"
 
   // One line to the trace log at the current /l= path.
   void Trace(std::string_view text);

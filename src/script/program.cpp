@@ -60,15 +60,14 @@ void Program::BuildLabelIndex() {
   labelIndex_.clear();
   for (size_t line = 0; line < LineCount(); ++line) {
     if (Command(line) != "Label") continue;
-    labelIndex_.push_back(UpperCase(GetParameter(Identifier(line), 1)));
-    labelIndex_.push_back(std::to_string(line));
+    labelIndex_.push_back({UpperCase(GetParameter(Identifier(line), 1)), line});
   }
 }
 
 size_t Program::FindLabel(std::string_view name) const {
   std::string upper = UpperCase(name);
-  for (size_t i = 0; i + 1 < labelIndex_.size(); i += 2) {
-    if (SameText(labelIndex_[i], upper)) return std::stoul(labelIndex_[i + 1]);
+  for (const Label& label : labelIndex_) {
+    if (SameText(label.name, upper)) return label.line;
   }
   throw ScriptError("Label not found: " + std::string(name));
 }

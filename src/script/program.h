@@ -52,11 +52,16 @@ class Program {
   int SourceLine(size_t line) const;
 
  private:
+  struct Label {
+    std::string name;  // upper case
+    size_t line = 0;
+  };
+
   const std::string& Entry(const HashedStringList& list, size_t line) const;
 
   const SetupPayload* payload_;
   std::vector<const HashedStringList*> blocks_;
-  StringList labelIndex_;  // pairs: upper-case name, decimal line index
+  std::vector<Label> labelIndex_;
 };
 
 }  // namespace qm

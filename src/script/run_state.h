@@ -1,4 +1,6 @@
-// The interpreter's state for one run.
+// The interpreter's state for one run, by concern. What only a subsystem
+// uses lives with that subsystem (the dialogs' and the install actions' run
+// state).
 #ifndef QUILLMARK_SCRIPT_RUN_STATE_H
 #define QUILLMARK_SCRIPT_RUN_STATE_H
 
@@ -11,8 +13,6 @@
 #include "text/string_list.h"
 
 namespace qm {
-
-class CancelWatchdogs;
 
 // What the per-line synchronisation keeps from one line to the next.
 struct SyncState {
@@ -27,9 +27,25 @@ struct SyncState {
   bool cacheAllUsers = false;
   std::string cacheOverride, cacheProduct, cacheRevision, cacheTitle;
   std::string uninstallLink, engineCache;
+  std::string title;     // TITLE as last synchronised
+  bool logoOff = false;  // ZELKLOGO is "TRUE"
+  // OVERRIDECACHE as last applied.
+  std::string appliedCacheOverride;
 };
 
-struct RunState {
+// The kinds of loop the interpreter keeps open.
+enum class LoopKind { kWhile, kRepeat, kForEach };
+
+// An open "For Each": its loop variable, the part of the list not yet taken
+// and the delimiter between the items.
+struct ForEachLoop {
+  std::string variable;
+  std::string remaining;
+  std::string delimiter;
+};
+
+// Where the interpreter is in the script and how it moves on from there.
+struct SteppingState {
   // Lines consumed; the current line is position - 1.
   size_t position = 0;
   bool skipToElse = false;
@@ -37,60 +53,33 @@ struct RunState {
   bool elseIfDue = false;
   bool wizardMode = false;
   int wizardDirection = 0;
-  StringList loopStack;     // "While", "Repeat", "For Each"; innermost last
-  StringList forEachState;  // triples: variable, remaining list, delimiter
+  std::vector<LoopKind> loops;            // innermost last
+  std::vector<ForEachLoop> forEachLoops;  // in the order they were opened
   uint32_t lastPumpTick = 0;
+};
 
+// What the script chose for the rest of the run.
+struct ScriptChoices {
+  // The 64-bit mode: "Win32", "x64" or "ia64" (see script/bitness.h).
+  std::string platformWord = "Win32";
+  // Seconds a download may stall (ZELK_TIMEOUT).
+  int downloadTimeout = 10;
+  // The variables the selections file keeps.
+  StringList persistedVariables;
+};
+
+struct RunState {
   // Set once the first script line is about to run: engine message boxes
   // then carry the script's title instead of the wizard caption.
   bool started = false;
-  bool ended = false;    // "Terminate Install" and its kin
-  std::string title;     // TITLE as last synchronised
-  bool logoOff = false;  // ZELKLOGO is "TRUE"
+  bool ended = false;  // "Terminate Install" and its kin
 
-  // OVERRIDECACHE as last applied.
-  std::string appliedCacheOverride;
-  // Seconds a download may stall (ZELK_TIMEOUT).
-  int downloadTimeout = 10;
-
-  StringList persistedVariables;
-
-  // "Display Dialog": the key of the dialog displayed last, the key of the
-  // dialog to unbind before the next display, and the word of the last
-  // result (what a result without a word of its own leaves).
-  std::string lastDialogKey;
-  std::string unbindDialogKey;
-  std::string lastDialogResult;
-  // The window of the dialog shown without waiting, or 0: the owner of the
-  // messages shown meanwhile; and the progress it showed last.
-  uintptr_t modelessWindow = 0;
-  std::string modelessProgressText;
-  int64_t modelessProgress = 0;
-  // The host form's cancel watchdogs; none until the host form registers
-  // them, which it does before the run starts (run start keeps them).
-  CancelWatchdogs* watchdogs = nullptr;
-
-  // The 64-bit mode: "Win32", "x64" or "ia64" (see script/bitness.h).
-  std::string platformWord = "Win32";
-
+  SteppingState stepping;
   SyncState sync;
-
-  // One entry per script line: "SKIP", or for install actions "FALSE" until
-  // the action runs in Windows Installer mode ("TRUE"). Built by the
-  // compilation check.
-  StringList executedLineFlags;
-
-  // Windows Installer properties the script set, in order: name, value,
-  // name, value ... (line breaks as "$NEWLINE$"); a later pair for a name
-  // does not remove an earlier one. Kept for the whole run.
-  StringList runProperties;
-  // Rows still to be written into the package database's Property table;
-  // emptied once they are written.
-  StringList pendingPropertyNames;
-  StringList pendingPropertyValues;
+  ScriptChoices choices;
 };
 
-// The random generator of "Mathematics" (operations 13 to 15). It lives as
+// The random generator of "Mathematics" (seeded, set and drawn). It lives as
 // long as the engine, is shared by every "Mathematics" line and is zero until
 // a script seeds it.
 struct MathRandomState {

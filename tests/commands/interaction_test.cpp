@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "dialogs/dialog_run_state.h"
 #include "dialogs/tray.h"
 #include "dialogs/host_state.h"
 #include "script/script_error.h"
@@ -17,7 +18,7 @@ class InteractionTest : public ScriptTest {
     engine().startup.SilentMode = false;
     Set("PROGRESSMODE", "");
     Set("TITLE", "Sample");
-    engine().run.modelessWindow = 4660;
+    engine().dialogRun.modelessWindow = 4660;
     engine().host.taskbarWindow = 4660;
   }
   // The journal's events of one kind, in order, one per line.

@@ -158,7 +158,7 @@ TEST_F(RunControlTest, SixtyFourBitModeIsTheLastParameterThatIsExactlyTrue) {
   };
   for (const auto& c : cases) {
     RunLine("Set 64 Bit Mode", c.parameters);
-    EXPECT_EQ(engine().run.platformWord, c.mode);
+    EXPECT_EQ(engine().run.choices.platformWord, c.mode);
   }
   RunLine("Set 64 Bit Mode", {"FALSE", "FALSE", "TRUE"});
   EXPECT_EQ(CommandRegistryView(engine()), RegistryView::k64);

@@ -78,9 +78,10 @@ TEST_F(SelectionsFileTest, LoadingRestoresWhatWasSaved) {
   EXPECT_EQ(Get("STARTMENU"), "Sample");
   EXPECT_EQ(Get("SERIAL"), "1234");
   EXPECT_EQ(Get("NOTES"), "first$NEWLINE$second");  // the marker stays
-  EXPECT_EQ(engine().run.platformWord, "x64");
+  EXPECT_EQ(engine().run.choices.platformWord, "x64");
   // The persisted names are appended again, without a check.
-  EXPECT_EQ(engine().run.persistedVariables, (StringList{"SERIAL", "NOTES", "SERIAL", "NOTES"}));
+  EXPECT_EQ(engine().run.choices.persistedVariables,
+            (StringList{"SERIAL", "NOTES", "SERIAL", "NOTES"}));
 }
 
 TEST_F(SelectionsFileTest, LoadingMergesIntoTheComponentsOfThisRun) {
@@ -101,7 +102,7 @@ TEST_F(SelectionsFileTest, LoadingMergesIntoTheComponentsOfThisRun) {
 TEST_F(SelectionsFileTest, AMissingFileChangesNothingAndAnUnwritableOneIsAnError) {
   RunLine("Load Feature Selections", {"C:\\missing.dat"});
   EXPECT_EQ(engine().components.states, (StringList{"TRUE", "FALSE", "TRUE"}));
-  EXPECT_EQ(engine().run.persistedVariables, (StringList{"SERIAL", "NOTES"}));
+  EXPECT_EQ(engine().run.choices.persistedVariables, (StringList{"SERIAL", "NOTES"}));
   EXPECT_THROW(RunLine("Save Feature Selections", {"C:\\no\\such\\folder\\sel.dat"}), ScriptError);
 }
 
@@ -109,7 +110,7 @@ TEST_F(SelectionsFileTest, ATailWithoutTheBitnessPairKeepsTheMode) {
   ASSERT_TRUE(platform::WriteWholeFile(engine().FileSystem(), "C:\\old.dat",
                                        "$\n$\n$\n$\n$\n$\nD:\\Target\\\nFALSE\nMenu\n\nODD\n"));
   RunLine("Load Feature Selections", {"C:\\old.dat"});
-  EXPECT_EQ(engine().run.platformWord, "x64");
+  EXPECT_EQ(engine().run.choices.platformWord, "x64");
   EXPECT_EQ(Get("TARGETDIR"), "D:\\Target\\");
   EXPECT_EQ(Get("ALLUSERS"), "FALSE");
   // A name without its value line reads as empty.
@@ -122,12 +123,12 @@ TEST_F(SelectionsFileTest, TheMarkerPairsAreSetButNotPersisted) {
       engine().FileSystem(), "C:\\cache.dat",
       "$\n$\n$\n$\n$\n$\nT\nTRUE\nS\n\nZELK64WOW\nia64\nOVERRIDECACHE\nD:\\Cache\\\n"
       "NATIVE_ENGINE\nTRUE\n"));
-  engine().run.persistedVariables.clear();
+  engine().run.choices.persistedVariables.clear();
   RunLine("Load Feature Selections", {"C:\\cache.dat"});
-  EXPECT_EQ(engine().run.platformWord, "ia64");
+  EXPECT_EQ(engine().run.choices.platformWord, "ia64");
   EXPECT_EQ(Get("OVERRIDECACHE"), "D:\\Cache\\");
   EXPECT_EQ(Get("NATIVE_ENGINE"), "TRUE");
-  EXPECT_TRUE(engine().run.persistedVariables.empty());
+  EXPECT_TRUE(engine().run.choices.persistedVariables.empty());
 }
 
 TEST_F(SelectionsFileTest, ReplaceModeAppendsToAnEmptyTable) {
@@ -184,7 +185,7 @@ TEST_F(SelectionsFileTest, ValuesWithLineBreaksCannotShiftTheSections) {
   EXPECT_EQ(Get("STARTMENU"), "Sample$NEWLINE$Tools");
   EXPECT_EQ(Get("SERIAL"), "12$NEWLINE$34");
   EXPECT_EQ(Get("NATIVE_ENGINE"), "FALSE");
-  EXPECT_EQ(engine().run.platformWord, "x64");
+  EXPECT_EQ(engine().run.choices.platformWord, "x64");
 }
 
 }  // namespace

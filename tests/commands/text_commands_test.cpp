@@ -257,7 +257,7 @@ TEST_F(TextCommandTest, ExtractPathParts) {
       {"file.txt", "3", ""},
       {"\\\\server\\share\\dir\\f.txt", "5", "\\\\server\\share\\"},
       {"\\\\server\\share\\dir\\f.txt", "3", "\\\\server\\share\\dir\\"},
-      // Part 6 folds even the leading pair; the stored value kept it.
+      // Collapsing the pairs folds even the leading pair; the stored value kept it.
       {"\\\\server\\share\\f.txt", "6", "\\server\\share\\f.txt"},
       {"C:\\\\a\\\\b", "6", "C:\\a\\b"},
       {"C:\\\\a\\\\b", "7", "C:\\a\\b"},

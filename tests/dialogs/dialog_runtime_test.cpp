@@ -12,6 +12,7 @@
 #include "dialog_fixture.h"
 #include "dialogs/control_handlers.h"
 #include "dialogs/dialog_commands.h"
+#include "dialogs/dialog_run_state.h"
 #include "dialogs/folder_browsing.h"
 #include "dialogs/host_state.h"
 #include "dialogs/tray.h"
@@ -295,7 +296,7 @@ TEST_F(DisplayDialogTest, ResultWordsOfAModalDisplay) {
     Run(line);
     EXPECT_EQ(Get("WIZARD"), c.word);
     EXPECT_EQ(Get("WINDOWHANDLE"), "0");
-    EXPECT_EQ(engine().run.modelessWindow, 0u);
+    EXPECT_EQ(engine().dialogRun.modelessWindow, 0u);
   }
 }
 
@@ -306,11 +307,11 @@ TEST_F(DisplayDialogTest, ADialogShownWithoutWaitingStaysWhileTheScriptGoesOn) {
   Run(first);
   EXPECT_EQ(Get("STATE"), "NOTMODAL");
   EXPECT_EQ(Get("WINDOWHANDLE"), "65552");
-  EXPECT_EQ(engine().run.modelessWindow, 65552u);
+  EXPECT_EQ(engine().dialogRun.modelessWindow, 65552u);
   EXPECT_TRUE(Journaled(" Dialog.Show dialog=\"progress\" window=\"65552\" modal=\"FALSE\""));
   Run(second);
   EXPECT_EQ(Get("WINDOWHANDLE"), "0");
-  EXPECT_EQ(engine().run.modelessWindow, 0u);
+  EXPECT_EQ(engine().dialogRun.modelessWindow, 0u);
   EXPECT_TRUE(Journaled(" Dialog.Hide dialog=\"progress\"\n"));
 }
 

@@ -85,8 +85,8 @@ TEST_F(UserLanguageTest, MessageBoxCaptionsFollowTheTitle) {
   };
   e.run.started = true;
   for (const auto& c : cases) {
-    e.run.title = c.title;
-    e.run.logoOff = c.logoOff;
+    e.run.sync.title = c.title;
+    e.run.sync.logoOff = c.logoOff;
     EXPECT_EQ(e.WindowTitle(), c.caption);
   }
   EXPECT_EQ(Engine::CaptionSuffix(), " - Quillmark Wizard");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engines/install_run_state.h"
 #include "script_fixture.h"
 
 namespace qm {
@@ -276,7 +277,7 @@ TEST_F(CompileCheckTest, ExecutedLineFlagsMarkInstallActions) {
                               {"Write Registry", {}},
                               {"Delete Files", {"C:\\x", "*", "TRUE", "FALSE"}}});
   ASSERT_TRUE(result.ok);
-  EXPECT_EQ(engine().run.executedLineFlags,
+  EXPECT_EQ(engine().installRun.executedLineFlags,
             (StringList{"SKIP", "FALSE", "SKIP", "FALSE", "FALSE"}));
 }
 

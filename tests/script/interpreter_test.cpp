@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/dialog_run_state.h"
 #include "run/run_script.h"
 #include "run/run_start.h"
 #include "script/script_error.h"
@@ -332,7 +333,7 @@ TEST_F(InterpreterTest, PersistedVariablesAreListedOnce) {
   RunScriptText(R"(Set Variable | KEPT$ZELK$ZELK$TRUE | 1
                    Set Variable | kept$ZELK$ZELK$TRUE | 2
                    Set Variable | OTHER$ZELK$ZELK$FALSE | 3)");
-  EXPECT_EQ(engine().run.persistedVariables, StringList{"KEPT"});
+  EXPECT_EQ(engine().run.choices.persistedVariables, StringList{"KEPT"});
   EXPECT_EQ(Get("KEPT"), "2");
   EXPECT_EQ(Get("OTHER"), "3");
 }
@@ -343,7 +344,7 @@ TEST_F(InterpreterTest, SetVariableOfSpecialNames) {
                    Set Variable | PROGRESSTEXT | Copying
                    Set Variable | PROGRESS | 40)");
   EXPECT_EQ(Get("ZELK_IsCancelled"), "TRUE");
-  EXPECT_EQ(engine().run.downloadTimeout, 25);
+  EXPECT_EQ(engine().run.choices.downloadTimeout, 25);
   EXPECT_EQ(Get("ZELK_thProgress"), "40");
   EXPECT_EQ(Get("ZELK_thProgressText"), "Copying");
   EXPECT_EQ(Get("ZELK_thMax"), "100");
@@ -374,7 +375,7 @@ TEST_F(InterpreterTest, NativeLoggingTakesOnlyAUsableLogLocation) {
 
 TEST_F(InterpreterTest, AnInvalidTimeoutFallsBackToTenSeconds) {
   RunScriptText("Set Variable | ZELK_TIMEOUT | soon");
-  EXPECT_EQ(engine().run.downloadTimeout, 10);
+  EXPECT_EQ(engine().run.choices.downloadTimeout, 10);
 }
 
 TEST_F(InterpreterTest, TheLineBeforeEachLineMirrorsTheCancelState) {
@@ -439,7 +440,7 @@ TEST_F(InterpreterTest, ADialogShownWithoutWaitingFollowsTheScriptsProgress) {
             Parse String | half;x | ; | PROGRESS | R | 0
             Set Variable | B | 1)");
   ASSERT_EQ(RunStart(engine()), RunStartResult::kReady);
-  engine().run.modelessWindow = 1;
+  engine().dialogRun.modelessWindow = 1;
   EXPECT_FALSE(RunLines(engine()));
   EXPECT_EQ(Get("A"), "Copying");
   EXPECT_FALSE(Exists("B"));
@@ -464,16 +465,16 @@ TEST_F(InterpreterTest, ACallbackThatRefusesStopsTheRun) {
 TEST_F(InterpreterTest, ScansStayInsideTheScript) {
   Line("If", {"X", "0", "1", "FALSE"});
   Line("Set Variable", {"Y", "1"});
-  RunState& run = engine().run;
-  run.position = 1;
+  SteppingState& stepping = engine().run.stepping;
+  stepping.position = 1;
   EXPECT_THROW(SkipToElse(engine()), ScriptError);
-  EXPECT_EQ(run.position, 1u);
+  EXPECT_EQ(stepping.position, 1u);
   EXPECT_THROW(SkipToEnd(engine()), ScriptError);
   EXPECT_THROW(FindForward(engine(), "Wend"), ScriptError);
   EXPECT_THROW(FindBackward(engine(), "While"), ScriptError);
-  run.position = 2;
+  stepping.position = 2;
   EXPECT_THROW(FindBackward(engine(), "Repeat"), ScriptError);
-  EXPECT_EQ(run.position, 2u);
+  EXPECT_EQ(stepping.position, 2u);
 }
 
 TEST_F(InterpreterTest, AMatchingScanPassesOverNestedLoopsAndCommentedLines) {
@@ -485,10 +486,10 @@ TEST_F(InterpreterTest, AMatchingScanPassesOverNestedLoopsAndCommentedLines) {
   Line("For Each", {"V", ",", "a"});        // 5
   Line("Next");                             // 6
   Line("Wend");                             // 7
-  engine().run.position = 1;
+  engine().run.stepping.position = 1;
   // The loops on the way are passed over whole.
   EXPECT_EQ(FindForward(engine(), "Wend"), 7u);
-  engine().run.position = 8;
+  engine().run.stepping.position = 8;
   EXPECT_EQ(FindBackward(engine(), "While"), 0u);
 }
 
@@ -503,33 +504,33 @@ TEST_F(InterpreterTest, WizardSteppingVisitsTheDialogsInTheUsersOrder) {
   Line("Display Dialog", {"Three"});       // 5
   Line("End");                             // 6
   Line("Set Variable", {"AFTER", "1"});    // 7
-  RunState& run = engine().run;
+  SteppingState& stepping = engine().run.stepping;
 
   auto visit = [&](std::vector<int> directions) {
-    run.position = 1;  // the "Wizard Loop" line has run
-    run.wizardMode = true;
-    run.wizardDirection = +1;
+    stepping.position = 1;  // the "Wizard Loop" line has run
+    stepping.wizardMode = true;
+    stepping.wizardDirection = +1;
     std::vector<size_t> shown;
     for (int direction : directions) {
       if (!ChooseNextLine(engine())) break;
-      shown.push_back(run.position - 1);
-      run.wizardDirection = direction;  // what the dialog's button chose
+      shown.push_back(stepping.position - 1);
+      stepping.wizardDirection = direction;  // what the dialog's button chose
     }
-    if (run.wizardMode) ChooseNextLine(engine());
+    if (stepping.wizardMode) ChooseNextLine(engine());
     return shown;
   };
 
   EXPECT_EQ(visit({+1, +1, -1, +1, +1}), (std::vector<size_t>{1, 3, 5, 3, 5}));
-  EXPECT_FALSE(run.wizardMode);
-  EXPECT_EQ(run.position, 6u);  // the "End" runs next
+  EXPECT_FALSE(stepping.wizardMode);
+  EXPECT_EQ(stepping.position, 6u);  // the "End" runs next
 
   EXPECT_EQ(visit({+1, 0}), (std::vector<size_t>{1, 3}));
-  EXPECT_FALSE(run.wizardMode);
-  EXPECT_EQ(run.position, 6u);
+  EXPECT_FALSE(stepping.wizardMode);
+  EXPECT_EQ(stepping.position, 6u);
 
   EXPECT_EQ(visit({-1}), (std::vector<size_t>{1}));
-  EXPECT_FALSE(run.wizardMode);
-  EXPECT_EQ(run.position, 6u);
+  EXPECT_FALSE(stepping.wizardMode);
+  EXPECT_EQ(stepping.position, 6u);
 }
 
 }  // namespace

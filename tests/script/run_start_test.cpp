@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engines/install_properties.h"
+#include "engines/install_run_state.h"
 #include "engines/installer_cache.h"
 #include "localization/localization.h"
 #include "run/predefined_variables.h"
@@ -238,7 +239,7 @@ TEST_F(RunStartTest, NativeLogsInTheCacheFolderMakeAMaintenanceRun) {
                 {"NEEDSUPGRADE", "FALSE"},
                 {"NEWINSTANCE", "TRUE"},
                 {"TARGETDIR", ""}});
-  EXPECT_EQ(engine().run.runProperties, (StringList{"A1F", "TRUE"}));
+  EXPECT_EQ(engine().installRun.runProperties, (StringList{"A1F", "TRUE"}));
 }
 
 TEST_F(RunStartTest, AChangedOverrideCacheMovesTheEngineCache) {
@@ -268,14 +269,14 @@ TEST_F(RunStartTest, EveryLineWithAHeaderStartsWithItsActionPropertyFalse) {
   // Pairs (header, line index); the header "3" must not be taken for line 3.
   engine().payload.commandHeaders = {"1F", "1", "3", "3"};
   ASSERT_EQ(Start(), RunStartResult::kReady);
-  EXPECT_EQ(engine().run.runProperties, (StringList{"A1F", "FALSE", "A3", "FALSE"}));
-  EXPECT_EQ(engine().run.pendingPropertyNames, (StringList{"A1F", "A3"}));
+  EXPECT_EQ(engine().installRun.runProperties, (StringList{"A1F", "FALSE", "A3", "FALSE"}));
+  EXPECT_EQ(engine().installRun.pendingPropertyNames, (StringList{"A1F", "A3"}));
   EXPECT_EQ(FindCommandHeader(engine(), 3), "3");
   EXPECT_FALSE(LookUpCommandHeader(engine(), 2));
   EXPECT_THROW(FindCommandHeader(engine(), 2), ScriptError);
   SetActionProperty(engine(), "P1F_1", "two\r\nlines");
-  EXPECT_EQ(engine().run.runProperties.back(), "two$NEWLINE$lines");
-  EXPECT_EQ(engine().run.pendingPropertyValues.back(), "two$NEWLINE$lines");
+  EXPECT_EQ(engine().installRun.runProperties.back(), "two$NEWLINE$lines");
+  EXPECT_EQ(engine().installRun.pendingPropertyValues.back(), "two$NEWLINE$lines");
 }
 
 TEST_F(RunStartTest, TheSingleInstanceMarkerLivesAsLongAsTheRun) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/dialog_run_state.h"
 #include "script_fixture.h"
 
 namespace qm {
@@ -67,7 +68,7 @@ class WorkerWaitTest : public ScriptTest {
     Set("ABORTEDONERROR", "FALSE");
     Set("ZELK_LastDelegateTick", "1000");
     Set("ZELK_LastActiveTick", "1");
-    engine().run.watchdogs = &watchdogs_;
+    engine().dialogRun.watchdogs = &watchdogs_;
   }
 
   std::string Journal() const {

@@ -1,0 +1,28 @@
+// What the install actions keep for a run: which action lines have run, and
+// the Windows Installer properties the script set.
+#ifndef QUILLMARK_ENGINES_INSTALL_RUN_STATE_H
+#define QUILLMARK_ENGINES_INSTALL_RUN_STATE_H
+
+#include "text/string_list.h"
+
+namespace qm {
+
+struct InstallRunState {
+  // One entry per script line: "SKIP", or for install actions "FALSE" until
+  // the action runs in Windows Installer mode ("TRUE"). Built by the
+  // compilation check.
+  StringList executedLineFlags;
+
+  // Windows Installer properties the script set, in order: name, value,
+  // name, value ... (line breaks as "$NEWLINE$"); a later pair for a name
+  // does not remove an earlier one. Kept for the whole run.
+  StringList runProperties;
+  // Rows still to be written into the package database's Property table;
+  // emptied once they are written.
+  StringList pendingPropertyNames;
+  StringList pendingPropertyValues;
+};
+
+}  // namespace qm
+
+#endif
