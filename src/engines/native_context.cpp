@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "dialogs/dialog_run_state.h"
 #include "dialogs/host_state.h"
 #include "dialogs/taskbar.h"
 #include "localization/engine_messages.h"
@@ -51,7 +52,7 @@ std::optional<FileVersion> VersionOf(platform::FileSystem& files, const std::str
 }  // namespace
 
 NativeContext::NativeContext(Engine& e, NativeState& s, WorkerThread& worker, ReplayMode m)
-    : engine(e), state(s), mode(m), worker_(worker), platformWord_(e.run.platformWord) {
+    : engine(e), state(s), mode(m), worker_(worker), platformWord_(e.run.choices.platformWord) {
   logging_ = !SameText(VariableOf("NATIVE_LOGGING"), "FALSE", e.Codes());
 }
 
@@ -131,7 +132,7 @@ size_t NativeContext::Ask(platform::Choice choice, size_t fallback) {
   size_t answer = fallback;
   const bool error = choice.icon == platform::kMbIconError;
   const std::function<void()> ask = [&] {
-    choice.owner = engine.run.modelessWindow ? engine.run.modelessWindow
+    choice.owner = engine.dialogRun.modelessWindow ? engine.dialogRun.modelessWindow
                                              : engine.host.taskbarWindow;
     SetTaskbarAttention(engine, true, error);
     answer = engine.Machine().Questions().Choose(choice);
