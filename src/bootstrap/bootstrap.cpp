@@ -9,6 +9,7 @@
 #include "localization/engine_messages.h"
 #include "platform/delete_folder_tree.h"
 #include "bootstrap/image_end.h"
+#include "dialogs/built_in_picture.h"
 #include "dialogs/dialog_pool.h"
 #include "localization/localization.h"
 #include "run/run_script.h"
@@ -82,6 +83,49 @@ void CreateSupportFolder(Engine& engine) {
   fs.CreateDirectory(ExcludeTrailingBackslash(engine.startup.SupportFolder));
 }
 
+// The progress form's picture, in the support folder: the engine's own
+// until the archive brings the package's.
+std::string StartupPicturePath(const Engine& engine) {
+  return engine.startup.SupportFolder + "quillmark.png";
+}
+
+// Windows 8 and later show the progress form slightly see-through.
+constexpr int kStartupFormAlpha = 224;
+
+// The progress form by the Windows version: the glowing text beside the
+// engine's picture from Windows XP on (the picture is written for the form
+// to read), and blended from Windows 8 on.
+platform::StartupLook ChooseStartupLook(Engine& engine) {
+  const platform::WindowsVersion version = engine.Machine().SystemInfo().Version();
+  platform::StartupLook look;
+  look.glowing = version.major > 5 || (version.major == 5 && version.minor != 0);
+  const bool blended = version.major > 6 || (version.major == 6 && version.minor > 1);
+  if (blended) look.alpha = kStartupFormAlpha;
+  if (look.glowing) {
+    look.builtInPicture = StartupPicturePath(engine);
+    platform::WriteWholeFile(engine.FileSystem(), look.builtInPicture, BuiltInPicturePng());
+  }
+  return look;
+}
+
+std::unique_ptr<platform::StartupForms> CreateStartupForms(Engine& engine) {
+  const platform::StartupLook look = ChooseStartupLook(engine);
+  // Only the glowing text takes the translated wording; the plain one keeps
+  // the form's own, which is the message's default.
+  const std::string text =
+      look.glowing ? engine.messages.Get(kMsgPreparing) : EngineMessages().Get(kMsgPreparing);
+  return engine.Machine().DialogWindows().CreateStartupForms(engine.messages.Get(kMsgWizardCaption),
+                                                             text, look);
+}
+
+// Reloads the progress form's picture when the archive replaced the
+// engine's own by the package's.
+void TakeThePackagesPicture(Engine& engine, platform::StartupForms& forms) {
+  const std::string path = StartupPicturePath(engine);
+  auto picture = platform::ReadWholeFile(engine.FileSystem(), path);
+  if (picture && *picture != BuiltInPicturePng()) forms.ReloadPicture(path);
+}
+
 enum class Step { kGoOn, kLeave };
 
 // Shows a start-up failure and stores its exit code.
@@ -143,7 +187,7 @@ Step ExtractResources(Engine& engine, const std::unique_ptr<platform::StartupFor
                 OwnerOf(forms));
   }
   engine.Trace("    </ExtractArchive>");
-  if (forms) forms->ReloadPicture(s.SupportFolder + "quillmark.png");
+  if (forms) TakeThePackagesPicture(engine, *forms);
   return Step::kGoOn;
 }
 
@@ -223,8 +267,7 @@ int RunBootstrap(Engine& engine) {
 
   std::unique_ptr<platform::StartupForms> forms;
   if (!s.SilentMode && !s.UpdateMode) {
-    forms = engine.Machine().DialogWindows().CreateStartupForms(engine.messages.Get(kMsgWizardCaption),
-                                                     engine.messages.Get(kMsgPreparing));
+    forms = CreateStartupForms(engine);
     if (forms) forms->Show(s.ExeFolder + "setup.bmp");
   }
 

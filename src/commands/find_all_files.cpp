@@ -131,7 +131,6 @@ void FindAllFilesCommand(ScriptLine& line) {
   auto worker = std::make_shared<TFindAllFilesThread>(engine, ExpandPath(engine, line.Expanded(1)),
                                                       line.Flag(2), line.Flag(3),
                                                       SixtyFourBitModeActive(engine));
-  worker->Start(engine.Machine().MessageLoop());
   WorkerWaitOptions options;
   options.cancelTag = "Cancel at Find-Files Time";
   options.watchdog = "tfafTimer";

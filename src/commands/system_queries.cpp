@@ -169,14 +169,12 @@ const char* ArchitectureWord(std::optional<uint16_t> architecture) {
   }
 }
 
-// A Microsoft virtual machine (Hyper-V, Virtual Server, Azure) shows
-// Microsoft's "Virtual Machine" board; Microsoft's own hardware shows
-// Microsoft too, but with a product name of its own.
+// Any base board of Microsoft's counts, so Microsoft's own hardware is
+// taken for one of its virtual machines too; Virtual PC shows the same
+// board and has a setting of its own.
 bool InMicrosoftVirtualMachine(Engine& engine) {
   platform::SystemInfo& system = engine.Machine().SystemInfo();
-  std::string board = system.BaseBoard();
-  return FindText(board, "microsoft") != std::string::npos &&
-         FindText(board, "virtual machine") != std::string::npos && !system.InVirtualPc();
+  return FindText(system.BaseBoard(), "microsoft") != std::string::npos && !system.InVirtualPc();
 }
 
 std::string Bool(bool value) { return BoolText(value); }

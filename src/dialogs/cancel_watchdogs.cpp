@@ -37,6 +37,15 @@ class HostWatchdogs : public CancelWatchdogs {
     watch.worker.reset();
   }
 
+  bool GivenUpWorkerRuns(std::string_view name) const override {
+    for (const Watch& watch : watches_) {
+      if (watch.name != name) continue;
+      std::shared_ptr<WorkerThread> worker = watch.givenUp.lock();
+      return worker && worker->Running();
+    }
+    return false;
+  }
+
  private:
   struct Watch {
     std::string name;
@@ -46,13 +55,15 @@ class HostWatchdogs : public CancelWatchdogs {
     // copies the tick into ZELK_LastActiveTick on every pass, which would
     // otherwise hide a worker's reports between two passes.
     std::string seen;
+    // The worker this watchdog gave up last; it may still run.
+    std::weak_ptr<WorkerThread> givenUp;
   };
 
   Watch& Find(std::string_view name) {
     for (Watch& watch : watches_) {
       if (watch.name == name) return watch;
     }
-    watches_.push_back({std::string(name), {}, std::nullopt, {}});
+    watches_.push_back({std::string(name), {}, std::nullopt, {}, {}});
     return watches_.back();
   }
 
@@ -83,7 +94,10 @@ class HostWatchdogs : public CancelWatchdogs {
         return;
       }
     }
-    if (std::shared_ptr<WorkerThread> worker = watch.worker.lock()) worker->Abandon();
+    if (std::shared_ptr<WorkerThread> worker = watch.worker.lock()) {
+      worker->Abandon(engine_.variables, engine_.Machine().Process());
+      watch.givenUp = worker;
+    }
     watch.worker.reset();
   }
 

@@ -3,6 +3,8 @@
 // then reports no progress for 5 seconds is given up, so that the wait ends
 // and the command carries out the cancel. A worker that keeps reporting
 // runs on. The launch watchdogs give their program up at the first tick.
+// A worker given up can write nothing any more (WorkerThread::Abandon);
+// until its body returns, no other worker of its kind is started.
 #ifndef QUILLMARK_DIALOGS_CANCEL_WATCHDOGS_H
 #define QUILLMARK_DIALOGS_CANCEL_WATCHDOGS_H
 

@@ -52,9 +52,22 @@ WaitOutcome SettleCancel(Engine& engine, const WorkerWaitOptions& options) {
   return WaitOutcome::kCancelled;
 }
 
+// At most one worker of a kind runs: the command of a second one, started
+// while a worker of its kind that was given up still runs, ends as if its
+// own worker had been cancelled.
+WaitOutcome RefuseSecondWorker(Engine& engine, const WorkerWaitOptions& options) {
+  engine.Machine().Process().Note("Worker.Refused", {{"watchdog", std::string(options.watchdog)}});
+  if (options.exitCode) *options.exitCode = kCancelledExitCode;
+  return SettleCancel(engine, options);
+}
+
 }  // namespace
 
 WaitOutcome WaitForWorker(Engine& engine, WorkerThread& worker, const WorkerWaitOptions& options) {
+  if (Watchdogs(engine).GivenUpWorkerRuns(options.watchdog)) {
+    return RefuseSecondWorker(engine, options);
+  }
+  worker.Start(engine.Machine().MessageLoop());
   // Meanwhile the dialogs' timers show the worker's progress.
   struct TimerDriven {
     bool& flag;

@@ -39,13 +39,15 @@ enum class WaitOutcome {
   kRunEnded,   // cancelled with ABORTONERROR: the run is ending
 };
 
-// Waits until the worker has ended: each pass runs the command's step, then
-// processes the next window message (waiting for one; a silent run blocks on
-// the thread instead) and, while ZELK_IsCancelled is true, asks the worker
-// to terminate and enables its watchdog. Afterwards the watchdog is
+// Starts the worker and waits until it has ended: each pass runs the
+// command's step, then processes the next window message (waiting for one;
+// a silent run blocks on the thread instead) and, while ZELK_IsCancelled is
+// true, asks the worker to terminate and enables its watchdog. Afterwards the watchdog is
 // disabled and a cancel is settled: "Setup cancelled" is shown unless the
 // run is silent or ABORTEDONERROR is already true; then ABORTONERROR ends
-// the run, or ABORTEDONERROR becomes "TRUE" with the cancel tag.
+// the run, or ABORTEDONERROR becomes "TRUE" with the cancel tag. While a
+// worker of the same watchdog that was given up still runs, the worker is
+// not started and the wait is settled as a cancel at once.
 WaitOutcome WaitForWorker(Engine& engine, WorkerThread& worker, const WorkerWaitOptions& options);
 
 // One wait step without a worker: the next window message in an interactive

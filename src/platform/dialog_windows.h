@@ -108,6 +108,18 @@ class DialogWindow {
   virtual WindowBounds Bounds() = 0;
 };
 
+// How the progress form of the start looks on the machine's Windows.
+struct StartupLook {
+  // Windows XP and later: a glowing text beside a PNG picture, at first
+  // the engine's own, which is read from the file `builtInPicture`. Earlier
+  // systems: a plain text beside an icon.
+  bool glowing = true;
+  std::string builtInPicture;
+  // From Windows 8 on the form is blended with what lies behind it; 255 is
+  // opaque.
+  int alpha = 255;
+};
+
 // The splash and progress forms shown while the package is prepared.
 class StartupForms {
  public:
@@ -116,7 +128,8 @@ class StartupForms {
   virtual void Show(const std::string& splashBitmapPath) = 0;
   virtual void SetRange(int minimum, int maximum, int position) = 0;
   virtual void Advance() = 0;
-  // The package may carry its own picture for the progress form.
+  // The package's own picture replaces the one beside the glowing text; the
+  // plain form has no place for it.
   virtual void ReloadPicture(const std::string& pngPath) = 0;
   virtual WindowHandle ProgressWindow() = 0;
   virtual void Close() = 0;
@@ -145,7 +158,8 @@ class DialogWindows {
   virtual std::unique_ptr<DialogWindow> CreateDialogWindow(DialogForm& form,
                                                            DialogEvents& events) = 0;
   virtual std::unique_ptr<StartupForms> CreateStartupForms(const std::string& caption,
-                                                           const std::string& text) = 0;
+                                                           const std::string& text,
+                                                           const StartupLook& look) = 0;
   virtual DisplayTraits Display() = 0;
   // A font by face name and height in pixels (negative: character height,
   // as fonts are designed).

@@ -1,8 +1,10 @@
 #ifndef QUILLMARK_PLATFORM_PROCESS_H
 #define QUILLMARK_PLATFORM_PROCESS_H
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,12 @@ class Process {
   virtual std::vector<std::string> Arguments() = 0;
   // Ends the process at once with this code: no cleanup, no destructors.
   [[noreturn]] virtual void TerminateSelf(int exitCode) = 0;
+  // Ends another thread of this process at once, where the machine can do
+  // so without leaving the process hung: `safeWhileHeld` is asked while the
+  // thread is held still, and must take no memory and no lock. True when
+  // the thread is gone (nothing of it unwinds: it frees nothing it held);
+  // false when it runs on.
+  virtual bool EndThread(std::thread& thread, const std::function<bool()>& safeWhileHeld) = 0;
 
   using NoteFields = std::vector<std::pair<std::string, std::string>>;
   // An event of the run for whoever examines the machine afterwards (a

@@ -50,6 +50,8 @@ void SandboxProcess::TerminateSelf(int exitCode) {
   ::_exit(exitCode);
 }
 
+bool SandboxProcess::EndThread(std::thread&, const std::function<bool()>&) { return false; }
+
 void SandboxProcess::Note(std::string_view event, const NoteFields& fields) {
   journal_.Record(event, fields);
 }

@@ -22,6 +22,12 @@ class SandboxProcess : public Process {
   std::string CommandLine() override;
   std::vector<std::string> Arguments() override;
   [[noreturn]] void TerminateSelf(int exitCode) override;
+  // Never: a POSIX thread cannot be ended from outside without leaving the
+  // C library's locks and the thread's C++ objects in any state
+  // (cancellation unwinds only at its cancellation points, and not through
+  // code that catches everything). A worker given up here runs on, unable
+  // to write a variable, until its body returns.
+  bool EndThread(std::thread& thread, const std::function<bool()>& safeWhileHeld) override;
   void Note(std::string_view event, const NoteFields& fields) override;
 
  private:

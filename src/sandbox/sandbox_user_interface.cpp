@@ -81,7 +81,7 @@ std::optional<int> ParseButton(const std::string& answer) {
 
 class JournaledStartupForms : public StartupForms {
  public:
-  explicit JournaledStartupForms(Journal& journal) : journal_(journal) {}
+  JournaledStartupForms(Journal& journal, bool glowing) : journal_(journal), glowing_(glowing) {}
   void Show(const std::string& splashBitmapPath) override {
     journal_.Record("StartupForms.Show", {{"splash", splashBitmapPath}});
   }
@@ -95,7 +95,7 @@ class JournaledStartupForms : public StartupForms {
     journal_.Record("StartupForms.Advance", {{"position", std::to_string(++position_)}});
   }
   void ReloadPicture(const std::string& pngPath) override {
-    journal_.Record("StartupForms.Picture", {{"png", pngPath}});
+    if (glowing_) journal_.Record("StartupForms.Picture", {{"png", pngPath}});
   }
   WindowHandle ProgressWindow() override { return 0; }
   void Close() override {
@@ -106,6 +106,7 @@ class JournaledStartupForms : public StartupForms {
 
  private:
   Journal& journal_;
+  const bool glowing_;
   int position_ = 0;
   bool closed_ = false;
 };
@@ -292,9 +293,14 @@ bool SandboxUserInterface::OpenWithShell(const std::string& target) {
 }
 
 std::unique_ptr<StartupForms> SandboxUserInterface::CreateStartupForms(const std::string& caption,
-                                                                       const std::string& text) {
-  journal_.Record("StartupForms.Create", {{"caption", caption}, {"text", text}});
-  return std::make_unique<JournaledStartupForms>(journal_);
+                                                                       const std::string& text,
+                                                                       const StartupLook& look) {
+  journal_.Record("StartupForms.Create", {{"caption", caption},
+                                          {"text", text},
+                                          {"variant", look.glowing ? "glowing" : "plain"},
+                                          {"picture", look.glowing ? "built-in" : "icon"},
+                                          {"alpha", std::to_string(look.alpha)}});
+  return std::make_unique<JournaledStartupForms>(journal_, look.glowing);
 }
 
 void SandboxUserInterface::ProcessMessages(bool wait) {

@@ -58,8 +58,11 @@ class SandboxUserInterface : public Questions,
   bool PlaySound(const std::string& path) override;
   bool StartProgram(const std::string& commandLine) override;
   bool OpenWithShell(const std::string& target) override;
+  // Journals what the forms would show: the variant, the picture and the
+  // alpha of the progress form.
   std::unique_ptr<StartupForms> CreateStartupForms(const std::string& caption,
-                                                   const std::string& text) override;
+                                                   const std::string& text,
+                                                   const StartupLook& look) override;
   DisplayTraits Display() override { return display_; }
   FontMetrics MeasureFont(const std::string& face, int height, bool bold) override;
   // The machine's messages are the actions of the answers file on the

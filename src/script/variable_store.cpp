@@ -1,5 +1,6 @@
 #include "script/variable_store.h"
 
+#include <exception>
 #include <vector>
 
 #include "text/comma_text.h"
@@ -26,9 +27,33 @@ bool TVariableManager::FoldedEqual::operator()(std::string_view a, std::string_v
   return true;
 }
 
+bool TVariableManager::LockIsFree() const {
+  if (!lock_.try_lock()) return false;
+  lock_.unlock();
+  return true;
+}
+
+void TVariableManager::RevokeWrites(std::thread::id thread, std::weak_ptr<const void> inForce) {
+  std::lock_guard guard(lock_);
+  revoked_.push_back({thread, std::move(inForce)});
+}
+
+bool TVariableManager::WriterAdmitted() {
+  if (revoked_.empty()) return true;
+  std::erase_if(revoked_, [](const Revocation& r) { return r.inForce.expired(); });
+  const std::thread::id self = std::this_thread::get_id();
+  for (const Revocation& r : revoked_) {
+    if (r.thread != self) continue;
+    if (std::uncaught_exceptions() > 0) return false;
+    throw WorkerRevoked{};
+  }
+  return true;
+}
+
 void TVariableManager::SetValue(std::string_view name, std::string_view value) {
   if (name.empty()) return;
   std::lock_guard guard(lock_);
+  if (!WriterAdmitted()) return;
   auto found = table_.find(name);
   if (found == table_.end()) {
     table_.emplace(std::string(name), std::string(value));
@@ -75,6 +100,7 @@ bool TVariableManager::Exists(std::string_view name) const {
 void TVariableManager::Delete(std::string_view name) {
   if (name.empty()) return;
   std::lock_guard guard(lock_);
+  if (!WriterAdmitted()) return;
   auto found = table_.find(name);
   if (found == table_.end()) return;
   table_.erase(found);
@@ -83,6 +109,7 @@ void TVariableManager::Delete(std::string_view name) {
 
 void TVariableManager::Clear() {
   std::lock_guard guard(lock_);
+  if (!WriterAdmitted()) return;
   table_.clear();
   ++removals_;
 }

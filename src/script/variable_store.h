@@ -4,10 +4,12 @@
 #define QUILLMARK_SCRIPT_VARIABLE_STORE_H
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -15,6 +17,12 @@
 #include "text/string_list.h"
 
 namespace qm {
+
+// What a change of a variable throws on a worker thread that a watchdog has
+// given up (TVariableManager::RevokeWrites). It derives from nothing, so
+// that a body's `catch (const std::exception&)` lets it pass on to the
+// thread's own frame, which ends the body quietly.
+struct WorkerRevoked {};
 
 // The table itself. Every operation takes the re-entrant lock; Expand and
 // ExpandQuoted take it only around each single look-up, so a worker may
@@ -49,6 +57,17 @@ class TVariableManager {
   // The lock, for callers that need several operations to be one (the
   // snapshot); re-entrant, so store operations may be called while held.
   std::recursive_mutex& Lock() const { return lock_; }
+  // No other thread holds the lock at this moment. Takes no memory, so a
+  // thread may ask while it holds another thread still.
+  bool LockIsFree() const;
+
+  // From now on every change from `thread` (SetValue, Delete, Clear and so
+  // everything built on them, ReportProgress included) throws WorkerRevoked,
+  // as long as `inForce` lives: the worker drops it when its body returns,
+  // so that a later thread with a reused id writes again. A change made
+  // while the revoked thread already unwinds is dropped instead, since a
+  // second exception would end the process.
+  void RevokeWrites(std::thread::id thread, std::weak_ptr<const void> inForce);
 
   // Where a caller that reads the same names again and again found them
   // last: a found value stays where it is until a variable is deleted or
@@ -81,11 +100,19 @@ class TVariableManager {
   using Table = std::unordered_map<std::string, std::string, FoldedHash, FoldedEqual>;
 
   std::string ExpandWith(std::string_view text, bool quoted) const;
+  // Under the lock: whether the calling thread may change the table.
+  bool WriterAdmitted();
+
+  struct Revocation {
+    std::thread::id thread;
+    std::weak_ptr<const void> inForce;
+  };
 
   const CodePage* cp_;
   mutable std::recursive_mutex lock_;
   Table table_;
   uint64_t removals_ = 0;  // counts deletions and clears
+  std::vector<Revocation> revoked_;
 };
 
 // Who may override a script's assignment: command-line NAME=VALUE pairs win

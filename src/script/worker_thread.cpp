@@ -16,6 +16,7 @@ void WorkerThread::Start(platform::MessageLoop& ui) {
   {
     std::lock_guard lock(mutex_);
     wake_ = &ui;
+    running_ = true;
   }
   thread_ = std::thread([this, self = shared_from_this()] { Run(self); });
 }
@@ -23,6 +24,8 @@ void WorkerThread::Start(platform::MessageLoop& ui) {
 void WorkerThread::Run(const std::shared_ptr<WorkerThread>&) {
   try {
     Execute();
+  } catch (const WorkerRevoked&) {
+    // Given up: nobody waits for what the body would still have done.
   } catch (...) {
     // An exception leaving a thread would end the process; the command
     // raises it on the main thread instead.
@@ -31,6 +34,8 @@ void WorkerThread::Run(const std::shared_ptr<WorkerThread>&) {
   }
   std::lock_guard lock(mutex_);
   ended_ = true;
+  running_ = false;
+  revocation_.reset();
   endedSignal_.notify_all();
   // Under the lock, so that a worker given up meanwhile wakes nobody.
   if (wake_) wake_->WakeUp();
@@ -39,6 +44,11 @@ void WorkerThread::Run(const std::shared_ptr<WorkerThread>&) {
 bool WorkerThread::HasEnded() const {
   std::lock_guard lock(mutex_);
   return ended_;
+}
+
+bool WorkerThread::Running() const {
+  std::lock_guard lock(mutex_);
+  return running_;
 }
 
 void WorkerThread::WaitForEnd() {
@@ -74,13 +84,30 @@ void WorkerThread::RunMainThreadCall() {
   callSignal_.notify_all();
 }
 
-void WorkerThread::Abandon() {
-  std::lock_guard lock(mutex_);
-  if (ended_) return;
-  ended_ = true;
-  wake_ = nullptr;
-  endedSignal_.notify_all();
-  callSignal_.notify_all();
+bool WorkerThread::SafeToEnd(const VariableStore& variables) const {
+  return outsideEngine_ > 0 && variables.Table().LockIsFree();
+}
+
+void WorkerThread::Abandon(VariableStore& variables, platform::Process& process) {
+  std::shared_ptr<const void> revocation;
+  {
+    std::lock_guard lock(mutex_);
+    if (ended_) return;
+    ended_ = true;
+    wake_ = nullptr;
+    endedSignal_.notify_all();
+    callSignal_.notify_all();
+    if (!running_) return;
+    revocation = revocation_ = std::make_shared<char>();
+  }
+  // Outside the worker's lock: the store's lock is never taken inside it.
+  variables.Table().RevokeWrites(thread_.get_id(), revocation);
+  if (outsideEngine_ > 0 &&
+      process.EndThread(thread_, [this, &variables] { return SafeToEnd(variables); })) {
+    std::lock_guard lock(mutex_);
+    running_ = false;
+    revocation_.reset();
+  }
   if (thread_.joinable()) thread_.detach();
 }
 

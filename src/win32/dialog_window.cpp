@@ -189,6 +189,7 @@ void Win32DialogWindow::Build() {
                    : screenDpi_;
   placed_ = false;
   captionHidden_ = false;
+  alphaApplied_ = 255;
   themedGlass_ = ThemedWithoutComposition();
   Refresh();
 }
@@ -517,6 +518,25 @@ void Win32DialogWindow::ApplyForm() {
     InvalidateRect(window_, nullptr, FALSE);
   }
   ApplyCaptionLook();
+  ApplyAlphaBlend();
+}
+
+void Win32DialogWindow::ApplyAlphaBlend() {
+  // A blended form is a layered window of one opacity (Windows 2000 and
+  // later); an opaque one stays an ordinary window, which draws faster.
+  const int alpha =
+      form_.Flag("AlphaBlend")
+          ? static_cast<int>(std::clamp<int64_t>(form_.Int("AlphaBlendValue"), 0, 255))
+          : 255;
+  if (alpha == alphaApplied_) return;
+  alphaApplied_ = alpha;
+  const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE));
+  if (alpha == 255) {
+    SetWindowLongPtrW(window_, GWL_EXSTYLE, exStyle & ~WS_EX_LAYERED);
+    return;
+  }
+  SetWindowLongPtrW(window_, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
+  SetLayeredWindowAttributes(window_, 0, static_cast<BYTE>(alpha), LWA_ALPHA);
 }
 
 void Win32DialogWindow::ApplyCaptionLook() {

@@ -114,12 +114,15 @@ class Win32DialogWindow : public DialogWindow {
   void FlushRefresh();
 
   void ApplyCaptionLook();
+  void ApplyAlphaBlend();
 
   DialogForm& form_;
   DialogEvents& events_;
   bool page_;
   bool placed_ = false;
   bool captionHidden_ = false;
+  // The opacity the window has; 255 is no layered window at all.
+  int alphaApplied_ = 255;
   bool themedGlass_ = false;
   HWND window_ = nullptr;
   std::vector<std::unique_ptr<ControlView>> views_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dialogs/built_in_picture.h"
 #include "dialogs/dialog_model.h"
 #include "win32/dialog_window.h"
 #include "win32/picture_bitmap.h"
@@ -110,20 +111,48 @@ class QuietEvents : public DialogEvents {
   void Activate(bool) override {}
 };
 
-// The progress form: the preparing text beside the package's picture and a
-// progress bar for the preloaded dialogs; the splash is the picture
-// setup.bmp alone, in a frameless form of its size.
+void AddText(DialogForm& form, const char* cls, const char* name, int left, int top, int width,
+             int height, const std::string& text) {
+  Component& label = Add(form, cls, name, left, top, width, height);
+  label.SetStr("Caption", text);
+  label.SetFlag("WordWrap", true);
+  label.SetFlag("AutoSize", false);
+  label.SetFlag("Transparent", true);
+}
+
+// The face colour of dialogs as 0x00RRGGBB.
+uint32_t FaceColour() {
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  return (static_cast<uint32_t>(GetRValue(face)) << 16) |
+         (static_cast<uint32_t>(GetGValue(face)) << 8) | GetBValue(face);
+}
+
+// The progress form: the preparing text beside a picture and a progress bar
+// for the preloaded dialogs; the splash is the picture setup.bmp alone, in
+// a frameless form of its size. From Windows XP on the text glows beside a
+// PNG picture (the engine's own until the package's replaces it); before,
+// a plain text stands beside the picture drawn on the face colour.
 class ToolkitStartupForms : public StartupForms {
  public:
-  ToolkitStartupForms(const std::string& caption, const std::string& text) {
+  ToolkitStartupForms(const std::string& caption, const std::string& text, const StartupLook& look)
+      : glowing_(look.glowing) {
     progressForm_ = Form(caption, "bsSingle", 369, 89);
     progressForm_->SetStr("Position", "poScreenCenter");
-    Add(*progressForm_, "TAeroPngImage", "AeroPngImage1", 16, 16, 32, 32);
-    Component& label = Add(*progressForm_, "TGlowLabel", "GlowLabel1", 56, 10, 297, 45);
-    label.SetStr("Caption", text);
-    label.SetFlag("WordWrap", true);
-    label.SetFlag("AutoSize", false);
-    label.SetFlag("Transparent", true);
+    if (look.alpha < 255) {
+      progressForm_->SetFlag("AlphaBlend", true);
+      progressForm_->SetInt("AlphaBlendValue", look.alpha);
+    }
+    if (glowing_) {
+      progressForm_->SetFlag("DoubleBuffered", true);
+      Component& picture = Add(*progressForm_, "TAeroPngImage", "AeroPngImage1", 16, 16, 32, 32);
+      auto bytes = ReadFileBytes(look.builtInPicture);
+      if (bytes && PictureBitmap(*bytes)) picture.SetPicture("Picture.Data", {"TPngImage", *bytes});
+      AddText(*progressForm_, "TGlowLabel", "GlowLabel1", 50, 10, 309, 45, text);
+    } else {
+      Component& icon = Add(*progressForm_, "TImage", "Image2", 16, 16, 32, 32);
+      icon.SetPicture("Picture.Data", {"TBitmap", BuiltInPictureBitmap(FaceColour())});
+      AddText(*progressForm_, "TLabel", "Label1", 56, 16, 297, 33, text);
+    }
     bar_ = &Add(*progressForm_, "TProgressBar", "ProgressBar", 16, 56, 337, 17);
     progress_ = std::make_unique<Win32DialogWindow>(*progressForm_, events_, false);
   }
@@ -169,6 +198,7 @@ class ToolkitStartupForms : public StartupForms {
   }
 
   void ReloadPicture(const std::string& pngPath) override {
+    if (!glowing_) return;
     auto bytes = ReadFileBytes(pngPath);
     if (!bytes || !PictureBitmap(*bytes)) return;
     progressForm_->FindComponent("AeroPngImage1")
@@ -199,6 +229,7 @@ class ToolkitStartupForms : public StartupForms {
     splash_->Show(false);
   }
 
+  const bool glowing_;
   QuietEvents events_;
   std::unique_ptr<DialogForm> progressForm_;
   std::unique_ptr<DialogForm> splashForm_;
@@ -221,9 +252,9 @@ class LanguageEvents : public QuietEvents {
 
 }  // namespace
 
-std::unique_ptr<StartupForms> MakeStartupForms(const std::string& caption,
-                                               const std::string& text) {
-  return std::make_unique<ToolkitStartupForms>(caption, text);
+std::unique_ptr<StartupForms> MakeStartupForms(const std::string& caption, const std::string& text,
+                                               const StartupLook& look) {
+  return std::make_unique<ToolkitStartupForms>(caption, text, look);
 }
 
 std::optional<size_t> RunLanguageDialog(const LanguageDialog& texts) {

@@ -14,7 +14,8 @@
 
 namespace qm::platform::win32 {
 
-std::unique_ptr<StartupForms> MakeStartupForms(const std::string& caption, const std::string& text);
+std::unique_ptr<StartupForms> MakeStartupForms(const std::string& caption, const std::string& text,
+                                               const StartupLook& look);
 
 // "Select Setup Language" shown modally; the chosen entry, or nothing when
 // the user cancels or closes it.

@@ -1,7 +1,9 @@
 #include "win32/services.h"
+#include "win32/thread_end.h"
 #include "win32/wide_text.h"
 #include "win32/windows_api.h"
-// After windows.h, which it builds on.
+// After windows.h, which they build on.
+#include <pthread.h>
 #include <shellapi.h>
 
 namespace qm::platform::win32 {
@@ -63,6 +65,14 @@ class Win32Process : public Process {
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exitCode));
     // Not reached: the call does not return for the calling process.
     ExitProcess(static_cast<UINT>(exitCode));
+  }
+
+  // The threads of this build are the C runtime's POSIX threads, each over a
+  // Windows thread.
+  bool EndThread(std::thread& thread, const std::function<bool()>& safeWhileHeld) override {
+    if (!thread.joinable()) return false;
+    HANDLE handle = static_cast<HANDLE>(pthread_gethandle(thread.native_handle()));
+    return handle && EndThreadWhenSafe(handle, safeWhileHeld);
   }
 
   // The sandbox's journal has no counterpart on Windows: a setup that

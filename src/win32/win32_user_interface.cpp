@@ -135,8 +135,9 @@ class Win32UserInterface : public UserInterface {
   }
 
   std::unique_ptr<StartupForms> CreateStartupForms(const std::string& caption,
-                                                   const std::string& text) override {
-    return MakeStartupForms(caption, text);
+                                                   const std::string& text,
+                                                   const StartupLook& look) override {
+    return MakeStartupForms(caption, text, look);
   }
 
   std::unique_ptr<platform::DialogWindow> CreateDialogWindow(DialogForm& form,

@@ -101,21 +101,33 @@ TEST_F(RunControlTest, TerminateProgramClosesMatchingWindows) {
             (std::vector<std::string>{"explorer.exe", "notepad.exe", "agent.exe", "guard.exe"}));
 }
 
+// The entry goes under the key of the command, for all users or the user
+// alone; its program is quoted when its path holds a blank.
 TEST_F(RunControlTest, ResumeEntriesRunTheSetupAgainAfterTheRestart) {
   struct Case {
     const char* command;
     const char* allUsers;
     RootKey root;
     std::string_view key;
+    const char* exe;
+    const char* data;
   } cases[] = {
-      {"Reboot and Resume", "TRUE", RootKey::kLocalMachine, kRunOnceKey},
-      {"Reboot and Resume", "FALSE", RootKey::kCurrentUser, kRunOnceKey},
-      {"Reboot and Login", "-1", RootKey::kLocalMachine, kRunKey},
-      {"Reboot and Login", "yes", RootKey::kCurrentUser, kRunKey},
+      {"Reboot and Resume", "TRUE", RootKey::kLocalMachine, kRunOnceKey,
+       "C:\\Users\\User\\Downloads\\setup.exe",
+       "C:\\Users\\User\\Downloads\\setup.exe /l=C:\\log.txt MODE=1"},
+      {"Reboot and Resume", "FALSE", RootKey::kCurrentUser, kRunOnceKey,
+       "C:\\Program Files\\Acme\\setup.exe",
+       "\"C:\\Program Files\\Acme\\setup.exe\" /l=C:\\log.txt MODE=1"},
+      {"Reboot and Login", "-1", RootKey::kLocalMachine, kRunKey,
+       "C:\\Program Files\\Acme\\setup.exe",
+       "\"C:\\Program Files\\Acme\\setup.exe\" /l=C:\\log.txt MODE=1"},
+      {"Reboot and Login", "yes", RootKey::kCurrentUser, kRunKey,
+       "C:\\Users\\User\\Downloads\\setup.exe",
+       "C:\\Users\\User\\Downloads\\setup.exe /l=C:\\log.txt MODE=1"},
   };
   for (const auto& c : cases) {
     UseMachine("");
-    engine().startup.ExePath = "C:\\Users\\User\\Downloads\\setup.exe";
+    engine().startup.ExePath = c.exe;
     engine().startup.CommandLineRest = "/l=C:\\log.txt MODE=1";
     Set("PRODUCTCODE", "{6B29FC40-CA47-1067-B31D-00DD010662DA}");
     Set("ALLUSERS", c.allUsers);
@@ -126,22 +138,38 @@ TEST_F(RunControlTest, ResumeEntriesRunTheSetupAgainAfterTheRestart) {
     auto value = registry.GetValue(c.root, std::string(c.key), "6B29FC40", RegistryView::kDefault);
     ASSERT_TRUE(value) << c.command << " " << c.allUsers;
     EXPECT_EQ(value->type, platform::kRegSz);
-    EXPECT_EQ(value->data, "C:\\Users\\User\\Downloads\\setup.exe /l=C:\\log.txt MODE=1");
+    EXPECT_EQ(value->data, c.data) << c.command << " " << c.allUsers;
     const RootKey other =
         c.root == RootKey::kLocalMachine ? RootKey::kCurrentUser : RootKey::kLocalMachine;
     EXPECT_FALSE(registry.GetValue(other, std::string(c.key), "6B29FC40", RegistryView::kDefault));
   }
 }
 
+// The self-extractor named by /m= runs again rather than the engine copy it
+// unpacked; a program path with a blank is quoted (unquoted, Windows would
+// try C:\Program.exe first), one without stays as it is.
 TEST_F(RunControlTest, TheResumeCommandPrefersTheSelfExtractorAndQuotesBlanks) {
+  struct Case {
+    const char* exe;
+    const char* sfx;
+    const char* arguments;
+    const char* command;
+  } cases[] = {
+      {"C:\\Temp\\tul1\\setup.exe", "", "/s", "C:\\Temp\\tul1\\setup.exe /s"},
+      {"C:\\Program Files\\setup.exe", "", "/s", "\"C:\\Program Files\\setup.exe\" /s"},
+      {"C:\\Program Files\\setup.exe", "", "", "\"C:\\Program Files\\setup.exe\""},
+      {"C:\\Temp\\tul1\\setup.exe", "d:\\my downloads\\package.exe", "",
+       "\"d:\\my downloads\\package.exe\""},
+      {"C:\\Program Files\\setup.exe", "d:\\downloads\\package.exe", "A=1",
+       "d:\\downloads\\package.exe A=1"},
+  };
   StartupState& s = engine().startup;
-  s.ExePath = "C:\\Temp\\tul1\\setup.exe";
-  s.SfxPath = "d:\\my downloads\\package.exe";
-  s.CommandLineRest = "";
-  EXPECT_EQ(ResumeCommand(engine()), "\"d:\\my downloads\\package.exe\"");
-  s.SfxPath.clear();
-  s.CommandLineRest = "/s";
-  EXPECT_EQ(ResumeCommand(engine()), "C:\\Temp\\tul1\\setup.exe /s");
+  for (const Case& c : cases) {
+    s.ExePath = c.exe;
+    s.SfxPath = c.sfx;
+    s.CommandLineRest = c.arguments;
+    EXPECT_EQ(ResumeCommand(engine()), c.command) << c.exe << " " << c.sfx;
+  }
   EXPECT_EQ(ResumeEntryName("{6B29FC40-CA47}"), "6B29FC40");
   EXPECT_EQ(ResumeEntryName("{12}"), "12}");
   EXPECT_EQ(ResumeEntryName(""), "");

@@ -7,10 +7,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "dialog_fixture.h"
 #include "dialogs/cancel_watchdogs.h"
@@ -255,7 +259,6 @@ TEST_F(WatchdogTest, ASilentWorkerIsGivenUpAndAReportingOneIsNot) {
         std::this_thread::sleep_for(1ms);
       }
     });
-    worker->Start(engine().Machine().MessageLoop());
     int passes = 0;
     EXPECT_EQ(Wait(*worker, c.watchdog, passes), WaitOutcome::kCancelled);
     EXPECT_EQ(worker->endedByItself.load(), !c.givenUp) << c.watchdog << c.reports;
@@ -269,6 +272,97 @@ TEST_F(WatchdogTest, ASilentWorkerIsGivenUpAndAReportingOneIsNot) {
     worker->release = true;
     for (int i = 0; i < 5000 && !worker->endedByItself; ++i) std::this_thread::sleep_for(1ms);
   }
+}
+
+// A worker given up that wakes up later is refused every kind of change;
+// a body that does not catch the refusal stops at its next report, which
+// is no failure of the command.
+TEST_F(WatchdogTest, AWorkerGivenUpChangesNoVariableAnyMore) {
+  Engine& e = engine();
+  VariableStore& v = e.variables;
+  Set("ZELK_thProgress", "5");
+  const std::pair<const char*, std::function<void()>> writes[] = {
+      {"a progress report", [&e] { ReportProgress(e, "late", 0, 100, 77); }},
+      {"an assignment", [&v] { v.AssignVariable("ABORTEDONERROR", "late", "Test"); }},
+      {"a new variable", [&v] { v.DefineVariable("LATE", "late", "Test"); }},
+      {"a deletion", [&v] { v.DeleteVariable("ZELK_thProgress"); }},
+      {"a restore", [&v] { v.RestoreVariables(""); }},
+      {"the table itself", [&v] { v.Table().SetValue("ZELK_thProgressText", "late"); }},
+  };
+  std::vector<std::string> refused;
+  std::atomic<bool> pastLastReport{false};
+  auto worker = std::make_shared<TestWorker>([&](TestWorker& w) {
+    // Ignores the cancel and stays silent until the test wakes it.
+    for (int i = 0; i < 20000 && !w.release; ++i) std::this_thread::sleep_for(1ms);
+    for (const auto& [name, write] : writes) {
+      try {
+        write();
+      } catch (const WorkerRevoked&) {
+        refused.push_back(name);
+      }
+    }
+    ReportProgress(e, "last", 0, 100, 99);
+    pastLastReport = true;
+  });
+  int passes = 0;
+  EXPECT_EQ(Wait(*worker, kPluginWatchdog, passes), WaitOutcome::kCancelled);
+  ASSERT_TRUE(worker->Running()) << "the sandbox never ends a thread";
+  const std::string before = v.SnapshotVariables();
+  worker->release = true;
+  for (int i = 0; i < 5000 && worker->Running(); ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_FALSE(worker->Running());
+  EXPECT_EQ(refused.size(), std::size(writes));
+  EXPECT_FALSE(pastLastReport);
+  EXPECT_FALSE(worker->Failure());
+  EXPECT_EQ(v.SnapshotVariables(), before);
+  v.AssignVariable("LATE", "main", "Test");
+  EXPECT_EQ(Get("LATE"), "main") << "only the worker given up is refused";
+}
+
+// While a worker given up still runs, the next command of its kind does not
+// start its worker and ends as cancelled; other kinds run, and the kind runs
+// again once the first worker's body has returned.
+TEST_F(WatchdogTest, NoSecondWorkerOfAKindStartsWhileOneGivenUpRuns) {
+  Engine& e = engine();
+  auto stuck = std::make_shared<TestWorker>([](TestWorker& w) {
+    for (int i = 0; i < 20000 && !w.release; ++i) std::this_thread::sleep_for(1ms);
+  });
+  int passes = 0;
+  ASSERT_EQ(Wait(*stuck, kPluginWatchdog, passes), WaitOutcome::kCancelled);
+  ASSERT_TRUE(stuck->Running());
+  Set("ZELK_IsCancelled", "FALSE");
+  std::atomic<int> ran{0};
+  auto counted = [&ran] { return std::make_shared<TestWorker>([&ran](TestWorker&) { ++ran; }); };
+  struct Case {
+    const char* abortOnError;
+    WaitOutcome outcome;
+    const char* abortedAfter;
+  } cases[] = {
+      {"FALSE", WaitOutcome::kCancelled, "TRUE"},
+      {"TRUE", WaitOutcome::kRunEnded, "FALSE"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(root_ / "machine" / "journal.log");
+    e.run.ended = false;
+    Set("ABORTONERROR", c.abortOnError);
+    Set("ABORTEDONERROR", "FALSE");
+    auto second = counted();
+    EXPECT_EQ(Wait(*second, kPluginWatchdog, passes), c.outcome) << c.abortOnError;
+    EXPECT_EQ(ran, 0) << c.abortOnError;
+    EXPECT_FALSE(second->Running());
+    EXPECT_EQ(Get("ABORTEDONERROR"), c.abortedAfter) << c.abortOnError;
+    EXPECT_EQ(e.run.ended, c.outcome == WaitOutcome::kRunEnded);
+    EXPECT_TRUE(Journaled(" Worker.Refused watchdog=\"plugTimer\"\n")) << c.abortOnError;
+    EXPECT_TRUE(Journaled("text=\"Setup cancelled\"")) << c.abortOnError;
+  }
+  Set("ABORTONERROR", "FALSE");
+  EXPECT_EQ(Wait(*counted(), kFindFilesWatchdog, passes), WaitOutcome::kCompleted);
+  EXPECT_EQ(ran, 1);
+  stuck->release = true;
+  for (int i = 0; i < 5000 && stuck->Running(); ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_FALSE(stuck->Running());
+  EXPECT_EQ(Wait(*counted(), kPluginWatchdog, passes), WaitOutcome::kCompleted);
+  EXPECT_EQ(ran, 2);
 }
 
 TEST_F(ProgressTest, EachShortcutGetsItsPinOptionOnce) {

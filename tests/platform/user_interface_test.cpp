@@ -80,21 +80,34 @@ TEST_F(SandboxUiTest, AMissingAnswersFileIsJournaledAndDefaultsApply) {
 }
 
 TEST_F(SandboxUiTest, StartupFormsAreJournaled) {
-  auto forms = Machine().DialogWindows().CreateStartupForms("Acme", "Preparing");
+  auto forms = Machine().DialogWindows().CreateStartupForms(
+      "Acme", "Preparing", {true, "C:\\Temp\\tul1\\quillmark.png", 224});
   forms->Show("C:\\splash.bmp");
   forms->SetRange(0, 10, 2);
   forms->Advance();
+  forms->ReloadPicture("C:\\Temp\\tul1\\quillmark.png");
   forms->Close();
   forms->Close();
+  // The plain form has no place for the package's picture.
+  Machine()
+      .DialogWindows()
+      .CreateStartupForms("Acme", "Plain", {false, "", 255})
+      ->ReloadPicture("C:\\p.png");
   Machine().MessageLoop().ProcessMessages(false);
   std::string text = JournalText();
-  for (const char* expected : {" StartupForms.Create caption=\"Acme\" text=\"Preparing\"\n",
-                               " StartupForms.Show splash=\"C:\\\\splash.bmp\"\n",
-                               " StartupForms.Range min=\"0\" max=\"10\" position=\"2\"\n",
-                               " StartupForms.Advance position=\"3\"\n", " StartupForms.Close\n"}) {
+  for (const char* expected :
+       {" StartupForms.Create caption=\"Acme\" text=\"Preparing\" "
+        "variant=\"glowing\" picture=\"built-in\" alpha=\"224\"\n",
+        " StartupForms.Create caption=\"Acme\" text=\"Plain\" "
+        "variant=\"plain\" picture=\"icon\" alpha=\"255\"\n",
+        " StartupForms.Picture png=\"C:\\\\Temp\\\\tul1\\\\quillmark.png\"\n",
+        " StartupForms.Show splash=\"C:\\\\splash.bmp\"\n",
+        " StartupForms.Range min=\"0\" max=\"10\" position=\"2\"\n",
+        " StartupForms.Advance position=\"3\"\n", " StartupForms.Close\n"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
   }
   EXPECT_EQ(text.find("StartupForms.Close"), text.rfind("StartupForms.Close"));
+  EXPECT_EQ(text.find("StartupForms.Picture"), text.rfind("StartupForms.Picture"));
 }
 
 TEST_F(SandboxUiTest, TheLanguageDialogIsAnsweredByLanguageName) {

@@ -87,6 +87,48 @@ TEST_F(BootstrapScenario, SilentRunTracesEveryTagAndRemovesTheSupportFolder) {
   EXPECT_FALSE(SupportFoldersLeft());
 }
 
+// The progress form by the Windows version: a plain text beside an icon
+// before XP; from XP on the glowing text beside the engine's own picture,
+// which the run finds in its support folder; blended from Windows 8 on. A
+// package's own quillmark.png replaces the engine's picture where there is
+// one.
+TEST_F(BootstrapScenario, TheProgressFormFollowsTheWindowsVersion) {
+  Project(
+      "Find All Files | $SUPPORTDIR$quillmark.png | FALSE | FALSE | FOUND\n"
+      "Write to Text File | C:\\found.txt | [$FOUND$] | FALSE\n"
+      "Terminate with Exit Code | 7\n");
+  struct Case {
+    const char* release;
+    bool glowing;
+    const char* alpha;
+  } cases[] = {
+      {"Windows 98", false, "255"}, {"Windows 2000", false, "255"}, {"Windows XP", true, "255"},
+      {"Windows 7", true, "255"},   {"Windows 8", true, "224"},     {"Windows 10", true, "224"},
+  };
+  for (bool ownPicture : {false, true}) {
+    if (ownPicture) {
+      WriteFile(root_ / "project" / "support" / "quillmark.png", "the package's own picture");
+    }
+    Pack();
+    for (const Case& c : cases) {
+      const std::string label = std::string(c.release) + (ownPicture ? ", own picture" : "");
+      fs::remove_all(machine_);
+      WriteFile(machine_ / "machine.ini", std::string("[Windows]\nRelease=") + c.release + "\n");
+      EXPECT_EQ(Start(""), 7) << label;
+      const std::string journal = Journal();
+      const std::string look = c.glowing ? " variant=\"glowing\" picture=\"built-in\" alpha=\""
+                                         : " variant=\"plain\" picture=\"icon\" alpha=\"";
+      EXPECT_NE(journal.find(look + c.alpha + "\"\n"), std::string::npos) << label;
+      EXPECT_EQ(journal.find(" StartupForms.Picture png=") != std::string::npos,
+                c.glowing && ownPicture)
+          << label;
+      const bool found =
+          ReadFile(machine_ / "drive_c" / "found.txt").find("quillmark.png") != std::string::npos;
+      EXPECT_EQ(found, c.glowing || ownPicture) << label;
+    }
+  }
+}
+
 // One query script, two machines: each answer is what the command tables
 // promise for that release.
 TEST_F(BootstrapScenario, QueryScriptAnswersAsTheMachineIs) {

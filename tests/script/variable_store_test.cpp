@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace qm {
@@ -122,6 +127,56 @@ TEST(VariableStoreTest, WorkersMayWriteWhileTheMainThreadExpands) {
   }
   worker.join();
   EXPECT_EQ(v.GetVariable("P"), "19999");
+}
+
+// A thread whose writes are revoked still reads but changes nothing, while
+// the revocation lasts; a change it makes while it already unwinds (a
+// destructor on the way out) is dropped, not thrown into the unwinding.
+TEST(VariableStoreTest, ARevokedThreadChangesNothingWhileTheRevocationLasts) {
+  VariableStore v;
+  v.DefineVariable("X", "1", "Test");
+  std::atomic<int> step{0};
+  auto awaitStep = [&step](int n) {
+    for (int i = 0; i < 20000 && step < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  std::string seen;
+  bool refused = false, unwound = false;
+  std::thread worker([&] {
+    awaitStep(1);
+    seen = v.GetVariable("X");
+    try {
+      v.AssignVariable("X", "2", "Worker");
+    } catch (const WorkerRevoked&) {
+      refused = true;
+    }
+    try {
+      struct WritesOnItsWayOut {
+        VariableStore& v;
+        ~WritesOnItsWayOut() { v.DefineVariable("Y", "2", "Worker"); }
+      } guard{v};
+      throw std::runtime_error("leaving");
+    } catch (const std::runtime_error&) {
+      unwound = true;
+    }
+    step = 2;
+    awaitStep(3);
+    v.AssignVariable("X", "3", "Worker");
+  });
+  auto revocation = std::make_shared<char>();
+  v.Table().RevokeWrites(worker.get_id(), revocation);
+  step = 1;
+  awaitStep(2);
+  EXPECT_EQ(seen, "1");
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(unwound);
+  EXPECT_EQ(v.GetVariable("X"), "1");
+  EXPECT_FALSE(v.Exists("Y"));
+  v.AssignVariable("X", "main", "Test");
+  EXPECT_EQ(v.GetVariable("X"), "main");
+  revocation.reset();
+  step = 3;
+  worker.join();
+  EXPECT_EQ(v.GetVariable("X"), "3");
 }
 
 // Names read again and again are found through the cache; a deletion or a

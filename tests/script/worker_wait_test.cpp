@@ -53,11 +53,12 @@ class RecordingWatchdogs : public CancelWatchdogs {
   void Enable(std::string_view name, WorkerThread& worker) override {
     events.push_back("enable " + std::string(name));
     // A watchdog that fires at once: it gives the silent worker up.
-    if (abandon) worker.Abandon();
+    if (abandon && engine) worker.Abandon(engine->variables, engine->Machine().Process());
   }
   void Disable(std::string_view name) override { events.push_back("disable " + std::string(name)); }
   std::vector<std::string> events;
   bool abandon = false;
+  Engine* engine = nullptr;
 };
 
 class WorkerWaitTest : public ScriptTest {
@@ -69,6 +70,7 @@ class WorkerWaitTest : public ScriptTest {
     Set("ZELK_LastDelegateTick", "1000");
     Set("ZELK_LastActiveTick", "1");
     engine().dialogRun.watchdogs = &watchdogs_;
+    watchdogs_.engine = &engine();
   }
 
   std::string Journal() const {
@@ -101,7 +103,6 @@ TEST_F(WorkerWaitTest, AFinishedWorkerCompletesSilentlyAndInteractively) {
     int passes = 0;
     WorkerWaitOptions options = Options();
     options.perPass = [&passes] { ++passes; };
-    worker->Start(engine().Machine().MessageLoop());
     EXPECT_EQ(WaitForWorker(engine(), *worker, options), WaitOutcome::kCompleted);
     EXPECT_TRUE(worker->Finished());
     EXPECT_TRUE(worker->release);
@@ -147,7 +148,6 @@ TEST_F(WorkerWaitTest, ACancelEndsTheRunOrMarksAbortedOnError) {
     options.perPass = [&] {
       if (++passes == 2) Set("ZELK_IsCancelled", "TRUE");
     };
-    worker->Start(engine().Machine().MessageLoop());
     if (c.silent) {
       // A silent wait blocks on the thread: the cancel is already there.
       Set("ZELK_IsCancelled", "TRUE");
@@ -173,7 +173,6 @@ TEST_F(WorkerWaitTest, ACancelledPassCopiesTheTickAndSetsTheLaunchExitCode) {
   WorkerWaitOptions options = Options();
   options.copyDelegateTick = true;
   options.exitCode = &exitCode;
-  worker->Start(engine().Machine().MessageLoop());
   EXPECT_EQ(WaitForWorker(engine(), *worker, options), WaitOutcome::kCancelled);
   EXPECT_EQ(Get("ZELK_LastActiveTick"), "1000");
   EXPECT_EQ(exitCode, kCancelledExitCode);
@@ -184,14 +183,12 @@ TEST_F(WorkerWaitTest, ACancelledPassCopiesTheTickAndSetsTheLaunchExitCode) {
   // Without the option the tick stays; without a cancel the code stays.
   Set("ZELK_LastActiveTick", "1");
   worker = std::make_shared<TestWorker>(UntilReleasedOrTerminated);
-  worker->Start(engine().Machine().MessageLoop());
   WaitForWorker(engine(), *worker, Options());
   EXPECT_EQ(Get("ZELK_LastActiveTick"), "1");
 
   Set("ZELK_IsCancelled", "FALSE");
   exitCode = 7;
   worker = std::make_shared<TestWorker>([](TestWorker&) {});
-  worker->Start(engine().Machine().MessageLoop());
   WaitForWorker(engine(), *worker, options);
   EXPECT_EQ(exitCode, 7);
 }
@@ -201,7 +198,6 @@ TEST_F(WorkerWaitTest, AWatchdogEndsTheWaitForAWorkerThatDoesNotEnd) {
   Set("ZELK_IsCancelled", "TRUE");
   watchdogs_.abandon = true;
   auto worker = std::make_shared<TestWorker>(IgnoresTerminate);
-  worker->Start(engine().Machine().MessageLoop());
   EXPECT_EQ(WaitForWorker(engine(), *worker, Options()), WaitOutcome::kCancelled);
   EXPECT_TRUE(worker->HasEnded());
   // The given-up thread still holds its worker; it ends on its own later.
@@ -212,7 +208,6 @@ TEST_F(WorkerWaitTest, AWatchdogEndsTheWaitForAWorkerThatDoesNotEnd) {
 TEST_F(WorkerWaitTest, AnExceptionOfTheBodyReachesTheMainThread) {
   auto worker = std::make_shared<TestWorker>(
       [](TestWorker&) { throw std::runtime_error("archive damaged"); });
-  worker->Start(engine().Machine().MessageLoop());
   EXPECT_EQ(WaitForWorker(engine(), *worker, Options()), WaitOutcome::kCompleted);
   ASSERT_TRUE(worker->Failure());
   EXPECT_THROW(std::rethrow_exception(worker->Failure()), std::runtime_error);

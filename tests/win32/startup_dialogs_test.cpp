@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "dialog_test_support.h"
+#include "dialogs/built_in_picture.h"
 #include "platform/platform.h"
 // After windows.h, which it builds on.
 #include <commctrl.h>
@@ -90,14 +92,79 @@ TEST(StartupDialogsTest, TheLanguageDialogAnswersWithTheChosenEntry) {
   }
 }
 
+// The engine's own picture in a file, as the bootstrap leaves it in the
+// support folder.
+std::string BuiltInPictureFile(Platform& machine) {
+  const std::string path = machine.FileSystem().TempFolder() + "qm_built_in_" +
+                           std::to_string(GetCurrentProcessId()) + ".png";
+  EXPECT_TRUE(WriteWholeFile(machine.FileSystem(), path, BuiltInPicturePng()));
+  return path;
+}
+
+// The engine's picture at the form's picture place (16, 16): the blue tile
+// inside the ring, the white ring beside it.
+void ExpectTheBuiltInPicture(HWND form, const char* name) {
+  const COLORREF inside = testing::PixelAt(form, 16 + 14, 16 + 14);
+  EXPECT_GT(GetBValue(inside), GetRValue(inside) + 80) << name;
+  const COLORREF ring = testing::PixelAt(form, 16 + 21, 16 + 14);
+  EXPECT_GT(GetRValue(ring), 200) << name;
+  EXPECT_GT(GetGValue(ring), 200) << name;
+}
+
+// The looks of the progress form on a real window: the glowing text beside
+// the engine's picture (Windows XP and later), the same form blended
+// (Windows 8 and later), and the plain text beside the picture laid on the
+// face colour (older systems).
+TEST(StartupDialogsTest, TheProgressFormShowsTheLookItIsGiven) {
+  auto machine = CreatePlatform();
+  const std::string builtIn = BuiltInPictureFile(*machine);
+  struct Case {
+    const char* name;
+    StartupLook look;
+    bool layered;
+  } cases[] = {
+      {"glowing", {true, builtIn, 255}, false},
+      {"blended", {true, builtIn, 224}, true},
+      {"plain", {false, "", 255}, false},
+  };
+  const std::wstring shots = testing::HostPath(QM_SCREENSHOT_DIR);
+  CreateDirectoryW(shots.c_str(), nullptr);
+  for (const Case& c : cases) {
+    auto forms = MakeStartupForms("Quillmark Wizard", "Preparing.", c.look);
+    HWND form = reinterpret_cast<HWND>(forms->ProgressWindow());
+    ASSERT_NE(form, nullptr) << c.name;
+    forms->Show("");
+    testing::Pump();
+    EXPECT_EQ(testing::TextOf(ChildOf(form, L"Static")), "Preparing.") << c.name;
+    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(form, GWL_EXSTYLE));
+    EXPECT_EQ((exStyle & WS_EX_LAYERED) != 0, c.layered) << c.name;
+    if (c.layered) {
+      BYTE alpha = 0;
+      DWORD flags = 0;
+      ASSERT_TRUE(GetLayeredWindowAttributes(form, nullptr, &alpha, &flags)) << c.name;
+      EXPECT_EQ(alpha, 224);
+      EXPECT_NE(flags & LWA_ALPHA, 0u);
+    }
+    ExpectTheBuiltInPicture(form, c.name);
+    const std::wstring name(c.name, c.name + std::strlen(c.name));
+    EXPECT_TRUE(testing::SaveScreenshot(form, shots + L"\\startup-" + name + L".png"));
+    forms->Close();
+  }
+  machine->FileSystem().DeleteFile(builtIn);
+}
+
 TEST(StartupDialogsTest, TheProgressFormTakesThePackagesPicture) {
   auto machine = CreatePlatform();
-  auto forms = MakeStartupForms("Quillmark Wizard", "Preparing.");
+  const std::string builtIn = BuiltInPictureFile(*machine);
+  auto forms = MakeStartupForms("Quillmark Wizard", "Preparing.", {true, builtIn, 255});
   HWND form = reinterpret_cast<HWND>(forms->ProgressWindow());
   ASSERT_NE(form, nullptr);
   forms->Show("");
   EXPECT_TRUE(IsWindowVisible(form));
   EXPECT_EQ(testing::TextOf(ChildOf(form, L"Static")), "Preparing.");
+  testing::Pump();
+  ExpectTheBuiltInPicture(form, "before the package's picture");
+  machine->FileSystem().DeleteFile(builtIn);
   const std::string png = machine->FileSystem().TempFolder() + "qm_picture_" +
                           std::to_string(GetCurrentProcessId()) + ".png";
   ASSERT_TRUE(

@@ -31,7 +31,7 @@ TEST(Win32UserInterfaceTest, DisplayTraitsAndFontMeasures) {
 
 TEST(Win32UserInterfaceTest, StartupFormsShowProgress) {
   auto platform = CreatePlatform();
-  auto forms = platform->DialogWindows().CreateStartupForms("Quillmark Wizard", "Preparing.");
+  auto forms = platform->DialogWindows().CreateStartupForms("Quillmark Wizard", "Preparing.", {});
   HWND form = reinterpret_cast<HWND>(forms->ProgressWindow());
   if (!form) GTEST_SKIP() << "no display to open windows on";
   forms->Show("C:\\no\\such\\splash.bmp");
@@ -100,7 +100,7 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
 
 TEST(Win32UserInterfaceTest, SplashTakesThePictureSize) {
   auto platform = CreatePlatform();
-  auto forms = platform->DialogWindows().CreateStartupForms("Quillmark Wizard", "Preparing.");
+  auto forms = platform->DialogWindows().CreateStartupForms("Quillmark Wizard", "Preparing.", {});
   HWND form = reinterpret_cast<HWND>(forms->ProgressWindow());
   if (!form) GTEST_SKIP() << "no display to open windows on";
   std::string bitmap = platform->FileSystem().TempFolder() + "qm_splash_" +
