@@ -13,8 +13,6 @@
 namespace qm::archive {
 namespace {
 
-constexpr uint64_t kFileTimeUnixEpoch = 116444736000000000ull;  // 1970 in 100 ns since 1601
-
 timespec ToTimespec(uint64_t fileTime) {
   timespec t{};
   if (fileTime < kFileTimeUnixEpoch) return t;

@@ -7,6 +7,7 @@
 
 #include "pack_error.h"
 #include "project_text.h"
+#include "seven_zip_format.h"
 #include "text/code_page.h"
 
 namespace qm::pack {
@@ -14,31 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Property identifiers of the 7z header.
-enum Property : uint8_t {
-  kEnd = 0x00,
-  kHeader = 0x01,
-  kMainStreamsInfo = 0x04,
-  kFilesInfo = 0x05,
-  kPackInfo = 0x06,
-  kUnpackInfo = 0x07,
-  kSubStreamsInfo = 0x08,
-  kSize = 0x09,
-  kCrc = 0x0A,
-  kFolder = 0x0B,
-  kCodersUnpackSize = 0x0C,
-  kNumUnpackStream = 0x0D,
-  kEmptyStream = 0x0E,
-  kEmptyFile = 0x0F,
-  kName = 0x11,
-  kLastWriteTime = 0x14,
-  kWinAttributes = 0x15,
-};
-
-constexpr uint8_t kLzma2Method = 0x21;
-constexpr uint32_t kAttributeReadOnly = 0x01;
-constexpr uint32_t kAttributeDirectory = 0x10;
-constexpr uint64_t kFileTimeUnixEpoch = 116444736000000000ULL;
+// The container's property ids, method ids and attribute bits.
+using namespace archive;
 
 class ByteWriter {
  public:
@@ -138,7 +116,7 @@ void WriteStreamsInfo(ByteWriter& out, const Compressed& packed, uint64_t unpack
   out.Byte(0);         // folders follow inline
   out.Number(1);       // one coder
   out.Byte(0x20 | 1);  // simple coder, one-byte method id, with properties
-  out.Byte(kLzma2Method);
+  out.Byte(static_cast<uint8_t>(MethodId::kLzma2));
   out.Number(1);
   out.Byte(packed.property);
   out.Byte(kCodersUnpackSize);
@@ -186,7 +164,7 @@ void WriteFilesInfo(ByteWriter& out, const std::vector<ArchiveEntry>& entries) {
   out.Number(names.Bytes().size());
   out.Append(names.Bytes());
 
-  out.Byte(kLastWriteTime);
+  out.Byte(kMTime);
   out.Number(2 + 8 * entries.size());
   out.Byte(1);  // all defined
   out.Byte(0);  // not external

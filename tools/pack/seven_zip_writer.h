@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "seven_zip_format.h"
+
 namespace qm::pack {
 
 struct ArchiveEntry {
@@ -28,7 +30,7 @@ std::vector<ArchiveEntry> CollectArchiveEntries(const std::filesystem::path& fol
                                                 std::optional<int64_t> latestTime);
 
 // The Windows attribute of a file in the archive.
-inline constexpr uint32_t kArchiveAttribute = 0x20;
+inline constexpr uint32_t kArchiveAttribute = archive::kAttributeArchive;
 
 // A file's modification time as the archive stores it, no later than
 // `latestTime` (seconds since 1970) when given.
