@@ -12,7 +12,7 @@
 
 namespace qm::archive {
 
-SignatureHeader ReadSignatureHeader(const ByteSource& source) {
+std::optional<SignatureHeader> ReadSignatureHeader(const ByteSource& source) {
   static constexpr uint8_t kSignature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
   if (source.Size() < kSignatureHeaderSize) {
     // Too short to say what it is; a matching prefix means a cut archive.
@@ -30,8 +30,7 @@ SignatureHeader ReadSignatureHeader(const ByteSource& source) {
   if (raw[6] != 0) Fail(TUL_ERROR_UNSUPPORTED, "unknown container version");
   ByteReader reader(std::span<const uint8_t>(raw).subspan(8));
   const uint32_t startCrc = reader.UInt32();
-  if (lzma_crc32(raw.data() + 12, 20, 0) != startCrc)
-    Fail(TUL_ERROR_CORRUPT, "signature header CRC mismatch");
+  if (lzma_crc32(raw.data() + 12, 20, 0) != startCrc) return std::nullopt;
   SignatureHeader header;
   header.nextHeaderOffset = reader.UInt64();
   header.nextHeaderSize = reader.UInt64();

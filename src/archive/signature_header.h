@@ -4,6 +4,7 @@
 #define QUILLMARK_ARCHIVE_SIGNATURE_HEADER_H
 
 #include <cstdint>
+#include <optional>
 
 #include "byte_source.h"
 
@@ -17,9 +18,10 @@ struct SignatureHeader {
   uint32_t nextHeaderCrc = 0;
 };
 
-// Checks signature, version and CRC, and that the header lies inside the
-// file: a header past the end is a truncated archive.
-SignatureHeader ReadSignatureHeader(const ByteSource& source);
+// Checks signature and version, and that the header lies inside the file: a
+// header past the end is a truncated archive. Nothing when the fields fail
+// their own CRC: the start header is damaged, the archive may not be.
+std::optional<SignatureHeader> ReadSignatureHeader(const ByteSource& source);
 
 }  // namespace qm::archive
 
