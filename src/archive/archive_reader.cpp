@@ -1,12 +1,11 @@
 #include "archive_reader.h"
 
-#include <lzma.h>
-
 #include <algorithm>
 #include <optional>
 
 #include "archive_error.h"
 #include "byte_reader.h"
+#include "crc32.h"
 #include "folder_decoder.h"
 #include "header_parser.h"
 #include "signature_header.h"
@@ -75,8 +74,7 @@ std::vector<uint8_t> ReadHeaderBytes(const ByteSource& source, KeyProvider& keys
   }
   std::vector<uint8_t> header(static_cast<size_t>(signature->nextHeaderSize));
   source.ReadAt(kSignatureHeaderSize + signature->nextHeaderOffset, header);
-  if (lzma_crc32(header.data(), header.size(), 0) != signature->nextHeaderCrc)
-    Fail(TUL_ERROR_CORRUPT, "header CRC mismatch");
+  if (Crc32(header) != signature->nextHeaderCrc) Fail(TUL_ERROR_CORRUPT, "header CRC mismatch");
   return header;
 }
 
@@ -99,7 +97,7 @@ std::vector<uint8_t> DecodeFolderToMemory(const ByteSource& source, const Stream
       const size_t n = stream->Read(chunk);
       if (n == 0) break;
       data.insert(data.end(), chunk, chunk + n);
-      crc = lzma_crc32(chunk, n, crc);
+      crc = UpdateCrc32(crc, std::span(chunk, n));
     }
     if (folder.unpackCrc && *folder.unpackCrc != crc) Fail(TUL_ERROR_CRC, "header CRC mismatch");
     return data;

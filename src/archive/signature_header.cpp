@@ -1,13 +1,12 @@
 #include "signature_header.h"
 
-#include <lzma.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "archive_error.h"
 #include "byte_reader.h"
+#include "crc32.h"
 #include "tul_api.h"
 
 namespace qm::archive {
@@ -30,7 +29,7 @@ std::optional<SignatureHeader> ReadSignatureHeader(const ByteSource& source) {
   if (raw[6] != 0) Fail(TUL_ERROR_UNSUPPORTED, "unknown container version");
   ByteReader reader(std::span<const uint8_t>(raw).subspan(8));
   const uint32_t startCrc = reader.UInt32();
-  if (lzma_crc32(raw.data() + 12, 20, 0) != startCrc) return std::nullopt;
+  if (Crc32(std::span(raw).subspan(12)) != startCrc) return std::nullopt;
   SignatureHeader header;
   header.nextHeaderOffset = reader.UInt64();
   header.nextHeaderSize = reader.UInt64();
