@@ -8,6 +8,11 @@
 
 namespace qm::archive {
 
+// An archive starts with these six bytes, the format version (0, 4) and
+// the start header: 32 bytes in all.
+constexpr uint8_t kSignature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
+constexpr uint64_t kSignatureHeaderSize = 32;
+
 // Record and property ids of the header. The reader compares them with the
 // header's variable-length numbers, the writer stores them as single bytes.
 enum PropertyId : uint8_t {

@@ -12,7 +12,6 @@
 namespace qm::archive {
 
 std::optional<SignatureHeader> ReadSignatureHeader(const ByteSource& source) {
-  static constexpr uint8_t kSignature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
   if (source.Size() < kSignatureHeaderSize) {
     // Too short to say what it is; a matching prefix means a cut archive.
     std::array<uint8_t, 6> prefix{};

@@ -7,10 +7,9 @@
 #include <optional>
 
 #include "byte_source.h"
+#include "seven_zip_format.h"
 
 namespace qm::archive {
-
-constexpr uint64_t kSignatureHeaderSize = 32;
 
 struct SignatureHeader {
   uint64_t nextHeaderOffset = 0;  // relative to the end of these 32 bytes

@@ -16,8 +16,9 @@ namespace qm::pack {
 struct ArchiveEntry {
   std::string name;  // "/"-separated, UTF-8, relative
   bool directory = false;
-  std::string data;
-  uint64_t modified = 0;  // FILETIME: 100 ns units since 1601
+  std::string data;              // the content when made in memory...
+  std::filesystem::path source;  // ...or the file read while packing
+  uint64_t modified = 0;         // FILETIME: 100 ns units since 1601
   uint32_t attributes = 0;
 };
 
@@ -36,9 +37,11 @@ inline constexpr uint32_t kArchiveAttribute = archive::kAttributeArchive;
 // `latestTime` (seconds since 1970) when given.
 uint64_t ArchiveTimeOf(const std::filesystem::path& path, std::optional<int64_t> latestTime);
 
-// The archive bytes. Files with data are compressed together in entry order;
-// empty files and folders carry no stream.
-std::string WriteSevenZip(const std::vector<ArchiveEntry>& entries);
+// Writes the archive to target. Files with data are compressed together in
+// entry order, on all cores, read a piece at a time: memory stays what the
+// compressor takes, whatever the data's size. Empty files and folders carry
+// no stream.
+void WriteSevenZip(const std::vector<ArchiveEntry>& entries, const std::filesystem::path& target);
 
 }  // namespace qm::pack
 
