@@ -19,6 +19,7 @@ constexpr int kMaxHeaderWrapping = 4;
 // How far from the end a lost header is looked for; an encoded header
 // record is some dozens of bytes.
 constexpr uint64_t kEndHeaderSearch = 1 << 16;
+constexpr int kMaxEndHeaderTries = 4;
 
 // The header an encoded header record (its id already read) stands for.
 std::vector<uint8_t> DecodeHeaderRecord(const ByteSource& source, ByteReader& reader,
@@ -45,13 +46,20 @@ std::optional<std::vector<uint8_t>> FindEndHeader(const ByteSource& source, KeyP
   const uint64_t length = std::min(source.Size() - kSignatureHeaderSize, kEndHeaderSearch);
   std::vector<uint8_t> tail(static_cast<size_t>(length));
   source.ReadAt(source.Size() - length, tail);
+  int decoded = 0;
   for (size_t at = tail.size() - 1; at-- > 0;) {
     if (tail[at] != kEncodedHeader || tail[at + 1] != kPackInfo) continue;
     const std::span<const uint8_t> record = std::span(tail).subspan(at);
     try {
       ByteReader reader(record.subspan(1));
       const StreamsInfo streams = ReadStreamsInfo(reader);
-      if (reader.Remaining() != 0 || streams.folders.size() != 1 || !streams.folders[0].unpackCrc)
+      // Encoders put the packed header right before the record; only such
+      // a record is worth decoding, and only a few of them.
+      const uint64_t recordOffset = source.Size() - length + at;
+      if (reader.Remaining() != 0 || streams.folders.size() != 1 || !streams.folders[0].unpackCrc ||
+          streams.packSizes.size() != 1 ||
+          PackOffsets(streams, source.Size())[0] + streams.packSizes[0] != recordOffset ||
+          ++decoded > kMaxEndHeaderTries)
         continue;
       ByteReader again(record.subspan(1));
       Database scratch;
