@@ -80,6 +80,8 @@ void MakeMixedTree(const fs::path& root, size_t total, uint32_t seed) {
 }
 
 Measurement RunProgram(const std::vector<std::string>& arguments) {
+  // The child must not inherit unwritten output and write it again.
+  std::fflush(stdout);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
