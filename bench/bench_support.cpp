@@ -1,5 +1,7 @@
 #include "bench_support.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,23 +82,24 @@ void MakeMixedTree(const fs::path& root, size_t total, uint32_t seed) {
 }
 
 Measurement RunProgram(const std::vector<std::string>& arguments) {
-  // The child must not inherit unwritten output and write it again.
-  std::fflush(stdout);
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  // posix_spawn, not fork: a forked child's peak memory would start at this
+  // process's, which exec does not reset. Quiet children: their output is
+  // not what is measured.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    // Quiet children: their output is not what is measured.
-    if (freopen("/dev/null", "w", stdout) == nullptr) _exit(1);
-    execv(argv[0], argv.data());
-    _exit(1);
-  }
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  Measurement m;
+  if (spawned != 0) return m;
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
-  Measurement m;
   m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   m.peakKb = usage.ru_maxrss;
   m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
