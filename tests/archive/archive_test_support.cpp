@@ -2,6 +2,10 @@
 
 #include <lzma.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -109,6 +113,22 @@ void SetTime(const fs::path& path, int offsetDays) {
   using namespace std::chrono;
   const auto when = fs::file_time_type::clock::now() - hours(24 * offsetDays);
   fs::last_write_time(path, time_point_cast<fs::file_time_type::duration>(when));
+}
+
+// On Windows the C runtime's stat, which fs::last_write_time uses, has no
+// times before 1970 (Wine's leaves them undefined); the file system is
+// asked directly there.
+int64_t ModifiedSeconds(const fs::path& path) {
+#if defined(_WIN32)
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+  const uint64_t ticks =
+      uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32 | data.ftLastWriteTime.dwLowDateTime;
+  return static_cast<int64_t>(ticks / 10000000);
+#else
+  using namespace std::chrono;
+  return time_point_cast<seconds>(fs::last_write_time(path)).time_since_epoch().count();
+#endif
 }
 
 }  // namespace
@@ -231,10 +251,7 @@ std::vector<std::string> CompareTrees(const fs::path& expected, const fs::path& 
     }
     if (fs::is_directory(a)) continue;
     if (ReadFile(a) != ReadFile(b)) differences.push_back(p + ": content");
-    using namespace std::chrono;
-    const auto ta = time_point_cast<seconds>(fs::last_write_time(a));
-    const auto tb = time_point_cast<seconds>(fs::last_write_time(b));
-    if (ta != tb) differences.push_back(p + ": time");
+    if (ModifiedSeconds(a) != ModifiedSeconds(b)) differences.push_back(p + ": time");
     if (fs::status(a).permissions() != fs::status(b).permissions())
       differences.push_back(p + ": mode");
   }
