@@ -101,6 +101,8 @@ Measurement RunProgram(const std::vector<std::string>& arguments) {
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  m.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   m.peakKb = usage.ru_maxrss;
   m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return m;
@@ -114,14 +116,21 @@ Measurement Median(std::vector<Measurement> runs) {
             [](const Measurement& a, const Measurement& b) { return a.seconds < b.seconds; });
   Measurement median = runs[(runs.size() - 1) / 2];
   median.ok = ok;
+  std::vector<double> cpu;
+  for (const Measurement& m : runs) cpu.push_back(m.cpuSeconds);
+  std::sort(cpu.begin(), cpu.end());
+  median.cpuSeconds = cpu[(cpu.size() - 1) / 2];
   return median;
 }
 
 void Report(const std::string& label, const std::string& nameA, const Measurement& a,
             const std::string& nameB, const Measurement& b) {
-  std::printf("%-24s %s: %8.4f s %8ld KB   %s: %8.4f s %8ld KB   ratio %.2f%s\n", label.c_str(),
-              nameA.c_str(), a.seconds, a.peakKb, nameB.c_str(), b.seconds, b.peakKb,
-              b.seconds / a.seconds, a.ok && b.ok ? "" : "   (A RUN FAILED)");
+  std::printf(
+      "%-20s %s: %8.4f s (cpu %8.4f s) %7ld KB   %s: %8.4f s (cpu %8.4f s) %7ld KB   "
+      "ratio %.2f (cpu %.2f)%s\n",
+      label.c_str(), nameA.c_str(), a.seconds, a.cpuSeconds, a.peakKb, nameB.c_str(), b.seconds,
+      b.cpuSeconds, b.peakKb, b.seconds / a.seconds, b.cpuSeconds / a.cpuSeconds,
+      a.ok && b.ok ? "" : "   (A RUN FAILED)");
   std::fflush(stdout);
 }
 

@@ -26,6 +26,9 @@ void MakeMixedTree(const fs::path& root, size_t total, uint32_t seed);
 
 struct Measurement {
   double seconds = 0;
+  // Processor time (user and system): on a machine busy with other work it
+  // says more than the wall time, which the other work stretches.
+  double cpuSeconds = 0;
   long peakKb = 0;
   bool ok = false;
 };
@@ -35,11 +38,12 @@ Measurement RunProgram(const std::vector<std::string>& arguments);
 // A shell command, for generating data.
 bool RunShell(const std::string& command);
 
-// The median run by time (the lower middle of an even count); ok only when
-// every run was.
+// The median run by wall time (the lower middle of an even count), with
+// the median processor time; ok only when every run was.
 Measurement Median(std::vector<Measurement> runs);
 
-// One line: both sides' time and memory and the time ratio b / a.
+// One line: both sides' time and memory and the ratios b / a of wall and
+// processor time.
 void Report(const std::string& label, const std::string& nameA, const Measurement& a,
             const std::string& nameB, const Measurement& b);
 
