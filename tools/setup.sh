@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the project builds and tests with, then builds the libraries
-# the Windows builds link statically (liblzma, pugixml, GoogleTest) into
+# the Windows builds link statically (liblzma, zlib, libbz2, pugixml,
+# GoogleTest) into
 # .deps/mingw-<arch>/ and prepares the Wine prefix the x86_64 tests run in.
 # Safe to run again: every step checks first and a second run takes seconds.
 set -euo pipefail
@@ -11,14 +12,14 @@ JOBS="${QM_JOBS:-2}"
 export DEBIAN_FRONTEND=noninteractive
 
 # Bump when the way the libraries are built changes, so old builds are redone.
-RECIPE=1
+RECIPE=2
 
 PACKAGES=(
   build-essential cmake ninja-build ccache clang libclang-rt-14-dev
   libgtest-dev libgmock-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine wine64 xvfb xauth 7zip
-  liblzma-dev libpugixml-dev libcurl4-openssl-dev libssl-dev
+  liblzma-dev zlib1g-dev libbz2-dev libpugixml-dev libcurl4-openssl-dev libssl-dev
   msitools dpkg-dev xz-utils
 )
 
@@ -135,8 +136,10 @@ deb_src_entries() {
 }
 
 # Unpacks a Debian source package into .deps/src/ once; prints its folder.
+# With a version, that version (the installed library's, where a newer
+# source is listed but not served).
 fetch_source() {
-  local pkg=$1 dir
+  local pkg=$1 version=${2:-} dir
   dir=$(find "$DEPS/src" -maxdepth 1 -type d -name "$pkg-*" 2>/dev/null | sort | tail -n 1)
   if [[ -z $dir ]]; then
     ensure_deb_src
@@ -146,9 +149,12 @@ fetch_source() {
       apt_update
     fi
     mkdir -p "$DEPS/src"
-    (cd "$DEPS/src" && apt-get source -qq "$pkg" >/dev/null 2>&1) ||
-      (cd "$DEPS/src" && apt-get source -q "$pkg")
+    local want=$pkg
+    [[ -z $version ]] || want="$pkg=$version"
+    (cd "$DEPS/src" && apt-get source -qq "$want" >/dev/null 2>&1) ||
+      (cd "$DEPS/src" && apt-get source -q "$want") >&2
     dir=$(find "$DEPS/src" -maxdepth 1 -type d -name "$pkg-*" | sort | tail -n 1)
+    [[ -n $dir ]] || { log "no source of $want"; return 1; }
   fi
   echo "$dir"
 }
@@ -171,19 +177,43 @@ cmake_install() {
   rm -rf "$work"
 }
 
+# Compiles a library's C sources with the arch's cross compiler into a static
+# library in the arch's prefix and copies its headers there: for libraries
+# whose own build has no cross-compiling path (zlib's makes a DLL beside,
+# bzip2's is a plain Makefile). Usage: compile_install ARCH NAME SOURCE
+# "HEADERS" FILES...
+compile_install() {
+  local arch=$1 name=$2 source=$3 headers=$4
+  shift 4
+  local prefix="$DEPS/mingw-$arch" work="$DEPS/work/$arch/$name" file
+  rm -rf "$work"
+  mkdir -p "$work" "$prefix/lib" "$prefix/include"
+  for file in "$@"; do
+    "$arch-w64-mingw32-gcc-posix" -O2 -c "$source/$file" -o "$work/${file%.c}.o" ||
+      return 1
+  done
+  "$arch-w64-mingw32-ar" rcs "$prefix/lib/lib$name.a" "$work"/*.o
+  for file in $headers; do cp "$source/$file" "$prefix/include/"; done
+  rm -rf "$work"
+}
+
 build_mingw_deps() {
   local arch=$1
   local prefix="$DEPS/mingw-$arch"
   local stamp="$prefix/.stamp" want
   want="recipe=$RECIPE xz=$(dpkg-query -W -f='${Version}' liblzma-dev)"
+  want+=" zlib=$(dpkg-query -W -f='${Version}' zlib1g-dev)"
+  want+=" bzip2=$(dpkg-query -W -f='${Version}' libbz2-dev)"
   want+=" pugixml=$(dpkg-query -W -f='${Version}' libpugixml-dev)"
   want+=" gtest=$(dpkg-query -W -f='${Version}' libgtest-dev)"
   if [[ -f $stamp && $(cat "$stamp") == "$want" ]]; then
     log "mingw-$arch libraries present"
     return
   fi
-  local start=$SECONDS xz pugixml
+  local start=$SECONDS xz zlib bzip2 pugixml
   xz=$(fetch_source xz-utils)
+  zlib=$(fetch_source zlib "$(dpkg-query -W -f='${source:Version}' zlib1g-dev)")
+  bzip2=$(fetch_source bzip2 "$(dpkg-query -W -f='${source:Version}' libbz2-dev)")
   pugixml=$(fetch_source pugixml)
   rm -rf "$prefix"
   mkdir -p "$prefix" "$DEPS/work/$arch"
@@ -191,6 +221,13 @@ build_mingw_deps() {
   # Only the library: the command-line tools are not needed and the static
   # library is what the engine links.
   cmake_install "$arch" liblzma "$xz" -DCMAKE_C_FLAGS="-O2" -DENABLE_NLS=OFF
+  log "building zlib for mingw-$arch"
+  # The inflating half is all the archive reader uses.
+  compile_install "$arch" z "$zlib" "zlib.h zconf.h" adler32.c crc32.c inffast.c inflate.c \
+    inftrees.c zutil.c
+  log "building libbz2 for mingw-$arch"
+  compile_install "$arch" bz2 "$bzip2" bzlib.h blocksort.c huffman.c crctable.c randtable.c \
+    compress.c decompress.c bzlib.c
   log "building pugixml for mingw-$arch"
   cmake_install "$arch" pugixml "$pugixml" -DPUGIXML_BUILD_TESTS=OFF
   log "building GoogleTest for mingw-$arch"

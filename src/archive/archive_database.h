@@ -9,25 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace qm::archive {
+#include "seven_zip_format.h"
 
-// Method identifiers as the container stores them (big-endian byte strings
-// read as one number).
-enum class MethodId : uint64_t {
-  kCopy = 0x00,
-  kDelta = 0x03,
-  kX86 = 0x03030103,
-  kPowerPc = 0x03030205,
-  kIa64 = 0x03030401,
-  kArm = 0x03030501,
-  kArmThumb = 0x03030701,
-  kSparc = 0x03030805,
-  kArm64 = 0x0A,
-  kBcj2 = 0x0303011B,
-  kLzma = 0x030101,
-  kLzma2 = 0x21,
-  kAes = 0x06F10701,
-};
+namespace qm::archive {
 
 struct Coder {
   uint64_t method = 0;
@@ -86,11 +70,6 @@ struct Database {
   std::vector<std::vector<size_t>> folderEntries;
   bool headerEncrypted = false;
 };
-
-constexpr uint32_t kAttributeReadOnly = 0x01;
-constexpr uint32_t kAttributeDirectory = 0x10;
-// Set when the high 16 bits hold a POSIX mode (archives made on POSIX).
-constexpr uint32_t kAttributeUnixExtension = 0x8000;
 
 }  // namespace qm::archive
 

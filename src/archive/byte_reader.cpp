@@ -10,10 +10,7 @@ uint8_t ByteReader::Byte() {
   return data_[pos_++];
 }
 
-uint32_t ByteReader::UInt32() {
-  auto b = Bytes(4);
-  return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
-}
+uint32_t ByteReader::UInt32() { return LittleEndian32(Bytes(4).data()); }
 
 uint64_t ByteReader::UInt64() {
   uint64_t low = UInt32();

@@ -1,18 +1,15 @@
 #include "extractor.h"
 
-#include <lzma.h>
-
 #include <algorithm>
 
 #include "archive_error.h"
+#include "crc32.h"
 #include "folder_decoder.h"
 #include "host_text.h"
 #include "path_safety.h"
 
 namespace qm::archive {
 namespace {
-
-constexpr size_t kWriteBufferSize = 1 << 20;
 
 int32_t Low(uint64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 int32_t High(uint64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v >> 32)); }
@@ -47,7 +44,8 @@ Extractor::Extractor(const ByteSource& source, const Database& database, KeyProv
       keys_(keys),
       destination_(std::move(destination)),
       options_(options),
-      buffer_(kWriteBufferSize) {}
+      // Not zeroed: a small file touches only the pages it needs.
+      buffer_(std::make_unique_for_overwrite<uint8_t[]>(kWriteBufferSize)) {}
 
 void Extractor::Plan(const std::vector<bool>& selected) {
   wanted_.assign(database_.entries.size(), false);
@@ -130,8 +128,8 @@ void Extractor::ExtractFolder(size_t folder) {
 
 void Extractor::Discard(DecodeStream& stream, uint64_t size) {
   while (size > 0) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(size, buffer_.size()));
-    const size_t n = stream.Read(std::span(buffer_).first(want));
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(size, kWriteBufferSize));
+    const size_t n = stream.Read(Buffer().first(want));
     if (n == 0) Fail(TUL_ERROR_CORRUPT, "folder data ends early");
     size -= n;
   }
@@ -198,11 +196,12 @@ void Extractor::WriteEntry(size_t index, DecodeStream* stream) {
   uint64_t done = 0;
   uint32_t crc = 0;
   while (done < entry.size) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(entry.size - done, buffer_.size()));
-    const size_t n = stream->Read(std::span(buffer_).first(want));
+    const size_t want =
+        static_cast<size_t>(std::min<uint64_t>(entry.size - done, kWriteBufferSize));
+    const size_t n = stream->Read(Buffer().first(want));
     if (n == 0) Fail(TUL_ERROR_CORRUPT, "folder data ends early");
-    crc = lzma_crc32(buffer_.data(), n, crc);
-    file.Write(std::span(buffer_).first(n));
+    crc = UpdateCrc32(crc, Buffer().first(n));
+    file.Write(Buffer().first(n));
     done += n;
     if (options_.fileProgress != nullptr &&
         options_.fileProgress(target.reportedName.c_str(), done, entry.size) == 0)

@@ -4,6 +4,8 @@
 #define QUILLMARK_ARCHIVE_EXTRACTOR_H
 
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -16,6 +18,9 @@
 #include "tul_api.h"
 
 namespace qm::archive {
+
+// Large enough for the file system to take stored data at full speed.
+constexpr size_t kWriteBufferSize = 1 << 20;
 
 struct ExtractOptions {
   bool dropFolders = false;  // flagA: every file lands in the destination itself
@@ -59,7 +64,8 @@ class Extractor {
   std::vector<bool> wanted_;                    // per entry
   std::vector<std::filesystem::path> folders_;  // folder entries made, for times at the end
   std::vector<size_t> madeFolderEntries_;       // their entry indices
-  std::vector<uint8_t> buffer_;
+  std::span<uint8_t> Buffer() { return {buffer_.get(), kWriteBufferSize}; }
+  std::unique_ptr<uint8_t[]> buffer_;
   // Folders made so far: thousands of small files share few folders.
   std::unordered_set<std::filesystem::path::string_type> madeFolders_;
   int32_t done_ = 0;

@@ -2,8 +2,13 @@
 
 #include "archive_error.h"
 #include "bcj2_decoder.h"
+#include "bzip2_decoder.h"
+#include "deflate64_decoder.h"
+#include "deflate_decoder.h"
 #include "folder_graph.h"
 #include "lzma_chain.h"
+#include "ppmd_decoder.h"
+#include "riscv_filter.h"
 #include "tul_api.h"
 
 namespace qm::archive {
@@ -48,10 +53,27 @@ class FolderBuilder {
       return std::make_unique<AesStream>(Input(in), input_.keys.KeyFor(parameters), parameters.iv);
     }
     if (IsLzmaFilter(coder.method) || IsLzmaCompressor(coder.method)) return Chain(c);
-    Fail(TUL_ERROR_UNSUPPORTED, "unsupported compression method");
+    switch (static_cast<MethodId>(coder.method)) {
+      case MethodId::kBzip2:
+        return std::make_unique<Bzip2Stream>(Input(in));
+      case MethodId::kDeflate:
+        return std::make_unique<DeflateStream>(Input(in));
+      case MethodId::kDeflate64:
+        return std::make_unique<Deflate64Stream>(Input(in));
+      case MethodId::kPpmd:
+        return std::make_unique<PpmdStream>(Input(in), ParsePpmdProperties(coder.properties),
+                                            folder_.unpackSizes[graph_.FirstOut(c)]);
+      case MethodId::kRiscV:
+        return std::make_unique<RiscVStream>(Input(in), BranchStartOffset(coder.properties));
+      default:
+        Fail(TUL_ERROR_UNSUPPORTED, "unsupported compression method");
+    }
   }
 
   // Filters decode inside liblzma together with the compressor below them.
+  // liblzma takes at most LZMA_FILTERS_MAX steps: a longer run of filters is
+  // cut into stages, each ending on stored data that the next stage, built
+  // from the rest of the graph, produces.
   std::unique_ptr<DecodeStream> Chain(uint32_t c) {
     std::vector<ChainStep> steps;
     for (;;) {
@@ -60,17 +82,18 @@ class FolderBuilder {
       if (!steps.empty() && steps.back().outSize != outSize)
         Fail(TUL_ERROR_CORRUPT, "filter sizes disagree");
       steps.push_back({static_cast<MethodId>(coder.method), &coder.properties, outSize});
-      if (steps.size() > LZMA_FILTERS_MAX) Fail(TUL_ERROR_UNSUPPORTED, "coder chain too long");
       const uint32_t in = graph_.FirstIn(c);
       if (IsLzmaCompressor(coder.method))
         return std::make_unique<LzmaChainStream>(Input(in), steps);
       const auto bound = graph_.BoundOutput(in);
       const archive::Coder* next = bound ? &folder_.coders[graph_.CoderOfOut(*bound)] : nullptr;
-      if (next == nullptr || next->numInStreams != 1 ||
-          !(IsLzmaFilter(next->method) || IsLzmaCompressor(next->method))) {
-        // Filters over stored data, or over a coder liblzma does not run.
+      const bool joins = next != nullptr && next->numInStreams == 1 &&
+                         (IsLzmaCompressor(next->method) ||
+                          (IsLzmaFilter(next->method) && steps.size() + 2 <= LZMA_FILTERS_MAX));
+      if (!joins) {
+        // Filters over stored data, over a coder liblzma does not run, or
+        // over the next stage.
         steps.push_back({MethodId::kCopy, nullptr, outSize});
-        if (steps.size() > LZMA_FILTERS_MAX) Fail(TUL_ERROR_UNSUPPORTED, "coder chain too long");
         return std::make_unique<LzmaChainStream>(std::make_unique<StoredAsLzma2Stream>(Input(in)),
                                                  steps);
       }

@@ -6,35 +6,9 @@
 
 #include "archive_database.h"
 #include "byte_reader.h"
+#include "seven_zip_format.h"
 
 namespace qm::archive {
-
-enum HeaderId : uint64_t {
-  kEnd = 0x00,
-  kHeader = 0x01,
-  kArchiveProperties = 0x02,
-  kAdditionalStreamsInfo = 0x03,
-  kMainStreamsInfo = 0x04,
-  kFilesInfo = 0x05,
-  kPackInfo = 0x06,
-  kUnpackInfo = 0x07,
-  kSubStreamsInfo = 0x08,
-  kSize = 0x09,
-  kCrc = 0x0A,
-  kFolder = 0x0B,
-  kCodersUnpackSize = 0x0C,
-  kNumUnpackStream = 0x0D,
-  kEmptyStream = 0x0E,
-  kEmptyFile = 0x0F,
-  kAnti = 0x10,
-  kName = 0x11,
-  kCTime = 0x12,
-  kATime = 0x13,
-  kMTime = 0x14,
-  kWinAttributes = 0x15,
-  kEncodedHeader = 0x17,
-  kDummy = 0x19,
-};
 
 // Reads a streams-info record (after its leading id has been consumed by the
 // caller, as both the main header and the encoded header start that way).

@@ -21,10 +21,12 @@ class HostFileSource : public ByteSource {
   HostFileSource& operator=(const HostFileSource&) = delete;
   uint64_t Size() const override { return size_; }
   void ReadAt(uint64_t offset, std::span<uint8_t> out) const override;
+  uint64_t Modified() const { return modified_; }  // FILETIME
 
  private:
   intptr_t handle_;
   uint64_t size_ = 0;
+  uint64_t modified_ = 0;
 };
 
 class OutputFile {

@@ -13,14 +13,19 @@
 namespace qm::archive {
 namespace {
 
-constexpr uint64_t kFileTimeUnixEpoch = 116444736000000000ull;  // 1970 in 100 ns since 1601
-
+// Times before 1970 come out negative, which the file system keeps.
 timespec ToTimespec(uint64_t fileTime) {
+  constexpr int64_t kTicksPerSecond = 10000000;
+  const int64_t ticks = static_cast<int64_t>(fileTime - kFileTimeUnixEpoch);
+  int64_t seconds = ticks / kTicksPerSecond;
+  int64_t rest = ticks % kTicksPerSecond;
+  if (rest < 0) {
+    --seconds;
+    rest += kTicksPerSecond;
+  }
   timespec t{};
-  if (fileTime < kFileTimeUnixEpoch) return t;
-  const uint64_t since = fileTime - kFileTimeUnixEpoch;
-  t.tv_sec = static_cast<time_t>(since / 10000000u);
-  t.tv_nsec = static_cast<long>(since % 10000000u) * 100;
+  t.tv_sec = static_cast<time_t>(seconds);
+  t.tv_nsec = static_cast<long>(rest * 100);
   return t;
 }
 
@@ -57,6 +62,7 @@ HostFileSource::HostFileSource(const std::filesystem::path& path) {
   }
   handle_ = fd;
   size_ = static_cast<uint64_t>(info.st_size);
+  modified_ = ToFileTime(info.st_mtim);
 }
 
 HostFileSource::~HostFileSource() { close(static_cast<int>(handle_)); }

@@ -51,6 +51,8 @@ HostFileSource::HostFileSource(const std::filesystem::path& path) {
   }
   handle_ = reinterpret_cast<intptr_t>(file);
   size_ = static_cast<uint64_t>(size.QuadPart);
+  FILETIME written{};
+  if (GetFileTime(file, nullptr, nullptr, &written)) modified_ = FromFileTime(written);
 }
 
 HostFileSource::~HostFileSource() { CloseHandle(AsHandle(handle_)); }

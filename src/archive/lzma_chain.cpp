@@ -3,17 +3,13 @@
 #include <algorithm>
 
 #include "archive_error.h"
+#include "byte_reader.h"
 #include "tul_api.h"
 
 namespace qm::archive {
 namespace {
 
 constexpr uint32_t kMinDictionarySize = 4096;
-
-uint32_t LittleEndian32(const std::vector<uint8_t>& p, size_t at) {
-  return uint32_t{p[at]} | uint32_t{p[at + 1]} << 8 | uint32_t{p[at + 2]} << 16 |
-         uint32_t{p[at + 3]} << 24;
-}
 
 uint32_t ClampDictionary(uint64_t claimed, uint64_t outSize) {
   uint64_t size = std::min({claimed, outSize, kMaxDictionarySize});
@@ -53,7 +49,7 @@ void SetCompressor(const ChainStep& step, ChainOptions& options, lzma_filter& fi
     lzma.lc = p[0] % 9;
     lzma.lp = (p[0] / 9) % 5;
     lzma.pb = p[0] / 45;
-    lzma.dict_size = ClampDictionary(LittleEndian32(p, 1), step.outSize);
+    lzma.dict_size = ClampDictionary(LittleEndian32(p.data() + 1), step.outSize);
     // The container knows the size, so the stream may lack an end marker;
     // the extended LZMA1 decoder stops at the size and accepts a marker.
     filter.id = LZMA_FILTER_LZMA1EXT;
@@ -98,13 +94,18 @@ void SetFilter(const ChainStep& step, size_t index, ChainOptions& options, lzma_
     default:
       BadProperties();
   }
-  // An optional start offset; ARM64 requires it aligned, which liblzma checks.
-  if (!p.empty() && p.size() != 4) BadProperties();
-  options.bcj[index].start_offset = p.empty() ? 0 : LittleEndian32(p, 0);
+  // ARM64 requires the start offset aligned, which liblzma checks.
+  options.bcj[index].start_offset = BranchStartOffset(p);
   filter.options = &options.bcj[index];
 }
 
 }  // namespace
+
+uint32_t BranchStartOffset(const std::vector<uint8_t>& properties) {
+  if (properties.empty()) return 0;
+  if (properties.size() != 4) BadProperties();
+  return LittleEndian32(properties.data());
+}
 
 bool IsLzmaFilter(uint64_t method) {
   switch (static_cast<MethodId>(method)) {

@@ -37,6 +37,8 @@ struct ChainStep {
 
 bool IsLzmaFilter(uint64_t method);      // branch converters and delta
 bool IsLzmaCompressor(uint64_t method);  // LZMA and LZMA2
+// A branch converter's optional start offset: no properties, or four bytes.
+uint32_t BranchStartOffset(const std::vector<uint8_t>& properties);
 
 // liblzma runs filters only in front of a compressor. Stored data is handed
 // to it as LZMA2's uncompressed chunks, so filters over Copy (which 7zz

@@ -1,19 +1,17 @@
 #include "signature_header.h"
 
-#include <lzma.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "archive_error.h"
 #include "byte_reader.h"
+#include "crc32.h"
 #include "tul_api.h"
 
 namespace qm::archive {
 
-SignatureHeader ReadSignatureHeader(const ByteSource& source) {
-  static constexpr uint8_t kSignature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
+std::optional<SignatureHeader> ReadSignatureHeader(const ByteSource& source) {
   if (source.Size() < kSignatureHeaderSize) {
     // Too short to say what it is; a matching prefix means a cut archive.
     std::array<uint8_t, 6> prefix{};
@@ -30,8 +28,7 @@ SignatureHeader ReadSignatureHeader(const ByteSource& source) {
   if (raw[6] != 0) Fail(TUL_ERROR_UNSUPPORTED, "unknown container version");
   ByteReader reader(std::span<const uint8_t>(raw).subspan(8));
   const uint32_t startCrc = reader.UInt32();
-  if (lzma_crc32(raw.data() + 12, 20, 0) != startCrc)
-    Fail(TUL_ERROR_CORRUPT, "signature header CRC mismatch");
+  if (Crc32(std::span(raw).subspan(12)) != startCrc) return std::nullopt;
   SignatureHeader header;
   header.nextHeaderOffset = reader.UInt64();
   header.nextHeaderSize = reader.UInt64();

@@ -4,12 +4,12 @@
 #define QUILLMARK_ARCHIVE_SIGNATURE_HEADER_H
 
 #include <cstdint>
+#include <optional>
 
 #include "byte_source.h"
+#include "seven_zip_format.h"
 
 namespace qm::archive {
-
-constexpr uint64_t kSignatureHeaderSize = 32;
 
 struct SignatureHeader {
   uint64_t nextHeaderOffset = 0;  // relative to the end of these 32 bytes
@@ -17,9 +17,10 @@ struct SignatureHeader {
   uint32_t nextHeaderCrc = 0;
 };
 
-// Checks signature, version and CRC, and that the header lies inside the
-// file: a header past the end is a truncated archive.
-SignatureHeader ReadSignatureHeader(const ByteSource& source);
+// Checks signature and version, and that the header lies inside the file: a
+// header past the end is a truncated archive. Nothing when the fields fail
+// their own CRC: the start header is damaged, the archive may not be.
+std::optional<SignatureHeader> ReadSignatureHeader(const ByteSource& source);
 
 }  // namespace qm::archive
 

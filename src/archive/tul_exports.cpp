@@ -8,6 +8,7 @@
 #include "archive_error.h"
 #include "archive_listing.h"
 #include "archive_reader.h"
+#include "entry_defaults.h"
 #include "extractor.h"
 #include "host_files.h"
 #include "host_text.h"
@@ -73,6 +74,14 @@ std::vector<bool> SelectEntries(const Database& database, const TSZW_TARGETFILES
   return selected;
 }
 
+// The archive's entries, with what they lack taken from the archive file.
+Database ReadEntries(const HostFileSource& source, const std::filesystem::path& path,
+                     KeyProvider& keys) {
+  Database database = ReadArchive(source, keys);
+  ApplyEntryDefaults(database, path.filename().u16string(), source.Modified());
+  return database;
+}
+
 }  // namespace
 }  // namespace qm::archive
 
@@ -90,9 +99,10 @@ TUL_EXPORT intptr_t TUL_CALL OpenListArchive(const char* archivePath, int32_t,
       [&]() -> intptr_t {
         if (archivePath == nullptr || entries == nullptr || count == nullptr)
           Fail(TUL_ERROR_INVALID_ARGUMENT, "missing argument");
-        HostFileSource source(HostPath(archivePath));
+        const std::filesystem::path path = HostPath(archivePath);
+        HostFileSource source(path);
         KeyProvider keys(PasswordSource(password, passwordCallback));
-        const Database database = ReadArchive(source, keys);
+        const Database database = ReadEntries(source, path, keys);
         auto* listing = new ArchiveListing(database);
         *entries = listing->Entries();
         *count = listing->Count();
@@ -116,9 +126,10 @@ TUL_EXPORT int32_t TUL_CALL ExtractArchive(const char* archivePath, int32_t mode
       [&]() -> int32_t {
         if (archivePath == nullptr || destination == nullptr || *destination == '\0' || mode != 1)
           Fail(TUL_ERROR_INVALID_ARGUMENT, "missing argument");
-        HostFileSource source(HostPath(archivePath));
+        const std::filesystem::path path = HostPath(archivePath);
+        HostFileSource source(path);
         KeyProvider keys(PasswordSource(password, passwordCallback));
-        const Database database = ReadArchive(source, keys);
+        const Database database = ReadEntries(source, path, keys);
         const std::vector<bool> selected = SelectEntries(database, files);
         ExtractOptions options;
         options.dropFolders = flagA == 1;

@@ -2,6 +2,10 @@
 
 #include <lzma.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -66,6 +70,32 @@ std::string Pattern(size_t size, uint32_t seed, int kind) {
       case 1:  // incompressible
         data[i++] = static_cast<char>(random());
         break;
+      case 3: {  // RISC-V-like: calls, AUIPC pairs and look-alikes among plain ops
+        uint32_t words[2] = {0x13u | static_cast<uint32_t>(random()) << 7, 0};
+        int count = 1;
+        const uint32_t rd = 5 + random() % 20;
+        switch (random() % 6) {
+          case 0:  // JAL to x1 or x5
+            words[0] = 0xEFu | (random() % 2 ? 0x100u : 0u) | (random() & 0xFFFFF000u);
+            break;
+          case 1:  // AUIPC and the JALR that completes it
+            words[0] = 0x17u | rd << 7 | (random() & 0xFFFFF000u);
+            words[1] = 0x67u | 1u << 7 | rd << 15 | (random() & 0xFFF00000u);
+            count = 2;
+            break;
+          case 2:  // AUIPC to x2 shaped like a converted pair
+            words[0] = 0x3117u | static_cast<uint32_t>(random()) << 14;
+            words[1] = static_cast<uint32_t>(random());
+            count = 2;
+            break;
+          default:
+            break;
+        }
+        for (int w = 0; w < count; ++w)
+          for (int k = 0; k < 4 && i < size; ++k)
+            data[i++] = static_cast<char>(words[w] >> (8 * k));
+        break;
+      }
       default:  // x86-like: calls and jumps among small ops
         if (random() % 5 == 0 && i + 5 <= size) {
           data[i++] = static_cast<char>(random() % 2 ? 0xE8 : 0xE9);
@@ -83,6 +113,22 @@ void SetTime(const fs::path& path, int offsetDays) {
   using namespace std::chrono;
   const auto when = fs::file_time_type::clock::now() - hours(24 * offsetDays);
   fs::last_write_time(path, time_point_cast<fs::file_time_type::duration>(when));
+}
+
+// On Windows the C runtime's stat, which fs::last_write_time uses, has no
+// times before 1970 (Wine's leaves them undefined); the file system is
+// asked directly there.
+int64_t ModifiedSeconds(const fs::path& path) {
+#if defined(_WIN32)
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+  const uint64_t ticks =
+      uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32 | data.ftLastWriteTime.dwLowDateTime;
+  return static_cast<int64_t>(ticks / 10000000);
+#else
+  using namespace std::chrono;
+  return time_point_cast<seconds>(fs::last_write_time(path)).time_since_epoch().count();
+#endif
 }
 
 }  // namespace
@@ -152,6 +198,7 @@ void MakeSampleTree(const fs::path& root) {
   WriteFile(root / "bin" / "random.dat", Pattern(150000, 2, 1));
   WriteFile(root / "bin" / "program.exe", Pattern(400000, 3, 2));
   WriteFile(root / "bin" / "zeros.bin", std::string(200000, '\0'));
+  WriteFile(root / "bin" / "riscv.bin", Pattern(200000, 4, 3));
 #if !defined(_WIN32)
   // A real executable: 7zz puts its branch filter in front of even Copy.
   WriteFile(root / "bin" / "native.exe", ReadFile("/proc/self/exe").substr(0, 300000));
@@ -166,6 +213,10 @@ void MakeSampleTree(const fs::path& root) {
        ++it)
     if (!it->is_directory()) SetTime(it->path(), day++);
   fs::permissions(root / "bin" / "program.exe", fs::perms::owner_exec, fs::perm_options::add);
+  // A time before 1970 stays what it is.
+  WriteFile(root / "docs" / "old.txt", "from 1960\n");
+  fs::last_write_time(root / "docs" / "old.txt",
+                      fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 66));
 }
 
 std::vector<std::string> ListTree(const fs::path& root) {
@@ -200,10 +251,7 @@ std::vector<std::string> CompareTrees(const fs::path& expected, const fs::path& 
     }
     if (fs::is_directory(a)) continue;
     if (ReadFile(a) != ReadFile(b)) differences.push_back(p + ": content");
-    using namespace std::chrono;
-    const auto ta = time_point_cast<seconds>(fs::last_write_time(a));
-    const auto tb = time_point_cast<seconds>(fs::last_write_time(b));
-    if (ta != tb) differences.push_back(p + ": time");
+    if (ModifiedSeconds(a) != ModifiedSeconds(b)) differences.push_back(p + ": time");
     if (fs::status(a).permissions() != fs::status(b).permissions())
       differences.push_back(p + ": mode");
   }

@@ -41,8 +41,9 @@ std::string ReadFile(const fs::path& path);
 std::vector<uint8_t> ReadBytes(const fs::path& path);
 void WriteBytes(const fs::path& path, const std::vector<uint8_t>& data);
 
-// A mixed input tree: text, binary, x86-like code, zeros, an empty file, an
-// empty folder, nested folders and non-ASCII names. Times are fixed.
+// A mixed input tree: text, binary, x86-like and RISC-V-like code, zeros, an
+// empty file, an empty folder, nested folders, non-ASCII names and a time
+// before 1970.
 void MakeSampleTree(const fs::path& root);
 
 // Differences between two trees (relative path: what differs), empty when

@@ -139,6 +139,35 @@ TEST_F(SevenZipDamage, WrongPasswordIsUnsupportedAndLeavesNoFiles) {
   }
 }
 
+// A zeroed or damaged start header loses where the header is. A compressed
+// header is found again from the end of the file, where its own CRC proves
+// it; a plain one carries no CRC of its own and stays an error.
+TEST_F(SevenZipDamage, DamagedStartHeaderIsRecoveredFromTheEndHeader) {
+  struct Case {
+    const char* switches;
+    bool recovered;
+  };
+  for (const Case& c : {Case{"-m0=LZMA2", true}, Case{"-m0=PPMd -ms=off", true},
+                        Case{"-m0=LZMA2 -mhc=off", false}}) {
+    std::vector<uint8_t> data = Make(c.switches);
+    fs::remove_all(scratch_.Path() / "expected");
+    ASSERT_TRUE(RunSevenZip(scratch_.Path(), "x -oexpected made.7z"));
+    for (const size_t from : {size_t{8}, size_t{12}}) {
+      std::vector<uint8_t> damaged = data;
+      std::fill(damaged.begin() + static_cast<ptrdiff_t>(from), damaged.begin() + 32, 0);
+      const int32_t error = ExtractBytes(damaged);
+      if (c.recovered) {
+        EXPECT_EQ(error, TUL_OK) << c.switches;
+        EXPECT_EQ(CompareTrees(scratch_.Path() / "expected", scratch_.Path() / "out"),
+                  std::vector<std::string>{})
+            << c.switches;
+      } else {
+        EXPECT_EQ(error, TUL_ERROR_CORRUPT) << c.switches;
+      }
+    }
+  }
+}
+
 // Hand-made headers with absurd counts and sizes: the parser must see that
 // the file cannot hold them before allocating anything.
 TEST(Damage, AbsurdHeaderClaimsFailWithoutAllocating) {

@@ -80,11 +80,13 @@ TEST_F(ExtractionOptions, NameListDecodesSolidFolderOnlyUpToTheWantedFile) {
   }
   CloseListArchive(handle);
   std::vector<uint8_t> data = ReadBytes(solid);
-  // The packed data ends where the plain header starts; damage its last byte.
+  // The packed data ends where the plain header starts; damage it near its
+  // end (not its very last byte, the end marker that decoding by size
+  // never needs to read).
   uint64_t headerOffset = 0;
   for (int i = 7; i >= 0; --i) headerOffset = headerOffset << 8 | data[12 + static_cast<size_t>(i)];
   headerOffset += 32;
-  data[headerOffset - 1] ^= 0xFF;
+  data[headerOffset - 100] ^= 0xFF;
   WriteBytes(solid, data);
 
   const char* names[] = {first.c_str()};
@@ -96,7 +98,8 @@ TEST_F(ExtractionOptions, NameListDecodesSolidFolderOnlyUpToTheWantedFile) {
   EXPECT_EQ(ExtractArchive(PathText(solid).c_str(), 1, PathText(scratch_.Path() / "all").c_str(),
                            nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr),
             0);
-  EXPECT_EQ(GetLastArchiveError(), TUL_ERROR_CORRUPT);
+  EXPECT_TRUE(GetLastArchiveError() == TUL_ERROR_CORRUPT || GetLastArchiveError() == TUL_ERROR_CRC)
+      << GetLastArchiveError();
 }
 
 TEST_F(ExtractionOptions, NameListErrors) {

@@ -1,10 +1,11 @@
 #!/bin/sh
 # Windows test builds cannot run 7zz at test time, so the build makes the
-# archives on the host instead: one archive per method of
-# seven_zip_compat_test.cpp (same names, same switches) and, beside each, the
-# tree `7zz x` extracts from it. Usage: make_wine_fixtures.sh <folder>
+# archives on the host instead: one archive per line of seven_zip_methods.txt
+# and, beside each, the tree `7zz x` extracts from it; the table goes along
+# for the test to read. Usage: make_wine_fixtures.sh <folder>
 set -eu
 out="$1"
+methods="$(cd "$(dirname "$0")" && pwd)/seven_zip_methods.txt"
 rm -rf "$out"
 mkdir -p "$out/input/bin" "$out/input/docs/deep/deeper" "$out/input/empty folder"
 cd "$out/input"
@@ -12,33 +13,27 @@ seq 1 60000 > readme.txt
 head -c 150000 /dev/urandom > bin/random.dat
 head -c 400000 /bin/sh > bin/program.exe
 head -c 200000 /dev/zero > bin/zeros.bin
+# Real RISC-V code is not at hand; random bytes hold calls and AUIPC pairs.
+head -c 200000 /dev/urandom > bin/riscv.bin
 echo "a short note" > docs/deep/deeper/note.txt
 : > docs/empty.txt
 echo "café" > "docs/café.txt"
 echo "nihon" > "docs/日本.txt"
 touch -d "2020-02-03 04:05:06" readme.txt bin/* docs/*.txt docs/deep/deeper/note.txt
+echo "from 1960" > docs/old.txt
+touch -d "1960-05-06 07:08:09" docs/old.txt
 
 make() {
-  name="$1"; switches="$2"; password="$3"
+  name="$1"; password="$2"; switches="$3"
   # shellcheck disable=SC2086
   7zz a -bso0 -bsp0 $switches "$out/$name.7z" ./* >/dev/null
-  if [ -n "$password" ]; then p="-p$password"; else p=""; fi
+  # Entries without a time get the archive's, which must not be now.
+  touch -d "3 days ago" "$out/$name.7z"
+  if [ "$password" != "-" ]; then p="-p$password"; else p=""; fi
   7zz x -bso0 -bsp0 $p -o"$out/$name.expected" "$out/$name.7z" >/dev/null
 }
-make Copy "-m0=Copy" ""
-make Lzma "-m0=LZMA" ""
-make Lzma2 "-m0=LZMA2" ""
-make Lzma2NonSolid "-m0=LZMA2 -ms=off" ""
-make Lzma2SolidByExtension "-m0=LZMA2 -ms=e" ""
-make Lzma2PlainHeader "-m0=LZMA2 -mhc=off" ""
-make Lzma2SmallDictionary "-m0=LZMA2:d=64k" ""
-make X86Lzma2 "-m0=LZMA2 -mf=BCJ" ""
-make X86Lzma "-m0=LZMA -mf=BCJ" ""
-make Bcj2 "-m0=LZMA2 -mf=BCJ2" ""
-make Arm64 "-m0=LZMA2 -mf=ARM64" ""
-make Delta "-m0=LZMA2 -mf=Delta:4" ""
-make Aes "-m0=LZMA2 -pSecret" Secret
-make AesHeader "-m0=LZMA2 -pSecret -mhe=on" Secret
-make AesCopy "-m0=Copy -pSecret" Secret
-make AesBcj2NonSolid "-mf=BCJ2 -ms=off -pSecret -mhe=on" Secret
+grep -v '^#' "$methods" | while read -r name password switches; do
+  [ -n "$name" ] && make "$name" "$password" "$switches"
+done
+cp "$methods" "$out/"
 touch "$out/stamp"

@@ -2,8 +2,10 @@
 // exactly what 7zz itself extracts.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "archive_test_support.h"
 #include "tul_api.h"
@@ -12,29 +14,34 @@ namespace qm::archive::test {
 namespace {
 
 struct Method {
-  const char* name;
-  const char* switches;
-  const char* password;
+  std::string name;
+  std::string switches;
+  std::string password;  // empty: none
 };
 
-const Method kMethods[] = {
-    {"Copy", "-m0=Copy", nullptr},
-    {"Lzma", "-m0=LZMA", nullptr},
-    {"Lzma2", "-m0=LZMA2", nullptr},
-    {"Lzma2NonSolid", "-m0=LZMA2 -ms=off", nullptr},
-    {"Lzma2SolidByExtension", "-m0=LZMA2 -ms=e", nullptr},
-    {"Lzma2PlainHeader", "-m0=LZMA2 -mhc=off", nullptr},
-    {"Lzma2SmallDictionary", "-m0=LZMA2:d=64k", nullptr},
-    {"X86Lzma2", "-m0=LZMA2 -mf=BCJ", nullptr},
-    {"X86Lzma", "-m0=LZMA -mf=BCJ", nullptr},
-    {"Bcj2", "-m0=LZMA2 -mf=BCJ2", nullptr},
-    {"Arm64", "-m0=LZMA2 -mf=ARM64", nullptr},
-    {"Delta", "-m0=LZMA2 -mf=Delta:4", nullptr},
-    {"Aes", "-m0=LZMA2 -pSecret", "Secret"},
-    {"AesHeader", "-m0=LZMA2 -pSecret -mhe=on", "Secret"},
-    {"AesCopy", "-m0=Copy -pSecret", "Secret"},
-    {"AesBcj2NonSolid", "-mf=BCJ2 -ms=off -pSecret -mhe=on", "Secret"},
-};
+// The table lives in seven_zip_methods.txt, which the fixture script for
+// the Windows builds reads too; those builds find a copy among the fixtures.
+fs::path MethodTable() {
+  if (auto fixtures = FixtureFolder()) return *fixtures / "seven_zip_methods.txt";
+  return TUL_TEST_SOURCE_DIR "/seven_zip_methods.txt";
+}
+
+std::vector<Method> LoadMethods() {
+  std::vector<Method> methods;
+  std::istringstream lines(ReadFile(MethodTable()));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    Method method;
+    fields >> method.name >> method.password >> std::ws;
+    std::getline(fields, method.switches);
+    if (method.password == "-") method.password.clear();
+    methods.push_back(method);
+  }
+  return methods;
+}
+
+void PrintTo(const Method& method, std::ostream* out) { *out << method.name; }
 
 class SevenZipCompat : public ::testing::TestWithParam<Method> {
  protected:
@@ -45,16 +52,18 @@ class SevenZipCompat : public ::testing::TestWithParam<Method> {
   // The archive and 7zz's own extraction of it: made now, or by the build.
   void Prepare(const Method& method) {
     if (fixtures_) {
-      archive_ = *fixtures_ / (std::string(method.name) + ".7z");
-      expected_ = *fixtures_ / (std::string(method.name) + ".expected");
+      archive_ = *fixtures_ / (method.name + ".7z");
+      expected_ = *fixtures_ / (method.name + ".expected");
       return;
     }
     MakeSampleTree(scratch_.Path() / "input");
     archive_ = scratch_.Path() / "test.7z";
     expected_ = scratch_.Path() / "expected";
-    ASSERT_TRUE(RunSevenZip(scratch_.Path() / "input", std::string("a ") + method.switches + " '" +
-                                                           PathText(archive_) + "' *"));
-    const std::string password = method.password ? std::string(" -p") + method.password : "";
+    ASSERT_TRUE(RunSevenZip(scratch_.Path() / "input",
+                            "a " + method.switches + " '" + PathText(archive_) + "' *"));
+    // Entries without a time get the archive's, which must not be now.
+    fs::last_write_time(archive_, fs::last_write_time(archive_) - std::chrono::hours(72));
+    const std::string password = method.password.empty() ? "" : " -p" + method.password;
     ASSERT_TRUE(
         RunSevenZip(scratch_.Path(), "x" + password + " -oexpected '" + PathText(archive_) + "'"));
   }
@@ -71,14 +80,14 @@ TEST_P(SevenZipCompat, ExtractsWhat7zzExtracts) {
   const fs::path archive = archive_;
   const fs::path out = scratch_.Path() / "actual";
   ASSERT_NE(ExtractArchive(PathText(archive).c_str(), 1, PathText(out).c_str(), nullptr, 0,
-                           method.password, nullptr, nullptr, nullptr, nullptr),
+                           method.password.c_str(), nullptr, nullptr, nullptr, nullptr),
             0)
       << "error " << GetLastArchiveError();
   EXPECT_EQ(CompareTrees(expected_, out), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, SevenZipCompat, ::testing::ValuesIn(kMethods),
-                         [](const auto& method) { return std::string(method.param.name); });
+INSTANTIATE_TEST_SUITE_P(Methods, SevenZipCompat, ::testing::ValuesIn(LoadMethods()),
+                         [](const auto& method) { return method.param.name; });
 
 }  // namespace
 }  // namespace qm::archive::test

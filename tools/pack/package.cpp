@@ -97,6 +97,31 @@ void AddGeneratedFiles(std::vector<ArchiveEntry>& entries, const Project& projec
   }
 }
 
+// A file made before its place exists; removed unless moved there.
+class StagedFile {
+ public:
+  explicit StagedFile(fs::path path) : path_(std::move(path)) {
+    fs::create_directories(path_.parent_path());
+  }
+  ~StagedFile() {
+    std::error_code error;
+    if (!moved_) fs::remove(path_, error);
+  }
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+  const fs::path& Path() const { return path_; }
+  void MoveTo(const fs::path& target) {
+    std::error_code error;
+    fs::rename(path_, target, error);
+    if (error) throw PackError("cannot move " + path_.string() + " to " + target.string());
+    moved_ = true;
+  }
+
+ private:
+  fs::path path_;
+  bool moved_ = false;
+};
+
 fs::path WriteExecutable(const Project& project, const BuildOptions& options) {
   std::string image = ReadFileBytes(options.engine);
   if (options.writePayload) image += WritePayload(project.payload);
@@ -130,12 +155,16 @@ fs::path BuildPackage(const BuildOptions& options) {
       CodePage::ForNumber(static_cast<int>(project.payload.codePage)), options.latestTime);
   if (fs::is_directory(support)) AddSupportFiles(entries, support, options.latestTime);
   AddGeneratedFiles(entries, project, options);
-  std::string archive;
-  if (options.writeArchive) archive = WriteSevenZip(entries);
+  // The archive is written beside the output folder and moved in once the
+  // folder is prepared: reading the project's files can still fail.
+  fs::path outputFolder = options.output.lexically_normal();
+  if (!outputFolder.has_filename()) outputFolder = outputFolder.parent_path();
+  StagedFile archive(outputFolder.concat(".res.partial"));
+  if (options.writeArchive) WriteSevenZip(entries, archive.Path());
 
   PrepareOutputFolder(options.output, options.project, options.replace);
   const fs::path executable = WriteExecutable(project, options);
-  if (options.writeArchive) WriteFileBytes(options.output / (base + ".res"), archive);
+  if (options.writeArchive) archive.MoveTo(options.output / (base + ".res"));
   CopyFile(library, options.output / kArchiveLibrary);
   if (!project.engineMessages.empty()) {
     // The engine reads its messages from the bytes after the library's image.

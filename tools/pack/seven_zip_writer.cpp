@@ -1,12 +1,18 @@
 #include "seven_zip_writer.h"
 
-#include <lzma.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <fstream>
+#include <optional>
+#include <span>
 
+#include "crc32.h"
+#include "lzma2_encoder.h"
 #include "pack_error.h"
 #include "project_text.h"
+#include "seven_zip_format.h"
 #include "text/code_page.h"
 
 namespace qm::pack {
@@ -14,31 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Property identifiers of the 7z header.
-enum Property : uint8_t {
-  kEnd = 0x00,
-  kHeader = 0x01,
-  kMainStreamsInfo = 0x04,
-  kFilesInfo = 0x05,
-  kPackInfo = 0x06,
-  kUnpackInfo = 0x07,
-  kSubStreamsInfo = 0x08,
-  kSize = 0x09,
-  kCrc = 0x0A,
-  kFolder = 0x0B,
-  kCodersUnpackSize = 0x0C,
-  kNumUnpackStream = 0x0D,
-  kEmptyStream = 0x0E,
-  kEmptyFile = 0x0F,
-  kName = 0x11,
-  kLastWriteTime = 0x14,
-  kWinAttributes = 0x15,
-};
-
-constexpr uint8_t kLzma2Method = 0x21;
-constexpr uint32_t kAttributeReadOnly = 0x01;
-constexpr uint32_t kAttributeDirectory = 0x10;
-constexpr uint64_t kFileTimeUnixEpoch = 116444736000000000ULL;
+// The container's property ids, method ids and attribute bits.
+using namespace archive;
 
 class ByteWriter {
  public:
@@ -77,59 +60,35 @@ class ByteWriter {
   std::string bytes_;
 };
 
-uint32_t Crc32(std::string_view data) {
-  return lzma_crc32(reinterpret_cast<const uint8_t*>(data.data()), data.size(), 0);
-}
-
-struct Compressed {
-  std::string data;
-  uint8_t property = 0;
+// What packing found in an entry's data.
+struct PackedEntry {
+  uint64_t size = 0;
+  uint32_t crc = 0;
 };
 
-Compressed CompressLzma2(std::string_view input) {
-  lzma_options_lzma options;
-  if (lzma_lzma_preset(&options, 6)) throw PackError("LZMA2 preset unavailable");
-  // A dictionary larger than the data only costs the reader memory.
-  options.dict_size = static_cast<uint32_t>(
-      std::clamp<uint64_t>(input.size(), LZMA_DICT_SIZE_MIN, options.dict_size));
-  lzma_filter filters[] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
-  Compressed result;
-  uint8_t properties[1] = {};
-  if (lzma_properties_encode(filters, properties) != LZMA_OK) {
-    throw PackError("cannot encode LZMA2 properties");
-  }
-  result.property = properties[0];
-
-  lzma_stream stream = LZMA_STREAM_INIT;
-  if (lzma_raw_encoder(&stream, filters) != LZMA_OK) throw PackError("cannot start LZMA2");
-  stream.next_in = reinterpret_cast<const uint8_t*>(input.data());
-  stream.avail_in = input.size();
-  std::string buffer(1 << 16, '\0');
-  lzma_ret status = LZMA_OK;
-  while (status == LZMA_OK) {
-    stream.next_out = reinterpret_cast<uint8_t*>(buffer.data());
-    stream.avail_out = buffer.size();
-    status = lzma_code(&stream, LZMA_FINISH);
-    result.data.append(buffer.data(), buffer.size() - stream.avail_out);
-  }
-  lzma_end(&stream);
-  if (status != LZMA_STREAM_END) throw PackError("LZMA2 compression failed");
-  return result;
+std::span<const uint8_t> AsBytes(const std::string& bytes) {
+  return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
 }
+
+struct PackedFolder {
+  uint64_t packedSize = 0;
+  uint64_t unpackSize = 0;
+  uint8_t property = 0;
+};
 
 void WriteUtf16Name(ByteWriter& out, const std::string& utf8) {
   for (char16_t c : Utf8ToUtf16(utf8)) out.Fixed(c, 2);
   out.Fixed(0, 2);
 }
 
-void WriteStreamsInfo(ByteWriter& out, const Compressed& packed, uint64_t unpackSize,
-                      const std::vector<const ArchiveEntry*>& streams) {
+void WriteStreamsInfo(ByteWriter& out, const PackedFolder& folder,
+                      const std::vector<PackedEntry>& streams) {
   out.Byte(kMainStreamsInfo);
   out.Byte(kPackInfo);
   out.Number(0);  // the packed stream starts right after the signature header
   out.Number(1);
   out.Byte(kSize);
-  out.Number(packed.data.size());
+  out.Number(folder.packedSize);
   out.Byte(kEnd);
 
   out.Byte(kUnpackInfo);
@@ -138,11 +97,11 @@ void WriteStreamsInfo(ByteWriter& out, const Compressed& packed, uint64_t unpack
   out.Byte(0);         // folders follow inline
   out.Number(1);       // one coder
   out.Byte(0x20 | 1);  // simple coder, one-byte method id, with properties
-  out.Byte(kLzma2Method);
+  out.Byte(static_cast<uint8_t>(MethodId::kLzma2));
   out.Number(1);
-  out.Byte(packed.property);
+  out.Byte(folder.property);
   out.Byte(kCodersUnpackSize);
-  out.Number(unpackSize);
+  out.Number(folder.unpackSize);
   out.Byte(kEnd);
 
   // No folder CRC is written, so every file's CRC goes here.
@@ -151,21 +110,23 @@ void WriteStreamsInfo(ByteWriter& out, const Compressed& packed, uint64_t unpack
     out.Byte(kNumUnpackStream);
     out.Number(streams.size());
     out.Byte(kSize);
-    for (size_t i = 0; i + 1 < streams.size(); ++i) out.Number(streams[i]->data.size());
+    for (size_t i = 0; i + 1 < streams.size(); ++i) out.Number(streams[i].size);
   }
   out.Byte(kCrc);
   out.Byte(1);  // all defined
-  for (const ArchiveEntry* entry : streams) out.Fixed(Crc32(entry->data), 4);
+  for (const PackedEntry& stream : streams) out.Fixed(stream.crc, 4);
   out.Byte(kEnd);
   out.Byte(kEnd);
 }
 
-void WriteFilesInfo(ByteWriter& out, const std::vector<ArchiveEntry>& entries) {
+void WriteFilesInfo(ByteWriter& out, const std::vector<ArchiveEntry>& entries,
+                    const std::vector<PackedEntry>& packed) {
   out.Byte(kFilesInfo);
   out.Number(entries.size());
   std::vector<bool> emptyStream, emptyFile;
-  for (const ArchiveEntry& entry : entries) {
-    const bool empty = entry.directory || entry.data.empty();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const ArchiveEntry& entry = entries[i];
+    const bool empty = entry.directory || packed[i].size == 0;
     emptyStream.push_back(empty);
     if (empty) emptyFile.push_back(!entry.directory);
   }
@@ -186,7 +147,7 @@ void WriteFilesInfo(ByteWriter& out, const std::vector<ArchiveEntry>& entries) {
   out.Number(names.Bytes().size());
   out.Append(names.Bytes());
 
-  out.Byte(kLastWriteTime);
+  out.Byte(kMTime);
   out.Number(2 + 8 * entries.size());
   out.Byte(1);  // all defined
   out.Byte(0);  // not external
@@ -208,6 +169,36 @@ uint64_t FileTimeOf(const struct stat& info, std::optional<int64_t> latestTime) 
   // Times before 1601 cannot be stored; they become the earliest time.
   if (ticks < -static_cast<int64_t>(kFileTimeUnixEpoch)) return 0;
   return kFileTimeUnixEpoch + static_cast<uint64_t>(ticks);
+}
+
+// An entry's data in pieces: the bytes made in memory, or the file read a
+// buffer at a time, so that no file is ever held whole.
+template <typename Consume>
+void ReadData(const ArchiveEntry& entry, std::vector<uint8_t>& buffer, Consume&& consume) {
+  if (entry.source.empty()) {
+    consume(std::span(reinterpret_cast<const uint8_t*>(entry.data.data()), entry.data.size()));
+    return;
+  }
+  std::ifstream in(entry.source, std::ios::binary);
+  if (!in) throw PackError("cannot read " + entry.source.string());
+  while (in) {
+    in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+    const size_t n = static_cast<size_t>(in.gcount());
+    if (n > 0) consume(std::span(buffer).first(n));
+  }
+  if (in.bad()) throw PackError("cannot read " + entry.source.string());
+}
+
+uint64_t ExpectedSize(const std::vector<ArchiveEntry>& entries) {
+  uint64_t total = 0;
+  for (const ArchiveEntry& entry : entries) {
+    if (entry.directory) continue;
+    std::error_code error;
+    const uintmax_t size =
+        entry.source.empty() ? entry.data.size() : fs::file_size(entry.source, error);
+    if (!error) total += size;
+  }
+  return total;
 }
 
 }  // namespace
@@ -239,7 +230,7 @@ std::vector<ArchiveEntry> CollectArchiveEntries(const fs::path& folder,
       entry.directory = true;
       entry.attributes = kAttributeDirectory;
     } else if (S_ISREG(info.st_mode)) {
-      entry.data = ReadFileBytes(path);
+      entry.source = path;
       entry.attributes = kArchiveAttribute | ((info.st_mode & S_IWUSR) ? 0 : kAttributeReadOnly);
     } else {
       throw PackError(path.string() + " is neither a file nor a folder");
@@ -249,38 +240,62 @@ std::vector<ArchiveEntry> CollectArchiveEntries(const fs::path& folder,
   return entries;
 }
 
-std::string WriteSevenZip(const std::vector<ArchiveEntry>& entries) {
-  std::vector<const ArchiveEntry*> streams;
-  std::string solid;
-  for (const ArchiveEntry& entry : entries) {
-    if (entry.directory || entry.data.empty()) continue;
-    streams.push_back(&entry);
-    solid += entry.data;
+void WriteSevenZip(const std::vector<ArchiveEntry>& entries, const fs::path& target) {
+  std::ofstream out(target, std::ios::binary | std::ios::trunc);
+  if (!out) throw PackError("cannot write " + target.string());
+  const auto write = [&](std::span<const uint8_t> bytes) {
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  };
+  write(std::array<uint8_t, kSignatureHeaderSize>{});  // filled in at the end
+
+  // Files with data are compressed together in entry order, their sizes and
+  // CRCs taken on the way for the header.
+  std::vector<PackedEntry> packed(entries.size());
+  std::vector<PackedEntry> streams;
+  std::optional<Lzma2Encoder> encoder;
+  std::vector<uint8_t> buffer(1 << 20);
+  PackedFolder folder;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].directory) continue;
+    ReadData(entries[i], buffer, [&](std::span<const uint8_t> data) {
+      if (!encoder) encoder.emplace(ExpectedSize(entries), write);
+      packed[i].crc = archive::UpdateCrc32(packed[i].crc, data);
+      packed[i].size += data.size();
+      encoder->Write(data);
+    });
+    if (packed[i].size != 0) streams.push_back(packed[i]);
+    folder.unpackSize += packed[i].size;
   }
-  Compressed packed;
-  if (!streams.empty()) packed = CompressLzma2(solid);
+  if (encoder) {
+    encoder->Finish();
+    folder.packedSize = encoder->PackedSize();
+    folder.property = encoder->Property();
+  }
 
   ByteWriter header;
   if (!entries.empty()) {
     header.Byte(kHeader);
-    if (!streams.empty()) WriteStreamsInfo(header, packed, solid.size(), streams);
-    WriteFilesInfo(header, entries);
+    if (!streams.empty()) WriteStreamsInfo(header, folder, streams);
+    WriteFilesInfo(header, entries, packed);
     header.Byte(kEnd);
   }
+  write(AsBytes(header.Bytes()));
 
   ByteWriter start;
-  start.Fixed(packed.data.size(), 8);  // next header offset, after the packed data
+  start.Fixed(folder.packedSize, 8);  // next header offset, after the packed data
   start.Fixed(header.Bytes().size(), 8);
-  start.Fixed(Crc32(header.Bytes()), 4);
-  ByteWriter archive;
-  archive.Append(std::string_view("7z\xBC\xAF\x27\x1C", 6));
-  archive.Byte(0);
-  archive.Byte(4);
-  archive.Fixed(Crc32(start.Bytes()), 4);
-  archive.Append(start.Bytes());
-  archive.Append(packed.data);
-  archive.Append(header.Bytes());
-  return archive.Bytes();
+  start.Fixed(archive::Crc32(AsBytes(header.Bytes())), 4);
+  ByteWriter signature;
+  for (uint8_t b : kSignature) signature.Byte(b);
+  signature.Byte(0);
+  signature.Byte(4);
+  signature.Fixed(archive::Crc32(AsBytes(start.Bytes())), 4);
+  signature.Append(start.Bytes());
+  out.seekp(0);
+  write(AsBytes(signature.Bytes()));
+  out.close();
+  if (!out) throw PackError("cannot write " + target.string());
 }
 
 }  // namespace qm::pack

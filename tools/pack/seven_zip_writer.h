@@ -9,13 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "seven_zip_format.h"
+
 namespace qm::pack {
 
 struct ArchiveEntry {
   std::string name;  // "/"-separated, UTF-8, relative
   bool directory = false;
-  std::string data;
-  uint64_t modified = 0;  // FILETIME: 100 ns units since 1601
+  std::string data;              // the content when made in memory...
+  std::filesystem::path source;  // ...or the file read while packing
+  uint64_t modified = 0;         // FILETIME: 100 ns units since 1601
   uint32_t attributes = 0;
 };
 
@@ -28,15 +31,17 @@ std::vector<ArchiveEntry> CollectArchiveEntries(const std::filesystem::path& fol
                                                 std::optional<int64_t> latestTime);
 
 // The Windows attribute of a file in the archive.
-inline constexpr uint32_t kArchiveAttribute = 0x20;
+inline constexpr uint32_t kArchiveAttribute = archive::kAttributeArchive;
 
 // A file's modification time as the archive stores it, no later than
 // `latestTime` (seconds since 1970) when given.
 uint64_t ArchiveTimeOf(const std::filesystem::path& path, std::optional<int64_t> latestTime);
 
-// The archive bytes. Files with data are compressed together in entry order;
-// empty files and folders carry no stream.
-std::string WriteSevenZip(const std::vector<ArchiveEntry>& entries);
+// Writes the archive to target. Files with data are compressed together in
+// entry order, on all cores, read a piece at a time: memory stays what the
+// compressor takes, whatever the data's size. Empty files and folders carry
+// no stream.
+void WriteSevenZip(const std::vector<ArchiveEntry>& entries, const std::filesystem::path& target);
 
 }  // namespace qm::pack
 

@@ -1,0 +1,76 @@
+// Packing a project of about 1 GB (generated into a temporary folder, mixed
+// text, code and incompressible files under support/): quillmark-pack's
+// wall time and peak memory against `7zz a` making the same solid LZMA2
+// folder with the same settings (liblzma's level 6: 8 MiB dictionary, 64
+// fast bytes, bt4 match finder with depth 48; blocks of 16 MiB) and the same
+// number of threads, one per core.
+//   bench_pack [size-in-MB] [rounds]
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_support.h"
+
+namespace fs = std::filesystem;
+using namespace qm::bench;
+
+namespace {
+
+fs::path MakeTempFolder() {
+  std::string pattern = (fs::temp_directory_path() / "qm-bench-pack-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1024;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 1;
+  const fs::path self = fs::canonical("/proc/self/exe");
+  const fs::path pack = self.parent_path() / "quillmark-pack";
+  const fs::path work = MakeTempFolder();
+  if (work.empty() || !fs::exists(pack)) {
+    std::fprintf(stderr, "needs quillmark-pack beside the benchmark and a temporary folder\n");
+    return 1;
+  }
+  const fs::path project = work / "project";
+  std::printf("generating %zu MB in %s\n", megabytes, project.c_str());
+  std::fflush(stdout);
+  WriteFile(project / "project.ini", "script = main.qms\n");
+  WriteFile(project / "main.qms", "Comment | packing benchmark\n");
+  MakeMixedTree(project / "support", megabytes << 20, 20261213);
+
+  const std::string threads = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<Measurement> sevenZip;
+  std::vector<Measurement> quillmark;
+  for (int r = 0; r < rounds; ++r) {
+    fs::remove(work / "reference.7z");
+    // Run in support/ through the shell so that the names match the package's.
+    sevenZip.push_back(RunProgram(
+        {"/bin/sh", "-c",
+         "cd '" + (project / "support").string() +
+             "' && exec 7zz a -bso0 -bsp0 -ms=on -mhc=off -m0=LZMA2:d=8m:fb=64:mf=bt4:mc=48:c=16m "
+             "-mmt=" +
+             threads + " '" + (work / "reference.7z").string() + "' *"}));
+    // Any file serves as the engine and the archive library copied beside it.
+    quillmark.push_back(
+        RunProgram({pack.string(), "--replace", "--engine", self.string(), "--archive-library",
+                    self.string(), project.string(), (work / "package").string()}));
+  }
+  const uintmax_t referenceSize = fs::file_size(work / "reference.7z");
+  uintmax_t packageSize = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(work / "package")) {
+    if (entry.path().extension() == ".res") packageSize = entry.file_size();
+  }
+  std::printf("%d run(s), %s threads; archive sizes: 7zz %ju bytes, package %ju bytes\n", rounds,
+              threads.c_str(), referenceSize, packageSize);
+  Report("pack " + std::to_string(megabytes) + " MB", "7zz a", Median(sevenZip), "quillmark-pack",
+         Median(quillmark));
+  fs::remove_all(work);
+  return 0;
+}
