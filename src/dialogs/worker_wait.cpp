@@ -78,11 +78,11 @@ WaitOutcome WaitForWorker(Engine& engine, WorkerThread& worker, const WorkerWait
   while (!worker.Finished()) {
     if (options.perPass) options.perPass();
     WaitPass(engine, worker);
-    if (Cancelled(engine)) AskToTerminate(engine, worker, options);
+    if (!options.uncancellable && Cancelled(engine)) AskToTerminate(engine, worker, options);
     if (worker.HasEnded()) worker.SetFinished();
   }
   Watchdogs(engine).Disable(options.watchdog);
-  if (!Cancelled(engine)) return WaitOutcome::kCompleted;
+  if (options.uncancellable || !Cancelled(engine)) return WaitOutcome::kCompleted;
   if (options.exitCode) *options.exitCode = kCancelledExitCode;
   return SettleCancel(engine, options);
 }

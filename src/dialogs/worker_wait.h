@@ -31,6 +31,9 @@ struct WorkerWaitOptions {
   int* exitCode = nullptr;
   // The command's own step at the start of every pass (a progress refresh).
   std::function<void()> perPass;
+  // Work a cancel must not stop (the native engine's rollback): the wait
+  // neither asks it to terminate nor settles a cancel.
+  bool uncancellable = false;
 };
 
 enum class WaitOutcome {

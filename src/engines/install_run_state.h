@@ -21,6 +21,23 @@ struct InstallRunState {
   // emptied once they are written.
   StringList pendingPropertyNames;
   StringList pendingPropertyValues;
+
+  // The shortcuts "Create Shortcut" and "Advertised Shortcut" made, in
+  // either mode: "<link path>|<pin options>|<target>" per shortcut (the
+  // installer cache keeps it), and the links that get a property or flag.
+  StringList shortcuts;
+  // The shortcut list of the run that installed the product, from its
+  // installer cache: what an update unpins first.
+  StringList previousShortcuts;
+  StringList applicationIds;  // pairs: link path, application id
+  StringList preventPinning;
+  StringList excludeFromNewInstall;
+  StringList runAsAdministrator;
+  // Windows Installer mode: (directory property, name, description) per
+  // shortcut and (ProgId, translated ProgId, description) per advertised
+  // file type, for the database's rows.
+  StringList shortcutTexts;
+  StringList fileTypeTexts;
 };
 
 }  // namespace qm

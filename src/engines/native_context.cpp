@@ -142,19 +142,19 @@ size_t NativeContext::Ask(platform::Choice choice, size_t fallback) {
   return answer;
 }
 
-NativeContext::ErrorAnswer NativeContext::ProcessError(const std::string& message) {
+FailureAnswer NativeContext::ProcessError(const std::string& message) {
   Trace("        <NATIVE ERROR>");
   Trace("          < " + message + " >");
   Trace("        </NATIVE ERROR>");
   const std::string setting = VariableOf("NATIVE_ERROR");
   const CodePage& cp = engine.Codes();
-  if (SameText(setting, "RETRY", cp)) return ErrorAnswer::kRetry;
-  if (SameText(setting, "IGNORE", cp)) return ErrorAnswer::kIgnore;
+  if (SameText(setting, "RETRY", cp)) return FailureAnswer::kRetry;
+  if (SameText(setting, "IGNORE", cp)) return FailureAnswer::kIgnore;
   if (SameText(setting, "ABORT", cp)) {
     Cancel("Native Error Processor");
-    return ErrorAnswer::kAbort;
+    return FailureAnswer::kAbort;
   }
-  if (engine.startup.SilentMode) return ErrorAnswer::kIgnore;
+  if (engine.startup.SilentMode) return FailureAnswer::kIgnore;
   platform::Choice choice;
   choice.caption = engine.messages.Get(kMsgError);
   choice.text = message + "\r\r" + engine.messages.Get(kMsgTryAgain);
@@ -167,15 +167,15 @@ NativeContext::ErrorAnswer NativeContext::ProcessError(const std::string& messag
       SetVariable("NATIVE_ERROR", "RETRY", "Native Error Processor");
       [[fallthrough]];
     case kYes:
-      return ErrorAnswer::kRetry;
+      return FailureAnswer::kRetry;
     case kNoToAll:
       SetVariable("NATIVE_ERROR", "IGNORE", "Native Error Processor");
       [[fallthrough]];
     case kNo:
-      return ErrorAnswer::kIgnore;
+      return FailureAnswer::kIgnore;
     default:
       Cancel("Native Error Processor");
-      return ErrorAnswer::kAbort;
+      return FailureAnswer::kAbort;
   }
 }
 
@@ -194,21 +194,27 @@ ChangeResult NativeContext::AttemptWithMessage(
     const std::optional<std::string> failure = change();
     if (!failure) return ChangeResult::kMade;
     if (TerminateRequested()) return ChangeResult::kAborted;
-    const std::string& message = *failure;
-    const bool automatic = SameText(VariableOf("NATIVE_ERROR"), "RETRY", engine.Codes());
-    switch (ProcessError(message)) {
-      case ErrorAnswer::kIgnore:
+    switch (AskAboutFailure(*failure)) {
+      case FailureAnswer::kIgnore:
         return ChangeResult::kIgnored;
-      case ErrorAnswer::kAbort:
+      case FailureAnswer::kAbort:
         return ChangeResult::kAborted;
-      case ErrorAnswer::kRetry:
-        // A retry nobody asked for waits a moment for what holds the file
-        // or key to let go; a cancel ends the waiting.
-        if (automatic) engine.Machine().Clock().Sleep(kAutomaticRetryMs);
+      case FailureAnswer::kRetry:
         if (TerminateRequested()) return ChangeResult::kAborted;
         break;
     }
   }
+}
+
+FailureAnswer NativeContext::AskAboutFailure(const std::string& message) {
+  const bool automatic = SameText(VariableOf("NATIVE_ERROR"), "RETRY", engine.Codes());
+  const FailureAnswer answer = ProcessError(message);
+  // A retry nobody asked for waits a moment for what holds the file or key
+  // to let go.
+  if (answer == FailureAnswer::kRetry && automatic) {
+    engine.Machine().Clock().Sleep(kAutomaticRetryMs);
+  }
+  return answer;
 }
 
 std::string NativeContext::FileFacts(const std::string& path) {

@@ -30,6 +30,9 @@ enum class ChangeResult {
 
 enum class OverwriteAnswer { kCopy, kSkip, kAbort };
 
+// The error processor's answer to a failed change.
+enum class FailureAnswer { kRetry, kIgnore, kAbort };
+
 // Whether replay undoes a failed installation or removes an installed one.
 enum class ReplayMode { kNone, kRollback, kRemoval };
 
@@ -68,6 +71,9 @@ class NativeContext {
   void SaveProgress();
   void RestoreProgress();
   bool TerminateRequested() const;
+  // Inside a "DELAYEDINSTALL" batch: copies count their bytes.
+  bool InBatch() const { return inBatch_; }
+  void SetInBatch(bool inBatch) { inBatch_ = inBatch; }
 
   // ---- undo log ---------------------------------------------------------
   // Whether undo entries are recorded (NATIVE_LOGGING is not "FALSE").
@@ -89,6 +95,9 @@ class NativeContext {
   // The same for a change that words its failure itself: it answers
   // nothing when made, else the message.
   ChangeResult AttemptWithMessage(const std::function<std::optional<std::string>()>& change);
+  // The error processor, once: what to do about a failure with this
+  // message. An automatic retry (NATIVE_ERROR "RETRY") waits a moment first.
+  FailureAnswer AskAboutFailure(const std::string& message);
   // Whether `source` is to be copied over `target`: the overwrite rules of
   // NATIVE_OVERWRITE and NATIVE_OVERWRITE_OLDER, asking the user where they
   // say so.
@@ -97,8 +106,7 @@ class NativeContext {
   void Trace(std::string_view text);
 
  private:
-  enum class ErrorAnswer { kRetry, kIgnore, kAbort };
-  ErrorAnswer ProcessError(const std::string& message);
+  FailureAnswer ProcessError(const std::string& message);
   // Asks on the main thread: the answer's index, or `fallback` when the
   // question could not be shown.
   size_t Ask(platform::Choice choice, size_t fallback);
@@ -110,6 +118,7 @@ class NativeContext {
   WorkerThread& worker_;
   std::string platformWord_;
   bool logging_ = true;
+  bool inBatch_ = false;
   uint64_t total_ = 0;
   int64_t base_ = 0;  // NATIVE_PROGRESS when the progress run began
 };

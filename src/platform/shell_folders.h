@@ -65,6 +65,11 @@ class ShellFolders {
   // System.AppUserModel.StartPinOption): 1 keeps the system from pinning a
   // new shortcut to the start screen. False when the link cannot be changed.
   virtual bool SetStartPinOption(const std::string& linkPath, uint32_t option) = 0;
+  // Pins a shortcut to the Start menu or the taskbar, or takes it off, as
+  // the shell's own verbs on the link do. False where the shell does not
+  // offer it.
+  enum class PinPlace { kStartMenu, kTaskbar };
+  virtual bool PinShortcut(const std::string& linkPath, PinPlace place, bool pin) = 0;
 };
 
 }  // namespace qm::platform

@@ -8,6 +8,7 @@
 #include "dialogs/taskbar.h"
 #include "dialogs/tray.h"
 #include "engines/install_run_state.h"
+#include "engines/native_state.h"
 #include "localization/engine_messages.h"
 #include "localization/localization.h"
 #include "run/command_registry.h"
@@ -28,6 +29,7 @@ struct Engine::Subsystems {
   DialogRunState dialogRun;
   HostState host;
   InstallRunState installRun;
+  NativeState native;
   TextFileReader textFile;
 };
 
@@ -45,6 +47,7 @@ Engine::Engine(platform::Platform& platform)
       dialogRun(subsystems_->dialogRun),
       host(subsystems_->host),
       installRun(subsystems_->installRun),
+      native(subsystems_->native),
       textFile(subsystems_->textFile),
       trace_(platform.FileSystem(), platform.SystemInfo().Version().IsNT(), *codePage_) {
   variables.SetOverrideSource({&startup.SilentMode, &startup.CommandLineOverrides});

@@ -50,6 +50,14 @@ std::string SandboxShellFolders::FolderPath(int csidl) {
   return std::string();
 }
 
+bool SandboxShellFolders::PinShortcut(const std::string& linkPath, PinPlace place, bool pin) {
+  if (!FileExists(files_, linkPath)) return false;
+  journal_.Record(pin ? "Shortcut.Pin" : "Shortcut.Unpin",
+                  {{"path", linkPath},
+                   {"place", place == PinPlace::kTaskbar ? "taskbar" : "start menu"}});
+  return true;
+}
+
 bool SandboxShellFolders::SetStartPinOption(const std::string& linkPath, uint32_t option) {
   if (!FileExists(files_, linkPath)) return false;
   journal_.Record("Shortcut.PinOption", {{"path", linkPath}, {"option", std::to_string(option)}});

@@ -24,6 +24,8 @@ class SandboxShellFolders : public ShellFolders {
   }
   // Journaled for a shortcut file that exists.
   bool SetStartPinOption(const std::string& linkPath, uint32_t option) override;
+  // Journaled for a shortcut file that exists.
+  bool PinShortcut(const std::string& linkPath, PinPlace place, bool pin) override;
 
  private:
   const MachineProfile& profile_;

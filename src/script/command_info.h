@@ -13,12 +13,24 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/outcome.h"
+#include "text/string_list.h"
+
 namespace qm {
 
 class ScriptLine;
 class LineCheck;
+class NativeContext;
+struct NativeOperation;
 
 using CommandHandler = void (*)(ScriptLine& line);
+// The native engine's side of an install action: the operation data built
+// from the line, and what the engine's worker does with it (false when it
+// aborted).
+using NativeDataBuilder = StringList (*)(ScriptLine& line);
+using NativeExecutor = bool (*)(NativeContext& context, const NativeOperation& operation);
+// What replay runs for an undo entry, given the entry's data.
+using UndoExecutor = platform::Outcome (*)(NativeContext& context, const StringList& data);
 // A rule of the compilation check beyond required and result parameters,
 // run for every active line of the command (see run/compile_check.h).
 using CheckRule = void (*)(LineCheck& check);
@@ -95,6 +107,13 @@ struct UndoPartner {
   uint64_t weight;
   // What the weight counts beyond one entry, for the reader of the table.
   std::string_view weightNote;
+  UndoExecutor undo = nullptr;
+};
+
+// The native operation of an install action.
+struct NativeFunctions {
+  NativeDataBuilder data = nullptr;
+  NativeExecutor execute = nullptr;
 };
 
 // What an install action changes on the machine, in either engine mode.
@@ -160,6 +179,7 @@ struct CommandInfo {
   // Runs with the 64-bit file-system redirection switched off while the
   // run's 64-bit mode is in force; dispatch applies it.
   bool redirectionOff = false;
+  NativeFunctions native;
   // No handler will ever be built for it (local users and groups, shares,
   // scheduled tasks).
   bool unsupported = false;

@@ -34,6 +34,7 @@ struct DialogRunState;
 struct HostState;
 struct InstallRunState;
 struct LanguageState;
+struct NativeState;
 
 class Engine {
   struct Subsystems;
@@ -75,6 +76,7 @@ class Engine {
   DialogRunState& dialogRun;  // what "Display Dialog" keeps between dialogs
   HostState& host;
   InstallRunState& installRun;  // executed action lines, installer properties
+  NativeState& native;          // the native install engine's undo entries and batch
   TextFileReader& textFile;     // "Read from Text File"
 
   // One line to the trace log at the current /l= path.

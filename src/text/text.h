@@ -43,6 +43,12 @@ std::optional<int64_t> ParseInteger(std::string_view text);
 std::optional<int32_t> ParseInt32(std::string_view text);
 std::string IntToText(int64_t value);
 
+// Bytes as hexadecimal text, two upper-case digits each; and back, where
+// blanks and commas may stand between the pairs. Nothing for an odd digit
+// count or a character that is neither.
+std::string HexOfBytes(std::string_view bytes);
+std::optional<std::string> BytesOfHex(std::string_view text);
+
 // Splits at every occurrence of the separator (empty parts kept).
 std::vector<std::string> Split(std::string_view text, std::string_view separator);
 

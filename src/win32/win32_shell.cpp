@@ -24,6 +24,17 @@ class Win32ShellFolders : public ShellFolders {
     return folder;
   }
 
+  // The shell's verbs on the link file; a Windows that no longer offers them
+  // to programs answers with an error, which is false here.
+  bool PinShortcut(const std::string& linkPath, PinPlace place, bool pin) override {
+    const wchar_t* verb = place == PinPlace::kTaskbar ? (pin ? L"taskbarpin" : L"taskbarunpin")
+                                                      : (pin ? L"startpin" : L"startunpin");
+    const std::wstring path = Widen(linkPath);
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, verb, path.c_str(), nullptr, nullptr, SW_HIDE));
+    return result > 32;
+  }
+
   bool SetStartPinOption(const std::string& linkPath, uint32_t option) override {
     // System.AppUserModel.StartPinOption.
     static constexpr PROPERTYKEY kStartPinOption = {
