@@ -17,7 +17,7 @@ TEST_F(DispatchTest, ACommandWithoutAHandlerFailsVisibly) {
     const char* command;
     const char* status;
   };
-  for (const Case& c : {Case{"Install Files", "not built"}, Case{"Create User", "unsupported"}}) {
+  for (const Case& c : {Case{"Edit XML File", "not built"}, Case{"Create User", "unsupported"}}) {
     UseMachine("");
     const std::string trace = "C:\\trace.log";
     engine().startup.TraceLogPath = trace;
