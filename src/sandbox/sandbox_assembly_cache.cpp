@@ -70,8 +70,9 @@ std::optional<AssemblyName> ParseAssemblyName(const std::string& displayName, co
   return assembly;
 }
 
-std::string SandboxAssemblyCache::AssemblyFolder(const AssemblyName& assembly) const {
-  std::string cache = JoinPath(windowsFolder_, "assembly\\" + CacheFolderFor(assembly.architecture, cp_));
+std::string AssemblyFolder(const std::string& windowsFolder, const AssemblyName& assembly,
+                           const CodePage& cp) {
+  std::string cache = JoinPath(windowsFolder, "assembly\\" + CacheFolderFor(assembly.architecture, cp));
   return JoinPath(JoinPath(cache, assembly.name),
                   assembly.version + "_" + assembly.culture + "_" + assembly.publicKeyToken);
 }
@@ -81,7 +82,7 @@ Outcome SandboxAssemblyCache::Install(const std::string& path, const std::string
   auto assembly = ParseAssemblyName(displayName, cp_);
   if (!assembly) return Outcome(kErrorInvalidParameter);
   if (!FileExists(files_, path)) return Outcome(kErrorFileNotFound);
-  const std::string folder = AssemblyFolder(*assembly);
+  const std::string folder = AssemblyFolder(windowsFolder_, *assembly, cp_);
   const std::string target = JoinPath(folder, ExtractFileName(path));
   // The cache keeps an installed assembly unless asked to refresh it.
   if (FileExists(files_, target) && !refresh) return Outcome();
@@ -92,7 +93,7 @@ Outcome SandboxAssemblyCache::Install(const std::string& path, const std::string
 Outcome SandboxAssemblyCache::Uninstall(const std::string& displayName) {
   auto assembly = ParseAssemblyName(displayName, cp_);
   if (!assembly) return Outcome(kErrorInvalidParameter);
-  const std::string folder = AssemblyFolder(*assembly);
+  const std::string folder = AssemblyFolder(windowsFolder_, *assembly, cp_);
   if (!DirectoryExists(files_, folder)) return Outcome();
   for (const DirectoryEntry& entry : files_.List(folder)) {
     if (entry.attributes & kAttrDirectory) continue;

@@ -30,6 +30,10 @@ struct AssemblyName {
 // with a name or culture that is no folder name.
 std::optional<AssemblyName> ParseAssemblyName(const std::string& displayName, const CodePage& cp);
 
+// The folder of the cache in `windowsFolder` that holds an assembly's files.
+std::string AssemblyFolder(const std::string& windowsFolder, const AssemblyName& assembly,
+                           const CodePage& cp);
+
 class SandboxAssemblyCache : public AssemblyCache {
  public:
   SandboxAssemblyCache(FileSystem& files, std::string windowsFolder, const CodePage& cp)
@@ -39,9 +43,6 @@ class SandboxAssemblyCache : public AssemblyCache {
   // The assembly's files go, then its folders as they become empty; an
   // assembly that is not installed counts as removed.
   Outcome Uninstall(const std::string& displayName) override;
-
-  // The folder that holds an assembly's files.
-  std::string AssemblyFolder(const AssemblyName& assembly) const;
 
  private:
   FileSystem& files_;

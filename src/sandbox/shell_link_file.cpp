@@ -452,16 +452,18 @@ bool ReadStringData(Reader& r, bool unicode, const CodePage& cp, std::string* ou
   if (!count) return false;
   auto bytes = r.Take(unicode ? 2u * *count : *count);
   if (!bytes) return false;
-  if (!unicode) {
+  if (unicode) {
+    std::u16string text;
+    for (size_t i = 0; i + 1 < bytes->size(); i += 2) {
+      text.push_back(static_cast<char16_t>(static_cast<uint8_t>((*bytes)[i]) |
+                                           static_cast<uint8_t>((*bytes)[i + 1]) << 8));
+    }
+    *out = cp.FromUtf16(text);
+  } else {
     *out = std::string(*bytes);
-    return true;
   }
-  std::u16string text;
-  for (size_t i = 0; i + 1 < bytes->size(); i += 2) {
-    text.push_back(static_cast<char16_t>(static_cast<uint8_t>((*bytes)[i]) |
-                                         static_cast<uint8_t>((*bytes)[i + 1]) << 8));
-  }
-  *out = cp.FromUtf16(text);
+  // Some writers count the text's terminating zero too.
+  while (!out->empty() && out->back() == '\0') out->pop_back();
   return true;
 }
 
@@ -515,8 +517,10 @@ bool ReadPropertyStore(std::string_view store, ShellLink& link, const CodePage& 
 }
 
 bool ReadExtraData(Reader& r, DecodedShellLink& out, const CodePage& cp) {
-  // A file may end without its terminal block.
-  while (r.Left() >= 4) {
+  while (true) {
+    // A file may end without its terminal block, not within a block's size.
+    if (r.Left() == 0) return true;
+    if (r.Left() < 4) return false;
     const uint32_t size = *r.U32();
     if (size < 4) return true;
     auto block = r.Take(size - 4);
@@ -533,7 +537,6 @@ bool ReadExtraData(Reader& r, DecodedShellLink& out, const CodePage& cp) {
       out.link.target = wide && !wide->empty() ? cp.FromUtf16(*wide) : ansi.value_or("");
     }
   }
-  return true;
 }
 
 }  // namespace
