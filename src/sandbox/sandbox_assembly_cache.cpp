@@ -72,7 +72,8 @@ std::optional<AssemblyName> ParseAssemblyName(const std::string& displayName, co
 
 std::string AssemblyFolder(const std::string& windowsFolder, const AssemblyName& assembly,
                            const CodePage& cp) {
-  std::string cache = JoinPath(windowsFolder, "assembly\\" + CacheFolderFor(assembly.architecture, cp));
+  std::string cache =
+      JoinPath(windowsFolder, "assembly\\" + CacheFolderFor(assembly.architecture, cp));
   return JoinPath(JoinPath(cache, assembly.name),
                   assembly.version + "_" + assembly.culture + "_" + assembly.publicKeyToken);
 }

@@ -18,8 +18,8 @@ namespace qm::platform::sandbox {
 // An assembly's full name taken apart.
 struct AssemblyName {
   std::string name;
-  std::string version;  // "1.2.3.4"
-  std::string culture;  // "" for neutral
+  std::string version;         // "1.2.3.4"
+  std::string culture;         // "" for neutral
   std::string publicKeyToken;  // 16 hexadecimal digits, lower case
   std::string architecture;    // "", "MSIL", "x86", "AMD64" ...
 };

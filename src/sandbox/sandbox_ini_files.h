@@ -54,8 +54,8 @@ class SandboxIniFiles : public IniFiles {
                          size_t bufferSize) override;
   // The file is read whole, changed and written back; a missing folder is
   // not made.
-  Outcome WriteString(const std::string& file, const std::string& section,
-                      const std::string& key, const std::string& value) override;
+  Outcome WriteString(const std::string& file, const std::string& section, const std::string& key,
+                      const std::string& value) override;
   Outcome DeleteKey(const std::string& file, const std::string& section,
                     const std::string& key) override;
 

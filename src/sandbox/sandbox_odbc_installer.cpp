@@ -78,7 +78,8 @@ Outcome SandboxOdbcInstaller::Add(RootKey root, const std::string& dsn, const st
   Outcome made = registry_.CreateKey(root, kSourceList, kView);
   if (made) made = registry_.SetValue(root, kSourceList, dsn, RegistryValue::String(driver), kView);
   if (made) made = registry_.CreateKey(root, key, kView);
-  if (made) made = registry_.SetValue(root, key, "Driver", RegistryValue::String(driverFile), kView);
+  if (made)
+    made = registry_.SetValue(root, key, "Driver", RegistryValue::String(driverFile), kView);
   for (size_t i = 0; made && i < attributes.size(); ++i) {
     auto [name, value] = *OdbcAttribute(attributes[i]);
     if (name.empty()) continue;

@@ -178,10 +178,11 @@ Outcome SandboxServiceManager::WriteKey(const ServiceDefinition& service) {
       {"DisplayName",
        RegistryValue::String(service.displayName.empty() ? service.name : service.displayName)},
   };
-  if (!services.empty()) values.emplace_back("DependOnService", RegistryValue::MultiString(services));
+  if (!services.empty())
+    values.emplace_back("DependOnService", RegistryValue::MultiString(services));
   if (!groups.empty()) values.emplace_back("DependOnGroup", RegistryValue::MultiString(groups));
-  values.emplace_back("ObjectName",
-                      RegistryValue::String(service.account.empty() ? "LocalSystem" : service.account));
+  values.emplace_back("ObjectName", RegistryValue::String(
+                                        service.account.empty() ? "LocalSystem" : service.account));
 
   const std::string key = ServiceKey(service.name);
   Outcome made = registry_.CreateKey(kHklm, key, kView);
@@ -261,11 +262,13 @@ Outcome SandboxServiceManager::Remove(const std::string& name) {
       listed_ = WriteSection();
     } else if (gone.inFile) {
       bool dropped = false;
-      profile_file_.EditSection("Services", [&](const IniEntry& line) -> std::optional<std::string> {
-        if (dropped || !SameText(cp_.FromUtf8(line.key), gone.name, cp_)) return std::nullopt;
-        dropped = true;
-        return std::string();
-      });
+      profile_file_.EditSection("Services",
+                                [&](const IniEntry& line) -> std::optional<std::string> {
+                                  if (dropped || !SameText(cp_.FromUtf8(line.key), gone.name, cp_))
+                                    return std::nullopt;
+                                  dropped = true;
+                                  return std::string();
+                                });
     }
     break;
   }
@@ -308,8 +311,8 @@ bool SandboxServiceManager::WriteSection() {
     lines.push_back(Line(entry));
     entry.inFile = true;
   }
-  return profile_file_.EditSection("Services", [](const IniEntry&) { return std::nullopt; },
-                                   lines);
+  return profile_file_.EditSection(
+      "Services", [](const IniEntry&) { return std::nullopt; }, lines);
 }
 
 }  // namespace qm::platform::sandbox

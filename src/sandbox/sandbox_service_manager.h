@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry.h"
 #include "platform/programs.h"
+#include "platform/registry.h"
 #include "platform/service_manager.h"
 #include "sandbox/journal.h"
 #include "sandbox/machine_profile.h"
@@ -24,8 +24,8 @@ namespace qm::platform::sandbox {
 class SandboxServiceManager : public ServiceManager {
  public:
   // `profile` is machine.ini as read at start, `profileFile` the file.
-  SandboxServiceManager(Registry& registry, ProfileFile& profileFile,
-                        const MachineProfile& profile, const CodePage& cp, Journal& journal);
+  SandboxServiceManager(Registry& registry, ProfileFile& profileFile, const MachineProfile& profile,
+                        const CodePage& cp, Journal& journal);
 
   // A service exists when it has a key, or when [Services] lists it.
   bool Exists(const std::string& name) override;

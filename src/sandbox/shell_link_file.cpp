@@ -391,7 +391,10 @@ std::optional<std::string> IdListPath(std::string_view list, const CodePage& cp)
         const size_t at = offset >= 2 ? offset - 2 : 0;  // from the item's start
         if (at >= nameEnd && at + 20 <= item->size() && Le32(*item, at + 4) == kFileExtension) {
           const uint16_t version = static_cast<uint8_t>((*item)[at + 2]);
-          const size_t nameOffset = version >= 9 ? 0x2E : version == 8 ? 0x2A : version == 7 ? 0x26 : 0x14;
+          const size_t nameOffset = version >= 9   ? 0x2E
+                                    : version == 8 ? 0x2A
+                                    : version == 7 ? 0x26
+                                                   : 0x14;
           if (auto longName = Utf16At(item->substr(0, item->size() - 2), at + nameOffset)) {
             name = cp.FromUtf16(*longName);
           }
@@ -544,8 +547,8 @@ bool ReadExtraData(Reader& r, DecodedShellLink& out, const CodePage& cp) {
 std::optional<std::string> EncodeShellLink(const ShellLink& link, const LinkTargetFacts& target,
                                            const CodePage& cp) {
   const std::pair<uint32_t, const std::string*> strings[] = {
-      {kHasName, &link.description},           {kHasRelativePath, &target.relativePath},
-      {kHasWorkingDir, &link.workingFolder},   {kHasArguments, &link.arguments},
+      {kHasName, &link.description},         {kHasRelativePath, &target.relativePath},
+      {kHasWorkingDir, &link.workingFolder}, {kHasArguments, &link.arguments},
       {kHasIconLocation, &link.iconFile},
   };
   const bool local = !target.root.empty() && !StartsWith(target.root, "\\\\");

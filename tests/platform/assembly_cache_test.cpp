@@ -48,7 +48,8 @@ TEST(AssemblyNameTest, DisplayNamesAndTheirFolders) {
 
 class AssemblyCacheTest : public MachineTest {
  protected:
-  const std::string kName = "Acme.Core, Version=1.2.0.0, Culture=neutral, PublicKeyToken=0123456789abcdef";
+  const std::string kName =
+      "Acme.Core, Version=1.2.0.0, Culture=neutral, PublicKeyToken=0123456789abcdef";
   std::filesystem::path Installed() {
     return Drive("Windows/assembly/GAC_MSIL/Acme.Core/1.2.0.0__0123456789abcdef/Acme.Core.dll");
   }
@@ -70,7 +71,8 @@ TEST_F(AssemblyCacheTest, InstallRefreshAndUninstall) {
   EXPECT_EQ(ReadHost(Installed()), "second");
 
   // Another version beside it keeps the name's folder at the first removal.
-  const std::string other = "Acme.Core, Version=1.3.0.0, Culture=neutral, PublicKeyToken=0123456789abcdef";
+  const std::string other =
+      "Acme.Core, Version=1.3.0.0, Culture=neutral, PublicKeyToken=0123456789abcdef";
   ASSERT_TRUE(cache.Install("C:\\src\\Acme.Core.dll", other, false));
   ASSERT_TRUE(cache.Uninstall(kName));
   EXPECT_FALSE(std::filesystem::exists(Installed().parent_path()));

@@ -36,8 +36,8 @@ TEST_F(OdbcInstallerTest, AddAndRemoveDataSourcesAsTheDriversSetupDoes) {
   } cases[] = {{kOdbcAddSystemDsn, kOdbcRemoveSystemDsn, kHklm},
                {kOdbcAddUserDsn, kOdbcRemoveUserDsn, kHkcu}};
   for (const auto& c : cases) {
-    ASSERT_TRUE(odbc.ConfigureDataSource(c.add, "Acme Driver",
-                                         {"DSN=Acme Data", "Database=C:\\data\\acme.db", "Port=5"}));
+    ASSERT_TRUE(odbc.ConfigureDataSource(
+        c.add, "Acme Driver", {"DSN=Acme Data", "Database=C:\\data\\acme.db", "Port=5"}));
     const std::string key = "SOFTWARE\\ODBC\\ODBC.INI\\Acme Data";
     EXPECT_EQ(Value(c.root, key, "Driver"), "C:\\Windows\\SysWOW64\\acmeodbc.dll");
     EXPECT_EQ(Value(c.root, key, "Database"), "C:\\data\\acme.db");
@@ -57,8 +57,7 @@ TEST_F(OdbcInstallerTest, AddAndRemoveDataSourcesAsTheDriversSetupDoes) {
   }
   // The 32-bit engine's system data sources are the 32-bit ODBC's.
   odbc.ConfigureDataSource(kOdbcAddSystemDsn, "Acme Driver", {"DSN=Wow"});
-  EXPECT_EQ(Value(kHklm, "SOFTWARE\\Wow6432Node\\ODBC\\ODBC.INI\\Wow", "Driver",
-                  RegistryView::k64),
+  EXPECT_EQ(Value(kHklm, "SOFTWARE\\Wow6432Node\\ODBC\\ODBC.INI\\Wow", "Driver", RegistryView::k64),
             "C:\\Windows\\SysWOW64\\acmeodbc.dll");
 }
 
@@ -76,25 +75,33 @@ TEST_F(OdbcInstallerTest, RequestsTheInstallerRefuses) {
     uint32_t error;
   } cases[] = {
       {"unregistered driver", kOdbcAddSystemDsn, "Other Driver", {"DSN=x"}, kErrorFileNotFound},
-      {"driver without its library", kOdbcAddUserDsn, "Gone Driver", {"DSN=x"},
-       kErrorFileNotFound},
-      {"removal for an unregistered driver", kOdbcRemoveUserDsn, "Other Driver", {"DSN=x"},
+      {"driver without its library", kOdbcAddUserDsn, "Gone Driver", {"DSN=x"}, kErrorFileNotFound},
+      {"removal for an unregistered driver",
+       kOdbcRemoveUserDsn,
+       "Other Driver",
+       {"DSN=x"},
        kErrorFileNotFound},
       {"no data source name", kOdbcAddUserDsn, "Acme Driver", {"Database=x"}, kErrorInvalidName},
       {"a name with a bracket", kOdbcAddUserDsn, "Acme Driver", {"DSN=a[b]"}, kErrorInvalidName},
-      {"a long name", kOdbcAddUserDsn, "Acme Driver", {"DSN=" + std::string(33, 'x')},
+      {"a long name",
+       kOdbcAddUserDsn,
+       "Acme Driver",
+       {"DSN=" + std::string(33, 'x')},
        kErrorInvalidName},
-      {"another request", static_cast<OdbcRequest>(2), "Acme Driver", {"DSN=x"},
+      {"another request",
+       static_cast<OdbcRequest>(2),
+       "Acme Driver",
+       {"DSN=x"},
        kErrorInvalidParameter},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Machine().OdbcInstaller().ConfigureDataSource(c.request, c.driver, c.attributes)
-                  .Error(),
-              c.error)
+    EXPECT_EQ(
+        Machine().OdbcInstaller().ConfigureDataSource(c.request, c.driver, c.attributes).Error(),
+        c.error)
         << c.what;
   }
-  EXPECT_FALSE(reg.KeyExists(kHkcu, "SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources",
-                             RegistryView::kDefault));
+  EXPECT_FALSE(
+      reg.KeyExists(kHkcu, "SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources", RegistryView::kDefault));
 }
 
 }  // namespace

@@ -108,8 +108,9 @@ TEST_F(ShellLinkTest, EveryFieldComesBack) {
   ShellLink flags = minimal;
   flags.extraFlags = 0x400 | kLinkRunAsUser;  // a separate process, as administrator
   const std::pair<const char*, ShellLink> cases[] = {
-      {"every field", FullLink()}, {"the target alone", minimal}, {"a folder", folder},
-      {"a missing file", missing}, {"a share", share},            {"data flags", flags},
+      {"every field", FullLink()}, {"the target alone", minimal},
+      {"a folder", folder},        {"a missing file", missing},
+      {"a share", share},          {"data flags", flags},
   };
   for (const auto& [what, link] : cases) {
     ASSERT_TRUE(links.Save(kLink, link)) << what;
@@ -131,7 +132,8 @@ TEST_F(ShellLinkTest, TheFileIsALinkFileTheShellCanResolve) {
   ASSERT_TRUE(Machine().ShellLinks().Save(kLink, FullLink()));
   const std::string bytes = ReadHost(Drive("Users/Public/Desktop/Acme.lnk"));
   ASSERT_GT(bytes.size(), 0x4Cu);
-  EXPECT_EQ(bytes.substr(0, 20), std::string("\x4C\0\0\0\x01\x14\x02\0\0\0\0\0\xC0\0\0\0\0\0\0\x46", 20));
+  EXPECT_EQ(bytes.substr(0, 20),
+            std::string("\x4C\0\0\0\x01\x14\x02\0\0\0\0\0\xC0\0\0\0\0\0\0\x46", 20));
   const uint32_t flags = Le32(bytes, 20);
   // Item list, link information, the four texts, the relative path,
   // Unicode, and the caller's run-as-administrator flag.
@@ -180,7 +182,8 @@ TEST_F(ShellLinkTest, ATargetKnownOnlyRelativeToTheLink) {
   ASSERT_TRUE(WriteWholeFile(Machine().FileSystem(), "C:\\Links\\a.lnk", *bytes) ||
               (ForceDirectories(Machine().FileSystem(), "C:\\Links") &&
                WriteWholeFile(Machine().FileSystem(), "C:\\Links\\a.lnk", *bytes)));
-  EXPECT_EQ(Machine().ShellLinks().Load("C:\\Links\\a.lnk")->target, "C:\\Links\\..\\Tools\\run.exe");
+  EXPECT_EQ(Machine().ShellLinks().Load("C:\\Links\\a.lnk")->target,
+            "C:\\Links\\..\\Tools\\run.exe");
 }
 
 TEST(RelativeLinkPathTest, FromTheLinksFolder) {
@@ -197,7 +200,8 @@ TEST(RelativeLinkPathTest, FromTheLinksFolder) {
       {"C:\\Links\\", "\\\\server\\share\\a.exe", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(RelativeLinkPath(c.folder, c.target, Cp()), c.relative) << c.folder << " " << c.target;
+    EXPECT_EQ(RelativeLinkPath(c.folder, c.target, Cp()), c.relative)
+        << c.folder << " " << c.target;
   }
 }
 
