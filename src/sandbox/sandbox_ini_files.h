@@ -1,8 +1,9 @@
-// INI files on the sandbox machine, read with the rules of the system's
-// profile-string reader.
+// INI files on the sandbox machine, read and written with the rules of the
+// system's profile-string functions.
 #ifndef QUILLMARK_SANDBOX_SANDBOX_INI_FILES_H
 #define QUILLMARK_SANDBOX_SANDBOX_INI_FILES_H
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,22 @@ namespace qm::platform::sandbox {
 std::optional<std::string> FindProfileValue(std::string_view fileBytes, std::string_view section,
                                             std::string_view key, const CodePage& cp);
 
+// The bytes of an INI file after the system's profile-string writer set
+// `key` of `section` to `value`: the key's line the reader finds rewritten
+// (its name kept as written), else a line added after the section's last
+// line, else the section and the key added at the end. Every other byte
+// stays, new lines end in CR LF, and the file keeps its encoding. Nothing
+// for a text holding a line break, which the file could not give back.
+std::optional<std::string> ProfileFileWithKey(std::string_view fileBytes, std::string_view section,
+                                              std::string_view key, std::string_view value,
+                                              const CodePage& cp);
+
+// The bytes of an INI file without the key's line (and its line end);
+// nothing when the reader finds no such key.
+std::optional<std::string> ProfileFileWithoutKey(std::string_view fileBytes,
+                                                 std::string_view section, std::string_view key,
+                                                 const CodePage& cp);
+
 // A value as the system's reader copies it into a buffer of `bufferSize`
 // bytes: cut to bufferSize - 1 characters, and one pair of enclosing quotes
 // (single or double) removed when the closing one survived the cut.
@@ -35,19 +52,21 @@ class SandboxIniFiles : public IniFiles {
   std::string ReadString(const std::string& file, const std::string& section,
                          const std::string& key, const std::string& defaultValue,
                          size_t bufferSize) override;
-  // Not yet written: the machine refuses the change.
-  Outcome WriteString(const std::string&, const std::string&, const std::string&,
-                      const std::string&) override {
-    return Outcome(kErrorInvalidFunction);
-  }
-  Outcome DeleteKey(const std::string&, const std::string&, const std::string&) override {
-    return Outcome(kErrorInvalidFunction);
-  }
+  // The file is read whole, changed and written back; a missing folder is
+  // not made.
+  Outcome WriteString(const std::string& file, const std::string& section, const std::string& key,
+                      const std::string& value) override;
+  Outcome DeleteKey(const std::string& file, const std::string& section,
+                    const std::string& key) override;
 
  private:
+  std::string PathOf(const std::string& file) const;
+
   FileSystem& files_;
   std::string windowsFolder_;
   const CodePage& cp_;
+  // A write reads and rewrites the whole file.
+  std::mutex mutex_;
 };
 
 }  // namespace qm::platform::sandbox

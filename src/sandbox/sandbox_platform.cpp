@@ -65,6 +65,7 @@ SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::st
       freshRegistry_(!Exists(folder_ + "/registry")),
       freshDrive_(!Exists(folder_ + "/drive_c")),
       profile_(PrepareProfile(folder_)),
+      profile_file_(folder_ + "/machine.ini"),
       cp_(CodePage::ForNumber(profile_.ansiCodePage)),
       clock_(profile_.clockStart),
       journal_(folder_ + "/journal.log", cp_, clock_),
@@ -82,8 +83,12 @@ SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::st
       libraries_(files_, process_, journal_),
       shell_(profile_, files_, journal_),
       installer_(profile_, cp_),
-      programs_(folder_ + "/machine.ini", profile_, process_, cp_, journal_),
-      ini_(files_, profile_.Folder("Windows"), cp_) {
+      services_(registry_, profile_file_, profile_, cp_, journal_),
+      programs_(profile_file_, profile_, process_, services_, files_, cp_, journal_),
+      ini_(files_, profile_.Folder("Windows"), cp_),
+      links_(files_, cp_),
+      odbc_(registry_, files_, cp_),
+      assemblies_(files_, profile_.Folder("Windows"), cp_) {
   clock_.UseRegionalSettings(&registry_);
   // An incomplete machine is completed; what exists is never changed.
   bool fresh = freshProfile_ || freshRegistry_ || freshDrive_;

@@ -9,11 +9,15 @@
 #include "sandbox/journal.h"
 #include "sandbox/machine_paths.h"
 #include "sandbox/machine_profile.h"
+#include "sandbox/profile_file.h"
+#include "sandbox/sandbox_assembly_cache.h"
 #include "sandbox/sandbox_file_system.h"
-#include "sandbox/sandbox_install_services.h"
+#include "sandbox/sandbox_odbc_installer.h"
 #include "sandbox/sandbox_programs.h"
 #include "sandbox/sandbox_ini_files.h"
 #include "sandbox/sandbox_registry.h"
+#include "sandbox/sandbox_service_manager.h"
+#include "sandbox/sandbox_shell_links.h"
 #include "sandbox/sandbox_clock.h"
 #include "sandbox/sandbox_environment.h"
 #include "sandbox/sandbox_libraries.h"
@@ -60,6 +64,7 @@ class SandboxPlatform : public Platform {
   Journal& MachineJournal() { return journal_; }
   SandboxClock& MachineClock() { return clock_; }
   SandboxRegistry& MachineRegistry() { return registry_; }
+  SandboxServiceManager& MachineServices() { return services_; }
   const MachineProfile& Profile() const { return profile_; }
   const MachinePaths& Paths() const { return paths_; }
   const std::string& Folder() const { return folder_; }
@@ -73,6 +78,7 @@ class SandboxPlatform : public Platform {
   bool freshRegistry_;
   bool freshDrive_;
   MachineProfile profile_;
+  ProfileFile profile_file_;
   const CodePage& cp_;
   SandboxClock clock_;
   Journal journal_;
@@ -87,9 +93,9 @@ class SandboxPlatform : public Platform {
   SandboxLibraries libraries_;
   SandboxShellFolders shell_;
   SandboxWindowsInstaller installer_;
+  SandboxServiceManager services_;
   SandboxPrograms programs_;
   SandboxIniFiles ini_;
-  SandboxServiceManager services_;
   SandboxShellLinks links_;
   SandboxOdbcInstaller odbc_;
   SandboxAssemblyCache assemblies_;

@@ -1,9 +1,7 @@
 #include "sandbox/sandbox_programs.h"
 
-#include <cstdio>
-#include <fstream>
+#include <algorithm>
 #include <optional>
-#include <sstream>
 
 #include "text/string_list.h"
 #include "text/text.h"
@@ -22,19 +20,41 @@ std::string Field(const std::vector<std::string>& fields, size_t i) {
   return i < fields.size() ? Trim(fields[i]) : std::string();
 }
 
-// The key and value of an entry line, by the reader's rules.
-std::optional<IniEntry> EntryOf(const std::string& trimmed) {
-  if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') return std::nullopt;
-  const size_t eq = trimmed.find('=');
-  if (eq == std::string::npos) return std::nullopt;
-  return IniEntry{Trim(trimmed.substr(0, eq)), Trim(trimmed.substr(eq + 1))};
+// The words of a command line: separated by blanks, a double-quoted part
+// held together and its quotes dropped.
+std::vector<std::string> CommandLineWords(const std::string& commandLine) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false, inWord = false;
+  for (char c : commandLine) {
+    if (c == '"') {
+      quoted = !quoted;
+      inWord = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (inWord) words.push_back(std::move(word));
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord) words.push_back(std::move(word));
+  return words;
 }
 
 }  // namespace
 
-SandboxPrograms::SandboxPrograms(std::string machineIni, const MachineProfile& profile,
-                                 Process& self, const CodePage& cp, Journal& journal)
-    : machineIni_(std::move(machineIni)), profile_(profile), self_(self), journal_(journal) {
+SandboxPrograms::SandboxPrograms(ProfileFile& profileFile, const MachineProfile& profile,
+                                 Process& self, ServiceManager& services, FileSystem& files,
+                                 const CodePage& cp, Journal& journal)
+    : profile_file_(profileFile),
+      profile_(profile),
+      self_(self),
+      services_(services),
+      files_(files),
+      cp_(cp),
+      journal_(journal) {
   // A machine.ini without the section runs the desktop's shell alone.
   const IniFile defaults = IniFile::Parse("[Processes]\nexplorer.exe=Program Manager; Progman\n");
   const IniSection* section = profile.ini.Section("Processes");
@@ -87,10 +107,7 @@ std::optional<uint32_t> SandboxPrograms::ServiceStateOf(const std::string& compu
   std::string name = computer;
   while (StartsWith(name, "\\")) name.erase(0, 1);
   if (!name.empty() && !SameText(name, profile_.computerName)) return std::nullopt;
-  for (const ServiceProfile& s : profile_.services) {
-    if (SameText(s.name, service)) return s.state;
-  }
-  return std::nullopt;
+  return services_.State(service);
 }
 
 bool SandboxPrograms::EndProcess(uint32_t id, uint32_t) {
@@ -148,8 +165,50 @@ void SandboxPrograms::PostClose(WindowHandle window) {
 }
 
 std::optional<uint32_t> SandboxPrograms::RunAndWait(const std::string& commandLine) {
-  journal_.Record("Program.NotRun", {{"command", commandLine}});
-  return std::nullopt;
+  std::optional<uint32_t> exitCode = RegistrationExitCode(commandLine);
+  if (!exitCode) {
+    journal_.Record("Program.NotRun", {{"command", commandLine}});
+    return std::nullopt;
+  }
+  journal_.Record("Program.Run", {{"command", commandLine}, {"exit", std::to_string(*exitCode)}});
+  return exitCode;
+}
+
+bool SandboxPrograms::IsSystemFolder(const std::string& folder) const {
+  for (const char* name : {"System", "SystemX86"}) {
+    const std::string system = profile_.Folder(name);
+    if (!system.empty() && SameText(ExcludeTrailingBackslash(folder), system, cp_)) return true;
+  }
+  return false;
+}
+
+std::optional<uint32_t> SandboxPrograms::RegistrationExitCode(const std::string& commandLine) {
+  constexpr uint32_t kRegistrationLoadFailed = 3;  // regsvr32's code for a file it cannot load
+  const std::vector<std::string> words = CommandLineWords(commandLine);
+  if (words.empty()) return std::nullopt;
+  const std::string& program = words[0];
+  std::vector<std::string> switches, files;
+  for (size_t i = 1; i < words.size(); ++i) {
+    const bool isSwitch = !words[i].empty() && (words[i][0] == '/' || words[i][0] == '-');
+    (isSwitch ? switches : files).push_back(LowerCase(words[i].substr(isSwitch ? 1 : 0), cp_));
+  }
+  const std::string programName = ExtractFileName(program);
+  const std::string programFolder = ExtractFilePath(program);
+  if (SameText(programName, "regsvr32.exe", cp_) || SameText(programName, "regsvr32", cp_)) {
+    // Searched for, a bare name finds the system's tool too.
+    if (!programFolder.empty() && !IsSystemFolder(programFolder)) return std::nullopt;
+    const bool silent = std::count(switches.begin(), switches.end(), "s") == 1;
+    const bool known = std::all_of(switches.begin(), switches.end(),
+                                   [](const std::string& s) { return s == "s" || s == "u"; });
+    if (!silent || !known || files.size() != 1) return std::nullopt;
+    return FileExists(files_, files[0]) ? 0 : kRegistrationLoadFailed;
+  }
+  if (!SameText(ExtractFileExt(program), ".exe", cp_) || !files.empty() || switches.size() != 1 ||
+      (switches[0] != "regserver" && switches[0] != "unregserver") ||
+      !FileExists(files_, program)) {
+    return std::nullopt;
+  }
+  return 0;
 }
 
 void SandboxPrograms::BroadcastSettingChange(const std::string& setting) {
@@ -162,47 +221,18 @@ bool SandboxPrograms::RequestRestart() {
 }
 
 void SandboxPrograms::Save() {
-  std::ifstream in(machineIni_, std::ios::binary);
-  if (!in) return;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  const std::string text = bytes.str();
-  std::string out;
-  bool inSection = false, seenSection = false;
   // Each line of the list stands for the first unclaimed file line like it,
   // so lines written by hand meanwhile are kept.
   std::vector<bool> claimed(lines_.size(), false);
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    end = end == std::string::npos ? text.size() : end + 1;
-    const std::string raw = text.substr(pos, end - pos);
-    pos = end;
-    const std::string trimmed = Trim(raw);
-    if (!trimmed.empty() && trimmed.front() == '[' && trimmed.back() == ']') {
-      // Only the first [Processes] section is the machine's list.
-      inSection =
-          !seenSection && SameAscii(Trim(trimmed.substr(1, trimmed.size() - 2)), "Processes");
-      seenSection = seenSection || inSection;
-    } else if (auto entry = inSection ? EntryOf(trimmed) : std::nullopt) {
-      bool gone = false;
-      for (size_t i = 0; i < lines_.size(); ++i) {
-        if (claimed[i] || lines_[i].key != entry->key || lines_[i].value != entry->value) continue;
-        claimed[i] = true;
-        gone = lines_[i].gone;
-        break;
-      }
-      if (gone) continue;
+  profile_file_.EditSection("Processes", [&](const IniEntry& entry) -> std::optional<std::string> {
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      if (claimed[i] || lines_[i].key != entry.key || lines_[i].value != entry.value) continue;
+      claimed[i] = true;
+      if (lines_[i].gone) return std::string();
+      break;
     }
-    out += raw;
-  }
-  const std::string temporary = machineIni_ + ".tmp";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file << out;
-    if (!file) return;
-  }
-  std::rename(temporary.c_str(), machineIni_.c_str());
+    return std::nullopt;
+  });
 }
 
 }  // namespace qm::platform::sandbox

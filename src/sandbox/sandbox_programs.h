@@ -4,8 +4,10 @@
 // word "protected" as a third field for a process the engine may not end.
 // Ending a process or closing its last window removes its lines from the
 // file, so the next run of the engine finds it gone; the restart request is
-// journaled. The engine itself runs too, and the services are those of the
-// profile's [Services].
+// journaled. The engine itself runs too, and the services' states are the
+// service manager's. Of the programs a setup runs and waits for, only the
+// system's registration tool and a program's own registration switches are
+// answered as done (and journaled); nothing else can start.
 #ifndef QUILLMARK_SANDBOX_SANDBOX_PROGRAMS_H
 #define QUILLMARK_SANDBOX_SANDBOX_PROGRAMS_H
 
@@ -13,20 +15,24 @@
 #include <string>
 #include <vector>
 
-#include "platform/programs.h"
-#include "sandbox/ini_file.h"
+#include "platform/file_system.h"
 #include "platform/process.h"
+#include "platform/programs.h"
+#include "platform/service_manager.h"
+#include "sandbox/ini_file.h"
 #include "sandbox/journal.h"
 #include "sandbox/machine_profile.h"
+#include "sandbox/profile_file.h"
 #include "text/code_page.h"
 
 namespace qm::platform::sandbox {
 
 class SandboxPrograms : public Programs {
  public:
-  // `machineIni` is the profile's host path; `profile` its contents as read.
-  SandboxPrograms(std::string machineIni, const MachineProfile& profile, Process& self,
-                  const CodePage& cp, Journal& journal);
+  // `profileFile` is machine.ini; `profile` its contents as read.
+  SandboxPrograms(ProfileFile& profileFile, const MachineProfile& profile, Process& self,
+                  ServiceManager& services, FileSystem& files, const CodePage& cp,
+                  Journal& journal);
 
   std::vector<RunningProcess> Processes() override;
   bool EndProcess(uint32_t id, uint32_t waitMilliseconds) override;
@@ -36,7 +42,10 @@ class SandboxPrograms : public Programs {
   std::optional<uint32_t> ServiceStateOf(const std::string& computer,
                                          const std::string& service) override;
   bool RequestRestart() override;
-  // Not yet run: the machine cannot start the program.
+  // "regsvr32.exe /s FILE" (also with /u) of the system folder, and
+  // "PROGRAM.exe /regserver" or "/unregserver", are journaled and answered
+  // as done: 0, or regsvr32's 3 when the file to register is missing. Any
+  // other command line is journaled and cannot start.
   std::optional<uint32_t> RunAndWait(const std::string& commandLine) override;
   void BroadcastSettingChange(const std::string& setting) override;
 
@@ -53,14 +62,20 @@ class SandboxPrograms : public Programs {
   };
 
   bool Running(uint32_t process) const;
+  // The exit code of a registration the machine answers for, or nothing
+  // when the command line is none.
+  std::optional<uint32_t> RegistrationExitCode(const std::string& commandLine);
+  bool IsSystemFolder(const std::string& folder) const;
   void EndLocked(uint32_t process, const char* reason);
-  // Rewrites machine.ini without the lines of what is gone; every other
-  // line stays as written.
+  // Rewrites [Processes] of machine.ini without the lines of what is gone.
   void Save();
 
-  std::string machineIni_;
+  ProfileFile& profile_file_;
   const MachineProfile& profile_;
   Process& self_;
+  ServiceManager& services_;
+  FileSystem& files_;
+  const CodePage& cp_;
   Journal& journal_;
   std::mutex mutex_;
   std::vector<Line> lines_;

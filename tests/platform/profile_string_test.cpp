@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "machine_fixture.h"
 #include "sandbox/sandbox_ini_files.h"
 
 namespace qm::platform::sandbox {
@@ -82,6 +83,117 @@ TEST(ProfileStringTest, CopyCutsToTheBufferAndStripsOnePairOfQuotes) {
   for (const auto& c : cases) {
     EXPECT_EQ(CopyProfileValue(c.value, c.buffer), c.copy) << c.value << " " << c.buffer;
   }
+}
+
+std::optional<std::string> WithKey(std::string_view file, std::string_view section,
+                                   std::string_view key, std::string_view value) {
+  return ProfileFileWithKey(file, section, key, value, CodePage::Windows1252());
+}
+
+TEST(ProfileStringTest, WritingChangesOnlyTheLineOfTheKey) {
+  const std::string file =
+      "; settings\r\n"
+      "[Main]\r\n"
+      "  Name  =  old \r\n"
+      ";Name=commented\r\n"
+      "Other=1\r\n"
+      "\r\n"
+      "[Next]\n"
+      "A=b";
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+    std::string written;
+  } cases[] = {
+      {"main", "NAME", "new",
+       "; settings\r\n[Main]\r\nName=new\r\n;Name=commented\r\nOther=1\r\n\r\n[Next]\nA=b"},
+      // A new key goes after the section's last line, before the blank one.
+      {"Main", "Added", "x",
+       "; settings\r\n[Main]\r\n  Name  =  old \r\n;Name=commented\r\nOther=1\r\nAdded=x\r\n"
+       "\r\n[Next]\nA=b"},
+      // The last section ends without a line break: so does the new line.
+      {"Next", "C", "d",
+       "; settings\r\n[Main]\r\n  Name  =  old \r\n;Name=commented\r\nOther=1\r\n\r\n[Next]\nA=b"
+       "\r\nC=d"},
+      {"New", "K", "v",
+       "; settings\r\n[Main]\r\n  Name  =  old \r\n;Name=commented\r\nOther=1\r\n\r\n[Next]\nA=b"
+       "\r\n[New]\r\nK=v\r\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WithKey(file, c.section, c.key, c.value), c.written) << c.section << "/" << c.key;
+  }
+  EXPECT_EQ(WithKey("", "S", "K", "v"), "[S]\r\nK=v\r\n");
+  for (const char* broken : {"a\rb", "a\nb"}) {
+    EXPECT_EQ(WithKey(file, "Main", "Name", broken), std::nullopt);
+    EXPECT_EQ(WithKey(file, "Main", broken, "v"), std::nullopt);
+    EXPECT_EQ(WithKey(file, broken, "Name", "v"), std::nullopt);
+  }
+}
+
+// Whatever the writer wrote, the reader reads back, in files laid out in
+// every way the reader knows.
+TEST(ProfileStringTest, TheReaderFindsWhatTheWriterWrote) {
+  const std::string files[] = {
+      "",
+      "[Main]",
+      "[Main]\nName=first\nName=second\n[main]\nName=third\n",
+      "[Broken\nName=x\n[Main]\r\n;Name=no\r\n",
+      "[Other]\rName=1\r[ Main ]\rName=2",
+      "\xEF\xBB\xBF[Main]\nName=caf\xC3\xA9\n",
+  };
+  for (const std::string& file : files) {
+    auto written = WithKey(file, "MAIN", "name", "v\xE9 1");
+    ASSERT_TRUE(written) << file;
+    EXPECT_EQ(Find(*written, "Main", "Name"), "v\xE9 1") << file;
+    auto removed = ProfileFileWithoutKey(*written, "main", "NAME", CodePage::Windows1252());
+    ASSERT_TRUE(removed) << file;
+    EXPECT_NE(Find(*removed, "Main", "Name"), "v\xE9 1") << file;
+  }
+}
+
+TEST(ProfileStringTest, DeletingRemovesTheLineWithItsLineEnd) {
+  const CodePage& cp = CodePage::Windows1252();
+  EXPECT_EQ(ProfileFileWithoutKey("[S]\r\nA=1\r\nB=2\r\n", "s", "a", cp), "[S]\r\nB=2\r\n");
+  EXPECT_EQ(ProfileFileWithoutKey("[S]\nA=1\nB=2", "S", "B", cp), "[S]\nA=1\n");
+  EXPECT_EQ(ProfileFileWithoutKey("[S]\nA=1\n", "S", "Missing", cp), std::nullopt);
+  EXPECT_EQ(ProfileFileWithoutKey("[T]\nA=1\n", "S", "A", cp), std::nullopt);
+}
+
+TEST(ProfileStringTest, AUnicodeFileStaysUnicodeWithCharactersTheCodePageLacks) {
+  // "[S]\r\nK=old\r\nX=\u4E2D\r\n" in UTF-16LE.
+  auto utf16 = [](std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+      bytes += static_cast<char>(c & 0xFF);
+      bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+  };
+  auto written = WithKey(utf16(u"[S]\r\nK=old\r\nX=\u4E2D\r\n"), "S", "K", "n\xE9w");
+  EXPECT_EQ(written, utf16(u"[S]\r\nK=n\u00E9w\r\nX=\u4E2D\r\n"));
+  EXPECT_EQ(WithKey("\xEF\xBB\xBF[S]\nX=\xE4\xB8\xAD\n", "S", "K", "\xE9"),
+            "\xEF\xBB\xBF[S]\nX=\xE4\xB8\xAD\r\nK=\xC3\xA9\n");
+}
+
+class IniWriteTest : public MachineTest {};
+
+TEST_F(IniWriteTest, WritesGoThroughTheMachinesFiles) {
+  IniFiles& ini = Machine().IniFiles();
+  // A bare name is the Windows folder's, for the writer as for the reader.
+  ASSERT_TRUE(ini.WriteString("acme.ini", "Setup", "Path", "C:\\Acme"));
+  EXPECT_EQ(ReadHost(Drive("Windows/acme.ini")), "[Setup]\r\nPath=C:\\Acme\r\n");
+  EXPECT_EQ(ini.ReadString("ACME.INI", "setup", "path", "", 100), "C:\\Acme");
+  ASSERT_TRUE(ini.DeleteKey("acme.ini", "Setup", "Path"));
+  EXPECT_EQ(ReadHost(Drive("Windows/acme.ini")), "[Setup]\r\n");
+  EXPECT_TRUE(ini.DeleteKey("acme.ini", "Setup", "Path"));
+  EXPECT_TRUE(ini.DeleteKey("C:\\none.ini", "Setup", "Path"));
+
+  EXPECT_EQ(ini.WriteString("C:\\Missing\\a.ini", "S", "K", "v").Error(), kErrorPathNotFound);
+  ASSERT_TRUE(ini.WriteString("C:\\ro.ini", "S", "K", "v"));
+  ASSERT_TRUE(Machine().FileSystem().SetAttributes("C:\\ro.ini", kAttrReadOnly));
+  EXPECT_EQ(ini.WriteString("C:\\ro.ini", "S", "K", "w").Error(), kErrorAccessDenied);
+  EXPECT_EQ(ini.WriteString("C:\\x.ini", "S", "K", "two\nlines").Error(), kErrorInvalidParameter);
 }
 
 }  // namespace
