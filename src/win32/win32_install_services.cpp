@@ -5,18 +5,6 @@
 namespace qm::platform::win32 {
 namespace {
 
-class Win32ServiceManager : public ServiceManager {
- public:
-  bool Exists(const std::string&) override { return false; }
-  Outcome Create(const ServiceDefinition&) override { return Outcome(kErrorInvalidFunction); }
-  Outcome Delete(const std::string&) override { return Outcome(kErrorServiceDoesNotExist); }
-  Outcome Start(const std::string&, const std::vector<std::string>&) override {
-    return Outcome(kErrorServiceDoesNotExist);
-  }
-  Outcome Stop(const std::string&) override { return Outcome(kErrorServiceDoesNotExist); }
-  std::optional<uint32_t> State(const std::string&) override { return std::nullopt; }
-};
-
 class Win32ShellLinks : public ShellLinks {
  public:
   Outcome Save(const std::string&, const ShellLink&) override {
@@ -43,9 +31,6 @@ class Win32AssemblyCache : public AssemblyCache {
 
 }  // namespace
 
-std::unique_ptr<ServiceManager> MakeServiceManager() {
-  return std::make_unique<Win32ServiceManager>();
-}
 std::unique_ptr<ShellLinks> MakeShellLinks() { return std::make_unique<Win32ShellLinks>(); }
 std::unique_ptr<OdbcInstaller> MakeOdbcInstaller() {
   return std::make_unique<Win32OdbcInstaller>();
