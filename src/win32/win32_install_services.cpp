@@ -5,14 +5,6 @@
 namespace qm::platform::win32 {
 namespace {
 
-class Win32ShellLinks : public ShellLinks {
- public:
-  Outcome Save(const std::string&, const ShellLink&) override {
-    return Outcome(kErrorInvalidFunction);
-  }
-  std::optional<ShellLink> Load(const std::string&) override { return std::nullopt; }
-};
-
 class Win32OdbcInstaller : public OdbcInstaller {
  public:
   Outcome ConfigureDataSource(OdbcRequest, const std::string&,
@@ -31,7 +23,6 @@ class Win32AssemblyCache : public AssemblyCache {
 
 }  // namespace
 
-std::unique_ptr<ShellLinks> MakeShellLinks() { return std::make_unique<Win32ShellLinks>(); }
 std::unique_ptr<OdbcInstaller> MakeOdbcInstaller() {
   return std::make_unique<Win32OdbcInstaller>();
 }
