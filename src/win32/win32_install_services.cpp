@@ -5,14 +5,6 @@
 namespace qm::platform::win32 {
 namespace {
 
-class Win32OdbcInstaller : public OdbcInstaller {
- public:
-  Outcome ConfigureDataSource(OdbcRequest, const std::string&,
-                              const std::vector<std::string>&) override {
-    return Outcome(kErrorInvalidFunction);
-  }
-};
-
 class Win32AssemblyCache : public AssemblyCache {
  public:
   Outcome Install(const std::string&, const std::string&, bool) override {
@@ -23,9 +15,6 @@ class Win32AssemblyCache : public AssemblyCache {
 
 }  // namespace
 
-std::unique_ptr<OdbcInstaller> MakeOdbcInstaller() {
-  return std::make_unique<Win32OdbcInstaller>();
-}
 std::unique_ptr<AssemblyCache> MakeAssemblyCache() {
   return std::make_unique<Win32AssemblyCache>();
 }
