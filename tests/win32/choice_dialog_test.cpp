@@ -43,16 +43,6 @@ HWND ButtonOf(HWND dialog, const wchar_t* caption) {
   return FindWindowExW(dialog, nullptr, L"Button", caption);
 }
 
-void PostClick(HWND window) {
-  PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-  PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-}
-
-void PostKey(HWND window, UINT key) {
-  PostMessageW(window, WM_KEYDOWN, key, 1);
-  PostMessageW(window, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
-}
-
 // The window that has the keyboard focus on the dialog's thread.
 HWND FocusOf(HWND dialog) {
   GUITHREADINFO info{};
@@ -82,11 +72,15 @@ struct Answer {
 
 TEST(Win32ChoiceDialogTest, TheChosenButtonIsTheAnswer) {
   const Answer answers[] = {
-      {"a click on Yes", 0, [](HWND d) { PostClick(ButtonOf(d, L"&Yes")); }, 0},
-      {"a click on No to All", 0, [](HWND d) { PostClick(ButtonOf(d, L"N&o to All")); }, 4},
-      {"a click on Yes to All", 0, [](HWND d) { PostClick(ButtonOf(d, L"Yes to &All")); }, 3},
-      {"Enter takes the default button", 1, [](HWND d) { PostKey(FocusOf(d), VK_RETURN); }, 1},
-      {"Escape takes the cancel button", 0, [](HWND d) { PostKey(FocusOf(d), VK_ESCAPE); }, 2},
+      {"a click on Yes", 0, [](HWND d) { win32::testing::PostClick(ButtonOf(d, L"&Yes")); }, 0},
+      {"a click on No to All", 0,
+       [](HWND d) { win32::testing::PostClick(ButtonOf(d, L"N&o to All")); }, 4},
+      {"a click on Yes to All", 0,
+       [](HWND d) { win32::testing::PostClick(ButtonOf(d, L"Yes to &All")); }, 3},
+      {"Enter takes the default button", 1,
+       [](HWND d) { win32::testing::PostKey(FocusOf(d), VK_RETURN); }, 1},
+      {"Escape takes the cancel button", 0,
+       [](HWND d) { win32::testing::PostKey(FocusOf(d), VK_ESCAPE); }, 2},
       {"the close box takes the cancel button", 0, [](HWND d) { PostMessageW(d, WM_CLOSE, 0, 0); },
        2},
   };
@@ -151,7 +145,7 @@ TEST(Win32ChoiceDialogTest, TheDialogFitsItsTextAndHoldsItsOwner) {
         CreateDirectoryW(shots.c_str(), nullptr);
         win32::testing::SaveScreenshot(dialog, shots + L"\\" + screenshot);
       }
-      PostClick(ButtonOf(dialog, L"&No"));
+      win32::testing::PostClick(ButtonOf(dialog, L"&No"));
     });
     EXPECT_EQ(
         platform->Questions().Choose(ErrorQuestion(reinterpret_cast<WindowHandle>(owner), text)),

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "this_program.h"
 #include "win32/wide_text.h"
 #include "win32/windows_api.h"
 // After windows.h, which it builds on.
@@ -49,12 +50,6 @@ namespace {
 
 constexpr char kDriversKey[] = "SOFTWARE\\ODBC\\ODBCINST.INI\\";
 
-std::string SelfPath() {
-  wchar_t self[MAX_PATH];
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  return win32::Narrow(self);
-}
-
 class Win32OdbcInstallerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,7 +60,7 @@ class Win32OdbcInstallerTest : public ::testing::Test {
     for (const char* name : {"Driver", "Setup"}) {
       ASSERT_TRUE(Registry()
                       .SetValue(RootKey::kLocalMachine, key, name,
-                                RegistryValue::String(SelfPath()), RegistryView::kDefault)
+                                RegistryValue::String(ThisProgramPath()), RegistryView::kDefault)
                       .Ok());
     }
   }

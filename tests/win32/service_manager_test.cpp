@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "this_program.h"
 #include "win32/wide_text.h"
 #include "win32/windows_api.h"
 
@@ -19,12 +20,6 @@ namespace {
 // acts as the service: it writes the arguments it was started with into the
 // file named after the switch, and runs until it is told to stop.
 constexpr char kServiceSwitch[] = "--qm-run-as-service";
-
-std::string SelfPath() {
-  wchar_t self[MAX_PATH];
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  return win32::Narrow(self);
-}
 
 // A name of this run, so that test programs running side by side do not
 // meet in the one service database.
@@ -237,7 +232,7 @@ TEST_F(Win32ServiceManagerTest, AServiceRunsWithItsArgumentsAndStops) {
   ServiceDefinition definition;
   definition.name = Made("Running");
   definition.displayName = "Quillmark Running Service";
-  definition.binaryPath = "\"" + SelfPath() +
+  definition.binaryPath = "\"" + ThisProgramPath() +
                           "\" --gtest_filter=Win32ServiceManagerTest."
                           "AServiceRunsWithItsArgumentsAndStops " +
                           kServiceSwitch + " \"" + file + "\"";

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "this_program.h"
 #include "win32/app_user_model.h"
 #include "win32/com_ptr.h"
 #include "win32/wide_text.h"
@@ -14,12 +15,6 @@
 
 namespace qm::platform {
 namespace {
-
-std::string SelfPath() {
-  wchar_t self[MAX_PATH];
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  return win32::Narrow(self);
-}
 
 // What a link file keeps through the system's own link object, found by a
 // round trip that does not go through the code under test: Wine's writes the
@@ -157,7 +152,7 @@ TEST_F(Win32ShellLinksTest, ALinkReadsBackAsItWasSaved) {
     ShellLink link;
   };
   ShellLink plain;
-  plain.target = SelfPath();
+  plain.target = ThisProgramPath();
   ShellLink full = plain;
   full.arguments = "--open \"C:\\My Documents\\letter.txt\" /quiet";
   full.workingFolder = "C:\\windows";
@@ -185,7 +180,7 @@ TEST_F(Win32ShellLinksTest, ALinkReadsBackAsItWasSaved) {
 
 TEST_F(Win32ShellLinksTest, TheTaskbarsPropertiesReadBack) {
   ShellLink link;
-  link.target = SelfPath();
+  link.target = ThisProgramPath();
   link.appUserModelId = "Harrowgate.Quillmark.Test";
   link.preventPinning = true;
   link.excludeFromShowInNewInstall = false;
@@ -198,7 +193,7 @@ TEST_F(Win32ShellLinksTest, TheTaskbarsPropertiesReadBack) {
 TEST_F(Win32ShellLinksTest, ASavedLinkReplacesTheOneThere) {
   const std::string path = PathOf("replaced.lnk");
   ShellLink first;
-  first.target = SelfPath();
+  first.target = ThisProgramPath();
   first.arguments = "first";
   first.description = "First";
   ASSERT_TRUE(Links().Save(path, first).Ok());
@@ -215,7 +210,7 @@ TEST_F(Win32ShellLinksTest, WhatIsNoLinkIsNotRead) {
   EXPECT_FALSE(Links().Load(text).has_value());
   EXPECT_FALSE(Links().Load(PathOf("missing.lnk")).has_value());
   ShellLink link;
-  link.target = SelfPath();
+  link.target = ThisProgramPath();
   const Outcome saved = Links().Save(PathOf("no such folder\\link.lnk"), link);
   EXPECT_FALSE(saved.Ok());
 }
