@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,8 +34,7 @@ Choice ErrorQuestion(WindowHandle owner, std::string text) {
 
 HWND WaitForQuestion() {
   for (int tries = 0; tries < 500; ++tries) {
-    HWND dialog = FindWindowW(L"QuillmarkDialog", kCaption);
-    if (dialog && IsWindowVisible(dialog)) return dialog;
+    if (HWND dialog = FindOwnWindow(L"QuillmarkDialog", kCaption)) return dialog;
     Sleep(10);
   }
   return nullptr;
@@ -51,16 +52,29 @@ HWND FocusOf(HWND dialog) {
   return info.hwndFocus;
 }
 
-// The caption of the button with the focus once the dialog has settled: it
-// shows before its thread has put the focus where it goes.
-std::string SettledFocus(HWND dialog) {
+// The caption of the button with the focus once the dialog has settled (it
+// shows before its thread has put the focus where it goes); nothing while
+// another program's window is active, which takes the focus with it.
+std::optional<std::string> SettledFocus(HWND dialog) {
   for (int tries = 0; tries < 200; ++tries) {
     HWND focus = FocusOf(dialog);
     if (focus && GetParent(focus) == dialog) break;
     Sleep(10);
   }
   Sleep(200);
+  if (GetForegroundWindow() != dialog) return std::nullopt;
   return win32::testing::TextOf(FocusOf(dialog));
+}
+
+// Ends a question the user's action did not end, so that a lost action
+// fails the test instead of leaving it waiting.
+bool EndedWithin(HWND dialog, int milliseconds) {
+  for (int waited = 0; waited < milliseconds; waited += 20) {
+    if (!IsWindowVisible(dialog)) return true;
+    Sleep(20);
+  }
+  PostMessageW(dialog, WM_CLOSE, 0, 0);
+  return false;
 }
 
 struct Answer {
@@ -77,10 +91,10 @@ TEST(Win32ChoiceDialogTest, TheChosenButtonIsTheAnswer) {
        [](HWND d) { win32::testing::PostClick(ButtonOf(d, L"N&o to All")); }, 4},
       {"a click on Yes to All", 0,
        [](HWND d) { win32::testing::PostClick(ButtonOf(d, L"Yes to &All")); }, 3},
-      {"Enter takes the default button", 1,
-       [](HWND d) { win32::testing::PostKey(FocusOf(d), VK_RETURN); }, 1},
-      {"Escape takes the cancel button", 0,
-       [](HWND d) { win32::testing::PostKey(FocusOf(d), VK_ESCAPE); }, 2},
+      {"Enter takes the default button", 1, [](HWND d) { win32::testing::PostKey(d, VK_RETURN); },
+       1},
+      {"Escape takes the cancel button", 0, [](HWND d) { win32::testing::PostKey(d, VK_ESCAPE); },
+       2},
       {"the close box takes the cancel button", 0, [](HWND d) { PostMessageW(d, WM_CLOSE, 0, 0); },
        2},
   };
@@ -88,18 +102,25 @@ TEST(Win32ChoiceDialogTest, TheChosenButtonIsTheAnswer) {
   for (const Answer& a : answers) {
     Choice choice = ErrorQuestion(0, "The file is in use.\r\rWould you like to try again?");
     choice.defaultButton = a.defaultButton;
-    std::string focused;
+    std::optional<std::string> focused;
+    bool ended = false;
     std::thread user([&] {
       HWND dialog = WaitForQuestion();
       if (!dialog) return;
       focused = SettledFocus(dialog);
       a.user(dialog);
+      ended = EndedWithin(dialog, 5000);
     });
     const size_t chosen = platform->Questions().Choose(choice);
     user.join();
+    EXPECT_TRUE(ended) << a.name;
     EXPECT_EQ(chosen, a.chosen) << a.name;
     // The default button has the focus when the question shows.
-    EXPECT_EQ(focused, choice.buttons[a.defaultButton]) << a.name;
+    if (focused) {
+      EXPECT_EQ(*focused, choice.buttons[a.defaultButton]) << a.name;
+    } else {
+      std::cout << a.name << ": another program's window was active, the focus is not checked\n";
+    }
   }
 }
 
@@ -120,6 +141,7 @@ TEST(Win32ChoiceDialogTest, TheDialogFitsItsTextAndHoldsItsOwner) {
     std::wstring texts;
     HWND owner = nullptr;
     bool ownerEnabled = true;
+    bool ended = false;
   };
   auto show = [&](const std::string& text, const wchar_t* screenshot) {
     Seen seen;
@@ -146,6 +168,7 @@ TEST(Win32ChoiceDialogTest, TheDialogFitsItsTextAndHoldsItsOwner) {
         win32::testing::SaveScreenshot(dialog, shots + L"\\" + screenshot);
       }
       win32::testing::PostClick(ButtonOf(dialog, L"&No"));
+      seen.ended = EndedWithin(dialog, 5000);
     });
     EXPECT_EQ(
         platform->Questions().Choose(ErrorQuestion(reinterpret_cast<WindowHandle>(owner), text)),
@@ -159,6 +182,7 @@ TEST(Win32ChoiceDialogTest, TheDialogFitsItsTextAndHoldsItsOwner) {
   DestroyWindow(owner);
 
   for (const Seen* seen : {&shortQuestion, &longQuestion}) {
+    EXPECT_TRUE(seen->ended);
     EXPECT_EQ(seen->owner, owner);
     EXPECT_FALSE(seen->ownerEnabled);
     EXPECT_NE(seen->texts.find(L"&Yes|&No|Cancel|Yes to &All|N&o to All"), std::wstring::npos)

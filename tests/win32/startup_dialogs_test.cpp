@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "dialog_test_support.h"
+#include "window_helper.h"
 #include "platform/platform.h"
 // After windows.h, which it builds on.
 #include <commctrl.h>
@@ -30,8 +31,7 @@ LanguageDialog Dialog() {
 // The language dialog's window once it shows, looked for from another thread.
 HWND WaitForDialog() {
   for (int tries = 0; tries < 500; ++tries) {
-    HWND dialog = FindWindowW(L"QuillmarkDialog", L"Select Setup Language");
-    if (dialog && IsWindowVisible(dialog)) return dialog;
+    if (HWND dialog = FindOwnWindow(L"QuillmarkDialog", L"Select Setup Language")) return dialog;
     Sleep(10);
   }
   return nullptr;
