@@ -5,13 +5,12 @@
 #include "dialogs/built_in_picture.h"
 #include "dialogs/dialog_model.h"
 #include "win32/dialog_window.h"
+#include "win32/engine_forms.h"
 #include "win32/picture_bitmap.h"
 #include "win32/wide_text.h"
 
 namespace qm::platform::win32 {
 namespace {
-
-const CodePage& Codes() { return CodePage::Windows1252(); }
 
 std::optional<std::string> ReadFileBytes(const std::string& path) {
   HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -31,89 +30,9 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
-Component& Add(DialogForm& form, const char* cls, const char* name, int left, int top, int width,
-               int height) {
-  Component& c = form.AddComponent(*FindControlClass(cls), name, form);
-  c.SetInt("Left", left);
-  c.SetInt("Top", top);
-  c.SetInt("Width", width);
-  c.SetInt("Height", height);
-  return c;
-}
-
-std::unique_ptr<DialogForm> Form(const std::string& caption, const char* border, int width,
-                                 int height) {
-  auto form = std::make_unique<DialogForm>(Codes());
-  form->SetStr("Caption", caption);
-  form->SetStr("BorderStyle", border);
-  form->SetSetMembers("BorderIcons", {});
-  form->SetInt("ClientWidth", width);
-  form->SetInt("ClientHeight", height);
-  form->SetStr("Font.Name", "Tahoma");
-  form->SetInt("Font.Height", -11);
-  return form;
-}
-
-// A system icon as the bytes of a bitmap file, drawn on the face colour of
-// the dialogs, for an image of a dialog model.
-std::string IconPicture(const wchar_t* icon, int size) {
-  HICON handle = LoadIconW(nullptr, icon);
-  if (!handle) return "";
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = size;
-  info.bmiHeader.biHeight = size;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap) return "";
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ previous = SelectObject(dc, bitmap);
-  RECT all = {0, 0, size, size};
-  FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
-  DrawIconEx(dc, 0, 0, handle, size, size, 0, nullptr, DI_NORMAL);
-  GdiFlush();
-  const size_t pixels = static_cast<size_t>(size) * size * 4;
-  BITMAPFILEHEADER header{};
-  header.bfType = 0x4D42;
-  header.bfOffBits = sizeof header + sizeof info.bmiHeader;
-  header.bfSize = static_cast<DWORD>(header.bfOffBits + pixels);
-  std::string file(reinterpret_cast<const char*>(&header), sizeof header);
-  file.append(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-  file.append(static_cast<const char*>(bits), pixels);
-  SelectObject(dc, previous);
-  DeleteDC(dc);
-  DeleteObject(bitmap);
-  return file;
-}
-
-// The forms of the start of a run hear only what they ask: nothing, or
-// which button was clicked.
-class QuietEvents : public DialogEvents {
- public:
-  void Click(Component&) override {}
-  void TextChange(Component&, const std::string&) override {}
-  void CheckClick(Component&, bool) override {}
-  void ItemPick(Component&, const std::vector<size_t>&) override {}
-  void ItemCheck(Component&, size_t, bool) override {}
-  void PositionChange(Component&, int) override {}
-  void NodePick(Component&, const std::vector<size_t>&) override {}
-  void NodeMenu(Component&, const std::vector<size_t>&, int, int) override {}
-  void FolderPick(Component&, const std::string&) override {}
-  void FolderChange(Component&, const std::string&) override {}
-  void KeyUp(Component&, int, bool) override {}
-  void ScrollToEnd(Component&) override {}
-  bool HotSpot(Component&, const std::string&) override { return false; }
-  void MetaRefresh(Component&, int, const std::string&) override {}
-  bool CloseQuery() override { return false; }
-  void Minimise() override {}
-  void Activate(bool) override {}
-};
-
 void AddText(DialogForm& form, const char* cls, const char* name, int left, int top, int width,
              int height, const std::string& text) {
-  Component& label = Add(form, cls, name, left, top, width, height);
+  Component& label = AddControl(form, cls, name, left, top, width, height);
   label.SetStr("Caption", text);
   label.SetFlag("WordWrap", true);
   label.SetFlag("AutoSize", false);
@@ -136,7 +55,7 @@ class ToolkitStartupForms : public StartupForms {
  public:
   ToolkitStartupForms(const std::string& caption, const std::string& text, const StartupLook& look)
       : glowing_(look.glowing) {
-    progressForm_ = Form(caption, "bsSingle", 369, 89);
+    progressForm_ = EngineForm(caption, "bsSingle", 369, 89);
     progressForm_->SetStr("Position", "poScreenCenter");
     if (look.alpha < 255) {
       progressForm_->SetFlag("AlphaBlend", true);
@@ -144,16 +63,16 @@ class ToolkitStartupForms : public StartupForms {
     }
     if (glowing_) {
       progressForm_->SetFlag("DoubleBuffered", true);
-      Component& picture = Add(*progressForm_, "TAeroPngImage", "AeroPngImage1", 16, 16, 32, 32);
+      Component& picture = AddControl(*progressForm_, "TAeroPngImage", "AeroPngImage1", 16, 16, 32, 32);
       auto bytes = ReadFileBytes(look.builtInPicture);
       if (bytes && PictureBitmap(*bytes)) picture.SetPicture("Picture.Data", {"TPngImage", *bytes});
       AddText(*progressForm_, "TGlowLabel", "GlowLabel1", 50, 10, 309, 45, text);
     } else {
-      Component& icon = Add(*progressForm_, "TImage", "Image2", 16, 16, 32, 32);
+      Component& icon = AddControl(*progressForm_, "TImage", "Image2", 16, 16, 32, 32);
       icon.SetPicture("Picture.Data", {"TBitmap", BuiltInPictureBitmap(FaceColour())});
       AddText(*progressForm_, "TLabel", "Label1", 56, 16, 297, 33, text);
     }
-    bar_ = &Add(*progressForm_, "TProgressBar", "ProgressBar", 16, 56, 337, 17);
+    bar_ = &AddControl(*progressForm_, "TProgressBar", "ProgressBar", 16, 56, 337, 17);
     progress_ = std::make_unique<Win32DialogWindow>(*progressForm_, events_, false);
   }
 
@@ -220,10 +139,10 @@ class ToolkitStartupForms : public StartupForms {
   void ShowSplash(const std::string& bytes) {
     PictureBitmap picture(bytes);
     if (!picture) return;
-    splashForm_ = Form("", "bsNone", picture.Width(), picture.Height());
+    splashForm_ = EngineForm("", "bsNone", picture.Width(), picture.Height());
     splashForm_->SetStr("Position", "poScreenCenter");
     Component& image =
-        Add(*splashForm_, "TImage", "Image", 0, 0, picture.Width(), picture.Height());
+        AddControl(*splashForm_, "TImage", "Image", 0, 0, picture.Width(), picture.Height());
     image.SetPicture("Picture.Data", {"TBitmap", bytes});
     splash_ = std::make_unique<Win32DialogWindow>(*splashForm_, events_, false);
     splash_->Show(false);
@@ -260,29 +179,29 @@ std::unique_ptr<StartupForms> MakeStartupForms(const std::string& caption, const
 std::optional<size_t> RunLanguageDialog(const LanguageDialog& texts) {
   const std::vector<std::string>& languages = texts.languages;
   const size_t selected = texts.selected;
-  auto form = Form(texts.caption, "bsDialog", 241, 127);
+  auto form = EngineForm(texts.caption, "bsDialog", 241, 127);
   form->SetStr("Position", "poScreenCenter");
   form->SetSetMembers("BorderIcons", {"biSystemMenu"});
-  Component& icon = Add(*form, "TImage", "Image1", 8, 12, 32, 32);
+  Component& icon = AddControl(*form, "TImage", "Image1", 8, 12, 32, 32);
   // Windows XP and later have the newer of the dialog's two icons.
   icon.SetPicture("Picture.Data",
                   {"TBitmap", IconPicture(texts.modernIcon ? IDI_QUESTION : IDI_APPLICATION, 32)});
-  Component& label = Add(*form, "TLabel", "Label1", 52, 12, 181, 36);
+  Component& label = AddControl(*form, "TLabel", "Label1", 52, 12, 181, 36);
   label.SetStr("Caption", texts.prompt);
   label.SetFlag("WordWrap", true);
   label.SetFlag("AutoSize", false);
-  Component& combo = Add(*form, "TComboBox", "LangCombo", 52, 56, 181, 21);
+  Component& combo = AddControl(*form, "TComboBox", "LangCombo", 52, 56, 181, 21);
   combo.SetStr("Style", "csDropDownList");
   combo.SetLines("Items.Strings", StringList(languages.begin(), languages.end()));
   combo.SetInt("ItemIndex", selected < languages.size() ? static_cast<int64_t>(selected) : -1);
   combo.SetInt("TabOrder", 0);
-  Component& ok = Add(*form, "TBitBtn", "BitBtn1", 77, 92, 75, 25);
+  Component& ok = AddControl(*form, "TBitBtn", "BitBtn1", 77, 92, 75, 25);
   ok.SetStr("Caption", texts.okText);
   ok.SetFlag("Default", true);
   ok.SetInt("ModalResult", IDOK);
   ok.SetInt("TabOrder", 1);
   ok.SetHandler("OnClick", "BitBtn1Click");
-  Component& cancel = Add(*form, "TBitBtn", "BitBtn2", 158, 92, 75, 25);
+  Component& cancel = AddControl(*form, "TBitBtn", "BitBtn2", 158, 92, 75, 25);
   cancel.SetStr("Caption", texts.cancelText);
   cancel.SetFlag("Cancel", true);
   cancel.SetInt("ModalResult", IDCANCEL);
@@ -292,20 +211,7 @@ std::optional<size_t> RunLanguageDialog(const LanguageDialog& texts) {
   Win32DialogWindow dialog(*form, events, false);
   if (!dialog.Window()) return std::nullopt;
   dialog.Show(true);
-  MSG message;
-  while (events.answer == 0 && IsWindow(dialog.Window())) {
-    if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      WaitMessage();
-      continue;
-    }
-    if (message.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(message.wParam));
-      break;
-    }
-    if (TranslateDialogMessage(message)) continue;
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
+  RunModal(dialog, [&events] { return events.answer != 0; });
   // The entry the list shows, however it was chosen.
   const HWND list = dialog.ControlWindow(combo);
   const int64_t chosen = list ? SendMessageW(list, CB_GETCURSEL, 0, 0) : combo.Int("ItemIndex");

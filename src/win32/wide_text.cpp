@@ -44,4 +44,14 @@ std::string Narrow(std::wstring_view text, bool* lossless) {
   return narrow;
 }
 
+std::wstring WideList(const std::vector<std::string>& items) {
+  std::wstring list;
+  for (const std::string& item : items) {
+    list += Widen(item);
+    list += L'\0';
+  }
+  list += L'\0';
+  return list;
+}
+
 }  // namespace qm::platform::win32

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qm::platform::win32 {
 
@@ -13,6 +14,11 @@ std::wstring Widen(std::string_view text);
 // tells whether that happened. No best-fit mapping: a path whose letters were
 // silently replaced by look-alikes would name a different file.
 std::string Narrow(std::wstring_view text, bool* lossless = nullptr);
+
+// A list as the system takes it in one text: each item ended by a zero
+// character and the list by one more (the string's own terminator beyond
+// its size is not counted on).
+std::wstring WideList(const std::vector<std::string>& items);
 
 }  // namespace qm::platform::win32
 

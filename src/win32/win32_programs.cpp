@@ -1,3 +1,4 @@
+#include "win32/service_handle.h"
 #include "win32/services.h"
 #include "win32/wide_text.h"
 #include "win32/windows_api.h"
@@ -34,21 +35,6 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
       {reinterpret_cast<WindowHandle>(window), Narrow(title), Narrow(className)});
   return TRUE;
 }
-
-// A service manager handle closed when it goes out of scope.
-class ServiceHandle {
- public:
-  explicit ServiceHandle(SC_HANDLE handle) : handle_(handle) {}
-  ~ServiceHandle() {
-    if (handle_) CloseServiceHandle(handle_);
-  }
-  ServiceHandle(const ServiceHandle&) = delete;
-  ServiceHandle& operator=(const ServiceHandle&) = delete;
-  SC_HANDLE Get() const { return handle_; }
-
- private:
-  SC_HANDLE handle_;
-};
 
 class Win32Programs : public Programs {
  public:

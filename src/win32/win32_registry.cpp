@@ -80,12 +80,7 @@ std::string ItemsFromData(const std::string& bytes) {
 }
 
 std::string ItemsData(const RegistryValue& value) {
-  std::wstring wide;
-  for (const auto& item : value.Items()) {
-    wide += Widen(item);
-    wide += L'\0';
-  }
-  wide += L'\0';
+  std::wstring wide = WideList(value.Items());
   return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
 }
 

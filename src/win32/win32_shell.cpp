@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "win32/app_user_model.h"
 #include "win32/services.h"
 #include "win32/wide_text.h"
 #include "text/win_path.h"
@@ -36,9 +37,6 @@ class Win32ShellFolders : public ShellFolders {
   }
 
   bool SetStartPinOption(const std::string& linkPath, uint32_t option) override {
-    // System.AppUserModel.StartPinOption.
-    static constexpr PROPERTYKEY kStartPinOption = {
-        {0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}}, 12};
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     bool done = false;
     IShellLinkW* link = nullptr;

@@ -12,7 +12,9 @@
 #include <map>
 #include <vector>
 
+#include "win32/choice_dialog.h"
 #include "win32/dialog_window.h"
+#include "win32/engine_forms.h"
 #include "win32/services.h"
 #include "win32/startup_dialogs.h"
 #include "win32/wide_text.h"
@@ -263,8 +265,9 @@ class Win32UserInterface : public UserInterface {
     return RunLanguageDialog(dialog);
   }
 
-  // Not shown yet: the question counts as cancelled.
-  size_t Choose(const Choice& choice) override { return choice.cancelButton; }
+  size_t Choose(const Choice& choice) override {
+    return RunChoiceDialog(choice, MeasureFont(kFormFontName, kFormFontHeight, false));
+  }
 
   void ShowTrayIcon(const std::string& tooltip, std::function<void()> onClick) override {
     trayClick_ = std::move(onClick);

@@ -135,6 +135,18 @@ inline void Key(HWND window, UINT key) {
   Pump();
 }
 
+// A click and a key posted from another thread, as a user's would arrive
+// while the dialog's thread runs its own modal loop.
+inline void PostClick(HWND window) {
+  PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+}
+
+inline void PostKey(HWND window, UINT key) {
+  PostMessageW(window, WM_KEYDOWN, key, 1);
+  PostMessageW(window, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+}
+
 inline void Type(HWND window, std::wstring_view text) {
   SetFocus(window);
   for (wchar_t c : text) PostMessageW(window, WM_CHAR, c, 1);

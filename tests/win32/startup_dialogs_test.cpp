@@ -11,6 +11,7 @@
 
 #include "dialog_test_support.h"
 #include "dialogs/built_in_picture.h"
+#include "window_helper.h"
 #include "platform/platform.h"
 // After windows.h, which it builds on.
 #include <commctrl.h>
@@ -32,8 +33,7 @@ LanguageDialog Dialog() {
 // The language dialog's window once it shows, looked for from another thread.
 HWND WaitForDialog() {
   for (int tries = 0; tries < 500; ++tries) {
-    HWND dialog = FindWindowW(L"QuillmarkDialog", L"Select Setup Language");
-    if (dialog && IsWindowVisible(dialog)) return dialog;
+    if (HWND dialog = FindOwnWindow(L"QuillmarkDialog", L"Select Setup Language")) return dialog;
     Sleep(10);
   }
   return nullptr;
@@ -41,16 +41,6 @@ HWND WaitForDialog() {
 
 HWND ChildOf(HWND dialog, const wchar_t* windowClass, const wchar_t* text = nullptr) {
   return FindWindowExW(dialog, nullptr, windowClass, text);
-}
-
-void PostClick(HWND window) {
-  PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-  PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-}
-
-void PostKey(HWND window, UINT key) {
-  PostMessageW(window, WM_KEYDOWN, key, 1);
-  PostMessageW(window, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
 }
 
 struct LanguageCase {
@@ -62,15 +52,17 @@ struct LanguageCase {
 TEST(StartupDialogsTest, TheLanguageDialogAnswersWithTheChosenEntry) {
   const LanguageCase cases[] = {
       {"Enter takes the preselected entry",
-       [](HWND d) { PostKey(ChildOf(d, L"ComboBox"), VK_RETURN); }, 1},
+       [](HWND d) { testing::PostKey(ChildOf(d, L"ComboBox"), VK_RETURN); }, 1},
       {"another entry, then OK",
        [](HWND d) {
-         PostKey(ChildOf(d, L"ComboBox"), VK_DOWN);
-         PostClick(ChildOf(d, L"Button", L"OK"));
+         testing::PostKey(ChildOf(d, L"ComboBox"), VK_DOWN);
+         testing::PostClick(ChildOf(d, L"Button", L"OK"));
        },
        2},
-      {"Cancel", [](HWND d) { PostClick(ChildOf(d, L"Button", L"Cancel")); }, std::nullopt},
-      {"Escape", [](HWND d) { PostKey(ChildOf(d, L"ComboBox"), VK_ESCAPE); }, std::nullopt},
+      {"Cancel", [](HWND d) { testing::PostClick(ChildOf(d, L"Button", L"Cancel")); },
+       std::nullopt},
+      {"Escape", [](HWND d) { testing::PostKey(ChildOf(d, L"ComboBox"), VK_ESCAPE); },
+       std::nullopt},
       {"the close box", [](HWND d) { PostMessageW(d, WM_CLOSE, 0, 0); }, std::nullopt},
   };
   const std::wstring shots = testing::HostPath(QM_SCREENSHOT_DIR);
@@ -84,8 +76,7 @@ TEST(StartupDialogsTest, TheLanguageDialogAnswersWithTheChosenEntry) {
       if (&c == &cases[0]) testing::SaveScreenshot(dialog, shots + L"\\language.png");
       c.user(dialog);
     });
-    const std::optional<size_t> chosen =
-        RunLanguageDialog(Dialog());
+    const std::optional<size_t> chosen = RunLanguageDialog(Dialog());
     user.join();
     EXPECT_EQ(chosen, c.chosen) << c.name;
     EXPECT_EQ(prompt, Dialog().prompt) << c.name;

@@ -31,15 +31,44 @@ inline std::wstring ChildTexts(HWND window) {
   return texts;
 }
 
+// A visible top-level window of this process with that class and caption.
+// Test programs run side by side, and another one's dialog of the same
+// caption is not this test's to answer.
+inline HWND FindOwnWindow(const wchar_t* className, const std::wstring& caption) {
+  struct Search {
+    const wchar_t* className;
+    const std::wstring* caption;
+    HWND found;
+  } search = {className, &caption, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* wanted = reinterpret_cast<Search*>(data);
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        wchar_t name[64] = {};
+        wchar_t text[512] = {};
+        GetClassNameW(window, name, 64);
+        GetWindowTextW(window, text, 512);
+        if (process != GetCurrentProcessId() || !IsWindowVisible(window) ||
+            lstrcmpW(name, wanted->className) != 0 || *wanted->caption != text) {
+          return TRUE;
+        }
+        wanted->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 class WindowAnswerer {
  public:
   // `answer` gets the window once it is visible, and must close it.
   WindowAnswerer(std::wstring caption, std::function<void(HWND)> answer)
       : thread_([caption = std::move(caption), answer = std::move(answer), this] {
           for (int tries = 0; tries < 400; ++tries) {
-            HWND window = FindWindowW(L"#32770", caption.c_str());
-            if (!window) window = FindWindowW(L"QuillmarkDialog", caption.c_str());
-            if (window && IsWindowVisible(window)) {
+            HWND window = FindOwnWindow(L"#32770", caption);
+            if (!window) window = FindOwnWindow(L"QuillmarkDialog", caption);
+            if (window) {
               found_ = true;
               answer(window);
               return;
