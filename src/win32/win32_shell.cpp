@@ -1,6 +1,7 @@
 #include "win32/windows_api.h"
 // After windows.h, which they build on.
 #include <propsys.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <mutex>
