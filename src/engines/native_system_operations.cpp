@@ -204,14 +204,19 @@ bool ExecuteEditIniFile(NativeContext& context, const NativeOperation& operation
       break;
   }
   // The entry names the list item an addition made, or the value the key
-  // had (so that the undo puts it back instead of deleting the key).
+  // had (so that the undo puts it back instead of deleting the key), and
+  // whether the section and the file are new (the undo takes them away
+  // again once they are empty).
   const std::string listItem = operationNumber == kIniAddToList ? value : std::string();
-  StringList undo = {file, section, key, listItem};
-  if (existed && listItem.empty()) {
-    undo.push_back(current);
-    undo.push_back("TRUE");
+  const bool keepsOld = existed && listItem.empty();
+  const bool fileNew = !platform::FileExists(context.Files(), file);
+  bool sectionNew = true;
+  for (const std::string& name : ini.SectionNames(file)) {
+    sectionNew = sectionNew && !SameText(name, section, cp);
   }
-  context.LogUndo(NativeChange::kEditIniFile, std::move(undo));
+  context.LogUndo(NativeChange::kEditIniFile,
+                  {file, section, key, listItem, keepsOld ? current : std::string(),
+                   BoolText(keepsOld), BoolText(sectionNew), BoolText(fileNew)});
   const std::string object = file + ": [" + section + "] " + key + "=" + value;
   if (!context.Report(object, 10240)) return false;
   const ChangeResult made = context.Attempt(
@@ -356,21 +361,40 @@ Outcome UndoDeleteEnvironment(NativeContext& context, const StringList& data) {
       RegistryValue::String(rest, type ? static_cast<uint32_t>(*type) : platform::kRegSz), view);
 }
 
-Outcome UndoRemoveIniEntry(NativeContext& context, const StringList& data) {
-  platform::IniFiles& ini = context.engine.Machine().IniFiles();
+namespace {
+
+Outcome UndoIniValue(platform::IniFiles& ini, const StringList& data, const CodePage& cp) {
   const std::string& file = Field(data, 0);
   const std::string& section = Field(data, 1);
   const std::string& key = Field(data, 2);
   const std::string& listItem = Field(data, 3);
   if (!listItem.empty()) {
     const std::string current = ini.ReadString(file, section, key, "", kIniValueLength);
-    auto reduced = WithoutListItem(current, listItem, context.engine.Codes());
+    auto reduced = WithoutListItem(current, listItem, cp);
     if (!reduced) return Outcome();
     return WriteOrDeleteIni(ini, file, section, key,
                             reduced->empty() ? std::nullopt : std::optional(*reduced));
   }
   if (Field(data, 5) == "TRUE") return ini.WriteString(file, section, key, Field(data, 4));
   return ini.DeleteKey(file, section, key);
+}
+
+}  // namespace
+
+Outcome UndoRemoveIniEntry(NativeContext& context, const StringList& data) {
+  platform::IniFiles& ini = context.engine.Machine().IniFiles();
+  if (Outcome undone = UndoIniValue(ini, data, context.engine.Codes()); !undone) return undone;
+  const std::string& file = Field(data, 0);
+  const std::string& section = Field(data, 1);
+  // What the change made and nothing else filled since goes again.
+  if (Field(data, 6) == "TRUE" && ini.KeyNames(file, section).empty()) {
+    if (Outcome removed = ini.DeleteSection(file, section); !removed) return removed;
+  }
+  if (Field(data, 7) == "TRUE" && ini.SectionNames(file).empty()) {
+    auto bytes = platform::ReadWholeFile(context.Files(), file);
+    if (bytes && Trim(*bytes).empty()) return RemoveFile(context, file);
+  }
+  return Outcome();
 }
 
 }  // namespace qm

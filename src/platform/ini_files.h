@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace qm::platform {
 
@@ -26,6 +27,13 @@ class IniFiles {
   // Removes a key; a missing file, section or key counts as removed.
   virtual Outcome DeleteKey(const std::string& file, const std::string& section,
                             const std::string& key) = 0;
+  // The sections of a file, and the keys of a section, in file order; nothing
+  // for a missing file or section.
+  virtual std::vector<std::string> SectionNames(const std::string& file) = 0;
+  virtual std::vector<std::string> KeyNames(const std::string& file,
+                                            const std::string& section) = 0;
+  // Removes a section with its keys; a missing one counts as removed.
+  virtual Outcome DeleteSection(const std::string& file, const std::string& section) = 0;
 };
 
 }  // namespace qm::platform

@@ -173,6 +173,85 @@ std::optional<std::string> ProfileFileWithoutKey(std::string_view fileBytes,
   return EncodedText(text, encoding);
 }
 
+namespace {
+
+// A section line's name: "[name]" up to its last ']', trimmed; nothing for
+// any other line.
+std::optional<std::string_view> SectionNameOf(std::string_view line) {
+  if (line.empty() || line.front() != '[') return std::nullopt;
+  const size_t close = line.rfind(']');
+  if (close == std::string_view::npos || close == 0) return std::nullopt;
+  return TrimBlanks(line.substr(1, close - 1));
+}
+
+}  // namespace
+
+std::vector<ProfileSection> ProfileSections(std::string_view fileBytes, const CodePage& cp) {
+  const Encoding encoding = EncodingOf(fileBytes);
+  const std::string text = WorkingText(fileBytes, encoding);
+  auto own = [&](std::string_view utf8) {
+    return encoding == Encoding::kAnsi ? std::string(utf8) : cp.FromUtf8(utf8);
+  };
+  std::vector<ProfileSection> sections;
+  ProfileSection* current = nullptr;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
+    const std::string_view line = TrimBlanks(std::string_view(text).substr(pos, end - pos));
+    pos = end + 1;
+    if (line.empty()) continue;
+    if (auto name = SectionNameOf(line)) {
+      const std::string wanted = own(*name);
+      current = nullptr;
+      for (ProfileSection& known : sections) {
+        if (SameText(known.name, wanted, cp)) current = &known;
+      }
+      // A later section of the same name is never searched: its keys count
+      // for nothing.
+      if (!current) {
+        sections.push_back({wanted, {}});
+        current = &sections.back();
+      } else {
+        current = nullptr;
+      }
+      continue;
+    }
+    if (!current || line.front() == ';') continue;
+    const size_t equals = line.find('=');
+    if (equals != std::string_view::npos) {
+      current->keys.push_back(own(TrimBlanks(line.substr(0, equals))));
+    }
+  }
+  return sections;
+}
+
+std::optional<std::string> ProfileFileWithoutSection(std::string_view fileBytes,
+                                                     std::string_view section,
+                                                     const CodePage& cp) {
+  const Encoding encoding = EncodingOf(fileBytes);
+  std::string text = WorkingText(fileBytes, encoding);
+  const bool utf8 = encoding != Encoding::kAnsi;
+  std::optional<size_t> start;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
+    const std::string_view line = TrimBlanks(std::string_view(text).substr(pos, end - pos));
+    const size_t lineStart = pos;
+    pos = end + LineBreakAt(text, end);
+    auto name = SectionNameOf(line);
+    if (!name) continue;
+    if (start) {
+      text.erase(*start, lineStart - *start);
+      return EncodedText(text, encoding);
+    }
+    const std::string found = utf8 ? cp.FromUtf8(*name) : std::string(*name);
+    if (SameText(found, TrimBlanks(section), cp)) start = lineStart;
+  }
+  if (!start) return std::nullopt;
+  text.erase(*start);
+  return EncodedText(text, encoding);
+}
+
 std::string CopyProfileValue(std::string_view value, size_t bufferSize) {
   if (bufferSize == 0) return {};
   bool quoted = value.size() > 1 && (value.front() == '"' || value.front() == '\'') &&
@@ -223,6 +302,35 @@ Outcome SandboxIniFiles::DeleteKey(const std::string& file, const std::string& s
   std::optional<std::string> bytes = ReadWholeFile(files_, path);
   if (!bytes) return files_.Stat(path) ? Outcome(kErrorAccessDenied) : Outcome();
   auto changed = ProfileFileWithoutKey(*bytes, section, key, cp_);
+  return changed ? WriteFileBytes(files_, path, *changed) : Outcome();
+}
+
+std::vector<std::string> SandboxIniFiles::SectionNames(const std::string& file) {
+  std::vector<std::string> names;
+  if (auto bytes = ReadWholeFile(files_, PathOf(file))) {
+    for (ProfileSection& section : ProfileSections(*bytes, cp_)) {
+      names.push_back(std::move(section.name));
+    }
+  }
+  return names;
+}
+
+std::vector<std::string> SandboxIniFiles::KeyNames(const std::string& file,
+                                                   const std::string& section) {
+  if (auto bytes = ReadWholeFile(files_, PathOf(file))) {
+    for (ProfileSection& found : ProfileSections(*bytes, cp_)) {
+      if (SameText(found.name, Trim(section), cp_)) return std::move(found.keys);
+    }
+  }
+  return {};
+}
+
+Outcome SandboxIniFiles::DeleteSection(const std::string& file, const std::string& section) {
+  std::lock_guard lock(mutex_);
+  const std::string path = PathOf(file);
+  std::optional<std::string> bytes = ReadWholeFile(files_, path);
+  if (!bytes) return files_.Stat(path) ? Outcome(kErrorAccessDenied) : Outcome();
+  auto changed = ProfileFileWithoutSection(*bytes, section, cp_);
   return changed ? WriteFileBytes(files_, path, *changed) : Outcome();
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/ini_files.h"
@@ -40,6 +41,20 @@ std::optional<std::string> ProfileFileWithoutKey(std::string_view fileBytes,
                                                  std::string_view section, std::string_view key,
                                                  const CodePage& cp);
 
+// A file's sections in order, each with its keys' names as written (the
+// first section of a name gathers the keys, as the reader searches only it).
+struct ProfileSection {
+  std::string name;
+  std::vector<std::string> keys;
+};
+std::vector<ProfileSection> ProfileSections(std::string_view fileBytes, const CodePage& cp);
+
+// The bytes of an INI file without the first section of a name, from its
+// line to the next section's; nothing when there is none.
+std::optional<std::string> ProfileFileWithoutSection(std::string_view fileBytes,
+                                                     std::string_view section,
+                                                     const CodePage& cp);
+
 // A value as the system's reader copies it into a buffer of `bufferSize`
 // bytes: cut to bufferSize - 1 characters, and one pair of enclosing quotes
 // (single or double) removed when the closing one survived the cut.
@@ -58,6 +73,9 @@ class SandboxIniFiles : public IniFiles {
                       const std::string& value) override;
   Outcome DeleteKey(const std::string& file, const std::string& section,
                     const std::string& key) override;
+  std::vector<std::string> SectionNames(const std::string& file) override;
+  std::vector<std::string> KeyNames(const std::string& file, const std::string& section) override;
+  Outcome DeleteSection(const std::string& file, const std::string& section) override;
 
  private:
   std::string PathOf(const std::string& file) const;

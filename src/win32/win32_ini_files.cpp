@@ -1,3 +1,4 @@
+#include <cwchar>
 #include <vector>
 
 #include "win32/services.h"
@@ -6,6 +7,23 @@
 
 namespace qm::platform::win32 {
 namespace {
+
+// A list of names the system writes into a buffer, each ending in a zero,
+// the list in two; a buffer too small comes back filled to its size less
+// two, and is tried again twice as large.
+template <typename Read>
+std::vector<std::string> NameList(const Read& read) {
+  for (DWORD size = 4096;; size *= 2) {
+    std::vector<wchar_t> buffer(size, L'\0');
+    const DWORD length = read(buffer.data(), size);
+    if (length == size - 2 && size < (1u << 24)) continue;
+    std::vector<std::string> names;
+    for (const wchar_t* name = buffer.data(); *name; name += wcslen(name) + 1) {
+      names.push_back(Narrow(name));
+    }
+    return names;
+  }
+}
 
 class Win32IniFiles : public IniFiles {
  public:
@@ -24,6 +42,24 @@ class Win32IniFiles : public IniFiles {
                       const std::string& key, const std::string& value) override {
     return Made(WritePrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(),
                                            Widen(value).c_str(), Widen(file).c_str()));
+  }
+
+  std::vector<std::string> SectionNames(const std::string& file) override {
+    return NameList([&](wchar_t* buffer, DWORD size) {
+      return GetPrivateProfileSectionNamesW(buffer, size, Widen(file).c_str());
+    });
+  }
+
+  std::vector<std::string> KeyNames(const std::string& file, const std::string& section) override {
+    return NameList([&](wchar_t* buffer, DWORD size) {
+      return GetPrivateProfileStringW(Widen(section).c_str(), nullptr, L"", buffer, size,
+                                      Widen(file).c_str());
+    });
+  }
+
+  Outcome DeleteSection(const std::string& file, const std::string& section) override {
+    return Made(WritePrivateProfileStringW(Widen(section).c_str(), nullptr, nullptr,
+                                           Widen(file).c_str()));
   }
 
   // A null value removes the key; the system counts a missing one as removed.
