@@ -16,6 +16,8 @@ std::vector<DirectoryEntry> FileSystem::SearchEntries(const std::string& folder,
   return entries;
 }
 
+Outcome FileSystem::MayChange(const std::string&) { return Outcome(); }
+
 bool FileExists(FileSystem& fs, const std::string& path) {
   auto attributes = fs.GetAttributes(path);
   return attributes && (*attributes & kAttrDirectory) == 0;

@@ -137,6 +137,10 @@ class FileSystem {
   // The path as libraries outside the engine core take it (the archive
   // library): the same text on Windows, a host path on the sandbox machine.
   virtual std::string NativePath(const std::string& path) = 0;
+  // Whether the machine lets a library that writes on its own (the archive
+  // library, given NativePath) change this path: the sandbox refuses paths
+  // outside the machine folder; Windows leaves it to the library's rights.
+  virtual Outcome MayChange(const std::string& path);
 
   // Switches the system's 32-bit file-system redirection off or on for this
   // thread; returns the previous state. A machine without it ignores this.

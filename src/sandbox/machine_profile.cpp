@@ -422,6 +422,33 @@ std::string Hex4(uint32_t v) {
   return buf;
 }
 
+// Why a [Folders] path is no folder of the machine's drives, or nothing: it
+// must be absolute ("C:\\..." on a drive C to Y, or "\\\\server\\share\\...").
+std::optional<std::string> FolderProblem(const std::string& path) {
+  if (Trim(path).empty()) return "empty";
+  const bool separator1 = path.size() > 2 && (path[2] == '\\' || path[2] == '/');
+  if (path.size() >= 2 && path[1] == ':') {
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    if (letter < 'A' || letter > 'Z' || !separator1) return "relative";
+    if (letter == 'Z') return "outside the machine's drives";
+    return std::nullopt;
+  }
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (path.size() > 2 && separator(path[0]) && separator(path[1])) {
+    // A share needs its server and its name; the prefixes of the device
+    // and long-path namespaces name no share.
+    std::string rest = path.substr(2);
+    for (char& c : rest) c = c == '/' ? '\\' : c;
+    const size_t server = rest.find('\\');
+    if (server == std::string::npos || server == 0 || rest.size() == server + 1 ||
+        rest.rfind("?\\", 0) == 0 || rest.rfind(".\\", 0) == 0) {
+      return "outside the machine's drives";
+    }
+    return std::nullopt;
+  }
+  return "relative";
+}
+
 }  // namespace
 
 std::vector<std::string> KnownReleases() {
@@ -521,15 +548,30 @@ MachineProfile LoadProfile(const IniFile& ini) {
   if (const IniSection* s = ini.Section("Folders")) {
     for (const auto& e : s->entries) {
       std::string path = cp.FromUtf8(e.value);
-      bool replaced = false;
-      for (auto& [name, value] : p.folders) {
-        if (SameAscii(name, e.key)) {
-          value = path;
-          replaced = true;
-          break;
-        }
+      auto known = std::find_if(p.folders.begin(), p.folders.end(),
+                                [&e](const auto& folder) { return SameAscii(folder.first, e.key); });
+      if (auto problem = FolderProblem(path)) {
+        // A folder off the machine's drives would make the engine write on
+        // the host: the release's default stands (a further folder goes).
+        p.problems.push_back({"Folders", e.key, e.value, *problem,
+                              known == p.folders.end() ? "" : cp.ToUtf8(known->second)});
+        continue;
       }
-      if (!replaced) p.folders.emplace_back(e.key, path);
+      if (known != p.folders.end()) {
+        known->second = path;
+      } else {
+        p.folders.emplace_back(e.key, path);
+      }
+    }
+  }
+  if (const IniSection* s = ini.Section("Host")) {
+    for (const auto& e : s->entries) {
+      if (!SameAscii(e.key, "Writable")) continue;
+      if (e.value.empty() || e.value[0] != '/') {
+        p.problems.push_back({"Host", e.key, e.value, e.value.empty() ? "empty" : "relative", ""});
+        continue;
+      }
+      p.writableHostFolders.push_back(e.value);
     }
   }
   if (const IniSection* s = ini.Section("Environment")) {

@@ -11,9 +11,12 @@
 #include <chrono>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "platform/pe_version.h"
+#include "sandbox/sandbox_system_info.h"
 #include "text/text.h"
 #include "text/win_path.h"
 
@@ -29,6 +32,8 @@ constexpr uint32_t kSettableAttributes = kAttrReadOnly | kAttrHidden | kAttrSyst
 class HostFile : public File {
  public:
   explicit HostFile(int fd) : fd_(fd) {}
+  // Called once with the host's error when a write falls short.
+  void OnWriteFailure(std::function<void(int)> report) { report_ = std::move(report); }
   ~HostFile() override { ::close(fd_); }
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
@@ -48,7 +53,17 @@ class HostFile : public File {
     while (done < count) {
       ssize_t n = ::write(fd_, static_cast<const char*>(buffer) + done, count - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
+      if (n <= 0) {
+        // A write that takes nothing without an error is a full disk.
+        const int error = n == 0 ? ENOSPC : errno;
+        if (report_) {
+          auto report = std::move(report_);
+          report_ = nullptr;
+          report(error);
+        }
+        errno = error;
+        break;
+      }
       done += static_cast<size_t>(n);
     }
     return done;
@@ -63,6 +78,7 @@ class HostFile : public File {
 
  private:
   int fd_;
+  std::function<void(int)> report_;
 };
 
 bool StatPath(const std::string& host, struct stat* st) { return ::stat(host.c_str(), st) == 0; }
@@ -166,7 +182,63 @@ SandboxFileSystem::SandboxFileSystem(const MachinePaths& paths, std::string temp
     : paths_(paths),
       temp_(std::move(tempFolder)),
       disks_(std::move(disks)),
-      startFolder_(HostCurrentFolder(paths)) {}
+      startFolder_(HostCurrentFolder(paths)),
+      containment_(paths.MachineFolder()) {}
+
+void SandboxFileSystem::Contain(Journal* journal,
+                                const std::vector<std::string>& writableHostFolders) {
+  journal_ = journal;
+  containment_ = Containment(paths_.MachineFolder(), writableHostFolders);
+}
+
+Outcome SandboxFileSystem::ChangeTarget(const std::string& path, const char* operation,
+                                        bool followLast, std::string* host) {
+  auto win = paths_.Absolute(path);
+  auto mapped = Host(path);
+  if (!win || !mapped) return Outcome(kErrorInvalidName);
+  std::optional<std::string> refusal;
+  // "\\.\" names the device namespace, whatever follows.
+  if (path.size() >= 4 && IsPathSeparator(path[0]) && IsPathSeparator(path[1]) && path[2] == '.' &&
+      IsPathSeparator(path[3])) {
+    refusal = "device name";
+  }
+  for (const std::string& part : win->parts) {
+    if (!refusal && IsDeviceName(part)) refusal = "device name";
+  }
+  if (!refusal) {
+    refusal = containment_.Refusal(*mapped, followLast || win->parts.empty());
+  }
+  if (refusal) {
+    if (journal_) {
+      journal_->Record("File.Refused",
+                       {{"operation", operation}, {"path", path}, {"reason", *refusal}});
+    }
+    return Outcome(kErrorAccessDenied);
+  }
+  *host = std::move(*mapped);
+  return Outcome();
+}
+
+Outcome SandboxFileSystem::Failed(const char* operation, const std::string& path,
+                                  Outcome outcome, int hostError) {
+  const uint32_t error = outcome.Error();
+  const bool space = error == kErrorDiskFull;
+  const bool rights = error == kErrorAccessDenied || error == kErrorWriteProtect;
+  if (journal_ && (space || rights)) {
+    journal_->Record("File.WriteFailed",
+                     {{"operation", operation},
+                      {"path", path},
+                      {"error", std::to_string(error)},
+                      {"text", WindowsErrorText(error)},
+                      {"host", hostError ? std::strerror(hostError) : ""}});
+  }
+  return outcome;
+}
+
+Outcome SandboxFileSystem::MayChange(const std::string& path) {
+  std::string host;
+  return ChangeTarget(path, "Library", true, &host);
+}
 
 bool SandboxFileSystem::RedirectionOn() {
   std::lock_guard lock(redirectionMutex_);
@@ -219,18 +291,18 @@ std::optional<uint32_t> SandboxFileSystem::GetAttributes(const std::string& path
 }
 
 Outcome SandboxFileSystem::SetAttributes(const std::string& path, uint32_t attributes) {
-  auto host = Host(path);
-  if (!host) return Outcome(kErrorInvalidName);
+  std::string host;
+  if (Outcome target = ChangeTarget(path, "SetAttributes", true, &host); !target) return target;
   struct stat st;
-  if (!StatPath(*host, &st)) return FromErrno(errno);
+  if (!StatPath(host, &st)) return FromErrno(errno);
   uint32_t bits = attributes & kSettableAttributes;
   if (!S_ISDIR(st.st_mode)) {
-    if (Outcome changed = SetWriteBits(*host, (bits & kAttrReadOnly) == 0); !changed) {
-      return changed;
+    if (Outcome changed = SetWriteBits(host, (bits & kAttrReadOnly) == 0); !changed) {
+      return Failed("SetAttributes", path, changed, errno);
     }
     bits &= ~kAttrReadOnly;
   }
-  attributes_.Set(*host, {bits, std::nullopt});
+  attributes_.Set(host, {bits, std::nullopt});
   return Outcome();
 }
 
@@ -247,8 +319,9 @@ std::optional<DirectoryEntry> SandboxFileSystem::Stat(const std::string& path) {
 
 Outcome SandboxFileSystem::SetTimes(const std::string& path, FileTime creation, FileTime access,
                                     FileTime write) {
-  auto host = Host(path);
-  if (!host) return Outcome(kErrorInvalidName);
+  std::string target;
+  if (Outcome refused = ChangeTarget(path, "SetTimes", true, &target); !refused) return refused;
+  const std::optional<std::string> host = target;
   struct stat st;
   if (!StatPath(*host, &st)) return FromErrno(errno);
   struct timespec times[2];
@@ -264,13 +337,22 @@ Outcome SandboxFileSystem::SetTimes(const std::string& path, FileTime creation, 
       times[i].tv_nsec = static_cast<long>(ns);
     }
   }
-  if (::utimensat(AT_FDCWD, host->c_str(), times, 0) != 0) return FromErrno(errno);
+  if (::utimensat(AT_FDCWD, host->c_str(), times, 0) != 0) {
+    const int error = errno;
+    return Failed("SetTimes", path, FromErrno(error), error);
+  }
   if (creation != 0) attributes_.Set(*host, {std::nullopt, creation});
   return Outcome();
 }
 
 std::unique_ptr<File> SandboxFileSystem::Open(const std::string& path, OpenMode mode) {
-  auto host = Host(path);
+  std::optional<std::string> host;
+  if (mode == OpenMode::kRead) {
+    host = Host(path);
+  } else {
+    std::string target;
+    if (ChangeTarget(path, "Open", true, &target)) host = std::move(target);
+  }
   if (!host || IsDirectory(*host)) return nullptr;
   int flags = O_CLOEXEC;
   switch (mode) {
@@ -291,26 +373,41 @@ std::unique_ptr<File> SandboxFileSystem::Open(const std::string& path, OpenMode 
   // refuses everyone.
   if (mode != OpenMode::kRead && IsReadOnlyFile(*host)) return nullptr;
   int fd = ::open(host->c_str(), flags, 0666);
-  if (fd < 0) return nullptr;
-  return std::make_unique<HostFile>(fd);
+  if (fd < 0) {
+    const int error = errno;
+    if (mode != OpenMode::kRead) Failed("Open", path, FromErrno(error), error);
+    return nullptr;
+  }
+  auto file = std::make_unique<HostFile>(fd);
+  if (mode != OpenMode::kRead && journal_) {
+    // A write the disk cannot take is journaled with the file's path.
+    file->OnWriteFailure([this, path](int error) { Failed("Write", path, FromErrno(error), error); });
+  }
+  return file;
 }
 
 Outcome SandboxFileSystem::DeleteFile(const std::string& path) {
-  auto host = Host(path);
-  if (!host) return Outcome(kErrorInvalidName);
+  std::string host;
+  if (Outcome target = ChangeTarget(path, "DeleteFile", false, &host); !target) return target;
   struct stat st;
-  if (!StatPath(*host, &st)) return FromErrno(errno);
-  if (S_ISDIR(st.st_mode) || IsReadOnlyFile(*host)) return Outcome(kErrorAccessDenied);
-  if (::unlink(host->c_str()) != 0) return FromErrno(errno);
-  attributes_.Remove(*host);
+  if (::lstat(host.c_str(), &st) != 0) return FromErrno(errno);
+  if (S_ISLNK(st.st_mode) && !StatPath(host, &st)) st.st_mode = S_IFREG | 0666;
+  if (S_ISDIR(st.st_mode) || IsReadOnlyFile(host)) return Outcome(kErrorAccessDenied);
+  if (::unlink(host.c_str()) != 0) {
+    const int error = errno;
+    return Failed("DeleteFile", path, FromErrno(error), error);
+  }
+  attributes_.Remove(host);
   return Outcome();
 }
 
 Outcome SandboxFileSystem::CopyFile(const std::string& from, const std::string& to,
                                     bool failIfExists) {
   auto source = Host(from);
-  auto target = Host(to);
-  if (!source || !target) return Outcome(kErrorInvalidName);
+  if (!source) return Outcome(kErrorInvalidName);
+  std::string changed;
+  if (Outcome refused = ChangeTarget(to, "CopyFile", true, &changed); !refused) return refused;
+  const std::optional<std::string> target = changed;
   struct stat st;
   if (!StatPath(*source, &st)) return FromErrno(errno);
   if (S_ISDIR(st.st_mode)) return Outcome(kErrorAccessDenied);
@@ -324,6 +421,8 @@ Outcome SandboxFileSystem::CopyFile(const std::string& from, const std::string& 
     }
   }
   if (Outcome copied = CopyBytes(*source, *target); !copied) {
+    // Journaled before the cleanup, which frees what the copy took.
+    Failed("CopyFile", to, copied, errno);
     // A new file that could not be written whole does not stay behind.
     if (!existed) ::unlink(target->c_str());
     return copied;
@@ -340,9 +439,11 @@ Outcome SandboxFileSystem::CopyFile(const std::string& from, const std::string& 
 }
 
 Outcome SandboxFileSystem::MoveFile(const std::string& from, const std::string& to) {
-  auto source = Host(from);
-  auto target = Host(to);
-  if (!source || !target) return Outcome(kErrorInvalidName);
+  std::string moved, changed;
+  if (Outcome refused = ChangeTarget(from, "MoveFile", false, &moved); !refused) return refused;
+  if (Outcome refused = ChangeTarget(to, "MoveFile", false, &changed); !refused) return refused;
+  const std::optional<std::string> source = moved;
+  std::optional<std::string> target = changed;
   struct stat st;
   if (!StatPath(*source, &st)) return FromErrno(errno);
   struct stat existing;
@@ -360,10 +461,12 @@ Outcome SandboxFileSystem::MoveFile(const std::string& from, const std::string& 
     target = folder + "/" + paths_.Cp().ToUtf8(win->parts.back());
   }
   if (::rename(source->c_str(), target->c_str()) != 0) {
-    if (errno != EXDEV || S_ISDIR(st.st_mode)) return FromErrno(errno);
+    const int error = errno;
+    if (error != EXDEV || S_ISDIR(st.st_mode)) return Failed("MoveFile", to, FromErrno(error), error);
     // Another host file system: as Windows does between volumes, copy and
     // delete.
     if (Outcome copied = CopyBytes(*source, *target); !copied) {
+      Failed("MoveFile", to, copied, errno);
       ::unlink(target->c_str());
       return copied;
     }
@@ -381,8 +484,10 @@ Outcome SandboxFileSystem::MoveFile(const std::string& from, const std::string& 
 Outcome SandboxFileSystem::CopyFileReporting(const std::string& from, const std::string& to,
                                              const CopyProgress& progress) {
   auto source = Host(from);
-  auto target = Host(to);
-  if (!source || !target) return Outcome(kErrorInvalidName);
+  if (!source) return Outcome(kErrorInvalidName);
+  std::string changed;
+  if (Outcome refused = ChangeTarget(to, "CopyFile", true, &changed); !refused) return refused;
+  const std::optional<std::string> target = changed;
   struct stat st;
   if (!StatPath(*source, &st)) return FromErrno(errno);
   if (S_ISDIR(st.st_mode)) return Outcome(kErrorAccessDenied);
@@ -398,8 +503,12 @@ Outcome SandboxFileSystem::CopyFileReporting(const std::string& from, const std:
   if (in < 0) return FromErrno(errno);
   HostFile reader(in);
   int out = ::open(target->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out < 0) return FromErrno(errno);
+  if (out < 0) {
+    const int error = errno;
+    return Failed("CopyFile", to, FromErrno(error), error);
+  }
   Outcome copied;
+  int writeError = 0;
   {
     HostFile writer(out);
     std::vector<char> buffer(1 << 20);
@@ -407,6 +516,7 @@ Outcome SandboxFileSystem::CopyFileReporting(const std::string& from, const std:
     while (size_t n = reader.Read(buffer.data(), buffer.size())) {
       errno = 0;
       if (writer.Write(buffer.data(), n) != n) {
+        writeError = errno;
         copied = errno ? FromErrno(errno) : Outcome(kErrorDiskFull);
         break;
       }
@@ -418,6 +528,7 @@ Outcome SandboxFileSystem::CopyFileReporting(const std::string& from, const std:
     }
   }
   if (!copied) {
+    if (copied.Error() != kErrorRequestAborted) Failed("CopyFile", to, copied, writeError);
     if (!existed) ::unlink(target->c_str());
     return copied;
   }
@@ -436,17 +547,26 @@ Outcome SandboxFileSystem::MoveAtRestart(const std::string&, const std::string&)
 }
 
 Outcome SandboxFileSystem::CreateDirectory(const std::string& path) {
-  auto host = Host(path);
-  if (!host) return Outcome(kErrorInvalidName);
-  if (::mkdir(host->c_str(), 0777) == 0) return Outcome();
-  return errno == ENOENT ? Outcome(kErrorPathNotFound) : FromErrno(errno);
+  std::string host;
+  if (Outcome target = ChangeTarget(path, "CreateDirectory", false, &host); !target) return target;
+  if (::mkdir(host.c_str(), 0777) == 0) return Outcome();
+  const int error = errno;
+  if (error == ENOENT) return Outcome(kErrorPathNotFound);
+  return Failed("CreateDirectory", path, FromErrno(error), error);
 }
 
 Outcome SandboxFileSystem::RemoveDirectory(const std::string& path) {
   auto win = paths_.Absolute(path);
   if (!win || win->parts.empty()) return Outcome(kErrorInvalidName);
-  auto host = Host(path);
-  if (!host) return Outcome(kErrorInvalidName);
+  std::string target;
+  if (Outcome refused = ChangeTarget(path, "RemoveDirectory", false, &target); !refused) {
+    return refused;
+  }
+  const std::optional<std::string> host = target;
+  struct stat link;
+  if (::lstat(host->c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    return Outcome(kErrorPathNotFound);  // a link is no folder of the machine
+  }
   if (!IsDirectory(*host)) return Outcome(kErrorPathNotFound);
   StoredAttributes stored = attributes_.Get(*host);
   if (stored.attributes && (*stored.attributes & kAttrReadOnly)) {
@@ -456,7 +576,10 @@ Outcome SandboxFileSystem::RemoveDirectory(const std::string& path) {
   std::string sidecar = *host + "/" + kAttributeFileName;
   std::remove(sidecar.c_str());
   std::remove((sidecar + ".tmp").c_str());
-  if (::rmdir(host->c_str()) != 0) return FromErrno(errno);
+  if (::rmdir(host->c_str()) != 0) {
+    const int error = errno;
+    return Failed("RemoveDirectory", path, FromErrno(error), error);
+  }
   attributes_.Remove(*host);
   return Outcome();
 }
@@ -617,14 +740,19 @@ std::optional<std::string> SandboxFileSystem::CreateTempFile(const std::string& 
     char number[8];
     std::snprintf(number, sizeof number, "%X", unique);
     std::string path = JoinPath(folder, prefix.substr(0, 3) + number + ".tmp");
-    auto host = Host(path);
-    if (!host) return std::nullopt;
+    std::string target;
+    if (!ChangeTarget(path, "CreateTempFile", true, &target)) return std::nullopt;
+    const std::optional<std::string> host = target;
     int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       ::close(fd);
       return path;
     }
-    if (errno != EEXIST) return std::nullopt;
+    if (errno != EEXIST) {
+      const int error = errno;
+      Failed("CreateTempFile", path, FromErrno(error), error);
+      return std::nullopt;
+    }
   }
   return std::nullopt;
 }

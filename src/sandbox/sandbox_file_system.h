@@ -11,6 +11,8 @@
 
 #include "platform/file_system.h"
 #include "sandbox/attribute_store.h"
+#include "sandbox/containment.h"
+#include "sandbox/journal.h"
 #include "sandbox/machine_paths.h"
 #include "sandbox/machine_profile.h"
 
@@ -22,6 +24,12 @@ class SandboxFileSystem : public FileSystem {
   // the profile describes (others are fixed disks of the host's size).
   SandboxFileSystem(const MachinePaths& paths, std::string tempFolder,
                     std::vector<DiskProfile> disks = {});
+
+  // Where refused and failed changes are journaled, and the host folders
+  // outside the machine that may be changed (the profile's [Host]). Without
+  // a call, nothing outside the machine folder may be changed and nothing is
+  // journaled.
+  void Contain(Journal* journal, const std::vector<std::string>& writableHostFolders);
 
   std::optional<uint32_t> GetAttributes(const std::string& path) override;
   Outcome SetAttributes(const std::string& path, uint32_t attributes) override;
@@ -51,6 +59,8 @@ class SandboxFileSystem : public FileSystem {
   std::string CurrentDirectory() override;
   std::string ShortPath(const std::string& path) override;
   std::string NativePath(const std::string& path) override;
+  // Refused (access denied, journaled) outside what the machine may change.
+  Outcome MayChange(const std::string& path) override;
   bool SetRedirection(bool enabled) override;
 
   // Read from the file's own bytes, as the version API reads them.
@@ -65,6 +75,17 @@ class SandboxFileSystem : public FileSystem {
 
   bool RedirectionOn();
   std::optional<std::string> Host(const std::string& path);
+  // The host path of a path the engine changes (`operation` names the call
+  // for the journal): kErrorInvalidName for no path; kErrorAccessDenied,
+  // journaled, for a device name or a path that resolves outside what the
+  // machine may change. `followLast`: the call acts on what a final
+  // symbolic link points to (writing, attributes), not on the link itself
+  // (deleting, renaming, creating a folder).
+  Outcome ChangeTarget(const std::string& path, const char* operation, bool followLast,
+                       std::string* host);
+  // A change the host refused for lack of space or rights is journaled with
+  // the path and the host's error text; returns the outcome.
+  Outcome Failed(const char* operation, const std::string& path, Outcome outcome, int hostError);
   std::optional<DirectoryEntry> StatHost(const std::string& hostPath, std::string name,
                                          const StoredAttributes& stored);
   bool IsReadOnlyFile(const std::string& hostPath);
@@ -74,6 +95,8 @@ class SandboxFileSystem : public FileSystem {
   std::vector<DiskProfile> disks_;
   std::string startFolder_;
   AttributeStore attributes_;
+  Containment containment_;
+  Journal* journal_ = nullptr;
   std::mutex redirectionMutex_;
   // Redirection is a per-thread switch on Windows; threads not listed have
   // it on.

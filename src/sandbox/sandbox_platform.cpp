@@ -90,6 +90,17 @@ SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::st
       odbc_(registry_, files_, cp_),
       assemblies_(files_, profile_.Folder("Windows"), cp_) {
   clock_.UseRegionalSettings(&registry_);
+  files_.Contain(&journal_, profile_.writableHostFolders);
+  for (const ProfileProblem& problem : profile_.problems) {
+    JournalFields fields = {{"section", problem.section},
+                            {"key", cp_.FromUtf8(problem.key)},
+                            {"value", cp_.FromUtf8(problem.value)},
+                            {"reason", problem.reason}};
+    if (!problem.replacement.empty()) {
+      fields.emplace_back("default", cp_.FromUtf8(problem.replacement));
+    }
+    journal_.Record("Profile.Refused", fields);
+  }
   // An incomplete machine is completed; what exists is never changed.
   bool fresh = freshProfile_ || freshRegistry_ || freshDrive_;
   if (fresh) {
