@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "sandbox/close_signals.h"
 #include "sandbox/default_machine.h"
 
 namespace qm::platform {
@@ -141,9 +142,24 @@ std::string MachineFolderFromEnvironment() {
 }  // namespace sandbox
 
 std::unique_ptr<Platform> CreatePlatform() {
+  // Caught before the machine opens: a signal from then on closes the run.
+  sandbox::CatchCloseSignals();
   const char* answers = std::getenv("QUILLMARK_ANSWERS");
-  return std::make_unique<sandbox::SandboxPlatform>(sandbox::MachineFolderFromEnvironment(),
-                                                    answers ? answers : "");
+  auto machine = std::make_unique<sandbox::SandboxPlatform>(
+      sandbox::MachineFolderFromEnvironment(), answers ? answers : "");
+  if (const char* limit = std::getenv("QUILLMARK_TIME_LIMIT"); limit && *limit) {
+    char* end = nullptr;
+    const unsigned long seconds = std::strtoul(limit, &end, 10);
+    if (end && *end == '\0' && seconds <= UINT32_MAX) {
+      machine->MachineProcess().SetTimeLimit(static_cast<uint32_t>(seconds));
+    } else {
+      machine->MachineJournal().Record("Profile.Refused", {{"section", "environment"},
+                                                           {"key", "QUILLMARK_TIME_LIMIT"},
+                                                           {"value", limit},
+                                                           {"reason", "not a number"}});
+    }
+  }
+  return machine;
 }
 
 }  // namespace qm::platform

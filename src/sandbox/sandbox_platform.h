@@ -65,6 +65,7 @@ class SandboxPlatform : public Platform {
   SandboxClock& MachineClock() { return clock_; }
   SandboxRegistry& MachineRegistry() { return registry_; }
   SandboxServiceManager& MachineServices() { return services_; }
+  SandboxProcess& MachineProcess() { return process_; }
   const MachineProfile& Profile() const { return profile_; }
   const MachinePaths& Paths() const { return paths_; }
   const std::string& Folder() const { return folder_; }
