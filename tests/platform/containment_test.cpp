@@ -363,3 +363,71 @@ TEST_F(ContainmentTest, MalformedProfileFoldersCreateNothingOnTheHost) {
 
 }  // namespace
 }  // namespace qm::platform::sandbox
+
+#include <sys/mount.h>
+
+namespace qm::platform::sandbox {
+namespace {
+
+// A journal on a disk that is full to the last byte still takes its events
+// whole: the reserve it set aside makes room, and no line is left torn.
+TEST(JournalOnAFullDisk, KeepsItsLastEventsWhole) {
+  std::string pattern = (fs::temp_directory_path() / "qm-full-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path disk = pattern;
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m") != 0) {
+    fs::remove_all(disk);
+    GTEST_SKIP() << "a tmpfs cannot be mounted here";
+  }
+  struct Unmount {
+    fs::path disk;
+    ~Unmount() {
+      ::umount(disk.c_str());
+      fs::remove_all(disk);
+    }
+  } unmount{disk};
+  class FixedClock : public Clock {
+   public:
+    LocalTime Now() override { return LocalTime{}; }
+    LocalTime LocalTimeOf(uint64_t) override { return LocalTime{}; }
+    uint32_t TickCount() override { return 0; }
+    void Sleep(uint32_t) override {}
+  } clock;
+  Journal journal((disk / "journal.log").string(), CodePage::Windows1252(), clock);
+  journal.Record("Machine.Opened");
+  EXPECT_TRUE(fs::exists(disk / "journal.log.reserve"));
+  // Everything else the disk holds.
+  {
+    std::ofstream filler(disk / "filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size())) {
+    }
+  }
+  const std::string text(100, 'x');
+  for (int i = 0; i < 300; ++i) journal.Record("Event", {{"n", std::to_string(i)}, {"t", text}});
+  EXPECT_FALSE(fs::exists(disk / "journal.log.reserve"));
+  std::ifstream in(disk / "journal.log", std::ios::binary);
+  const std::string lines((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(lines.back(), '\n');
+  // Every line that is there is whole, and the first ones after the disk
+  // ran full are there.
+  size_t whole = 0;
+  for (size_t at = 0; at < lines.size();) {
+    const size_t end = lines.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = lines.substr(at, end - at);
+    if (line.find(" Event ") != std::string::npos) {
+      EXPECT_NE(line.find(" n=\"" + std::to_string(whole) + "\" t=\"" + text + "\""),
+                std::string::npos)
+          << line;
+      ++whole;
+    }
+    at = end + 1;
+  }
+  // 300 lines of about 150 bytes: far more than the page the disk had left,
+  // less than the reserve.
+  EXPECT_EQ(whole, 300u);
+}
+
+}  // namespace
+}  // namespace qm::platform::sandbox
