@@ -71,12 +71,15 @@ void WriteTable(const std::string& folder, const Table& table) {
     text += '\n';
   }
   std::string temp = path + ".tmp";
+  bool written;
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out << text;
-    if (!out) return;
+    out.flush();
+    written = static_cast<bool>(out);
   }
-  std::rename(temp.c_str(), path.c_str());
+  // A temporary file that did not become the file goes.
+  if (!written || std::rename(temp.c_str(), path.c_str()) != 0) std::remove(temp.c_str());
 }
 
 }  // namespace

@@ -393,7 +393,9 @@ FolderList DefaultFolders(const Release& r, const std::string& user, bool is64) 
 // Reads typed keys with a fallback, so a profile states only what differs.
 class ProfileReader {
  public:
-  explicit ProfileReader(const IniFile& ini) : ini_(ini) {}
+  // Values that cannot be read go to `problems`, with the default taken.
+  ProfileReader(const IniFile& ini, std::vector<ProfileProblem>& problems)
+      : ini_(ini), problems_(problems) {}
 
   std::string Text(const char* section, const char* key, const std::string& fallback) const {
     auto v = ini_.Get(section, key);
@@ -403,17 +405,20 @@ class ProfileReader {
     auto v = ini_.Get(section, key);
     if (!v) return fallback;
     auto n = ParseInteger(*v);
+    if (!n) problems_.push_back({section, key, *v, "not a number", std::to_string(fallback)});
     return n ? *n : fallback;
   }
   bool Flag(const char* section, const char* key, bool fallback) const {
     auto v = ini_.Get(section, key);
     if (!v) return fallback;
     auto b = ParseBool(*v);
+    if (!b) problems_.push_back({section, key, *v, "not yes or no", fallback ? "yes" : "no"});
     return b ? *b : fallback;
   }
 
  private:
   const IniFile& ini_;
+  std::vector<ProfileProblem>& problems_;
 };
 
 std::string Hex4(uint32_t v) {
@@ -469,8 +474,8 @@ std::string MachineProfile::Folder(const std::string& name) const {
 }
 
 MachineProfile LoadProfile(const IniFile& ini) {
-  ProfileReader in(ini);
   MachineProfile p;
+  ProfileReader in(ini, p.problems);
   p.ini = ini;
 
   const Release& r = FindRelease(in.Text("Windows", "Release", DefaultRelease().name));

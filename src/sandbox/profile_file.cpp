@@ -92,12 +92,17 @@ bool ProfileFile::EditSection(std::string_view section, const LineEdit& edit,
   std::string text;
   for (const std::string& line : out) text += line;
   const std::string temporary = path_ + ".tmp";
+  bool written;
   {
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
     file << text;
-    if (!file) return false;
+    file.flush();
+    written = static_cast<bool>(file);
   }
-  return std::rename(temporary.c_str(), path_.c_str()) == 0;
+  // A temporary file that did not become the profile goes.
+  if (written && std::rename(temporary.c_str(), path_.c_str()) == 0) return true;
+  std::remove(temporary.c_str());
+  return false;
 }
 
 }  // namespace qm::platform::sandbox

@@ -55,10 +55,23 @@ Answers LoadAnswers(const std::string& path, const CodePage& cp, Journal& journa
     journal.Record("Answers.Missing", {{"file", cp.FromUtf8(path)}});
     return Answers();
   }
-  return Answers(IniFile::Parse(*text), cp);
+  IniFile answers = IniFile::Parse(*text);
+  if (!answers.UnreadableLines().empty()) {
+    journal.Record("Answers.UnreadableLines",
+                   {{"file", cp.FromUtf8(path)},
+                    {"count", std::to_string(answers.UnreadableLines().size())},
+                    {"lines", JoinNumbers(answers.UnreadableLines())}});
+  }
+  return Answers(answers, cp);
 }
 
 }  // namespace
+
+std::string JoinNumbers(const std::vector<int>& numbers) {
+  std::string text;
+  for (int n : numbers) text += (text.empty() ? "" : ",") + std::to_string(n);
+  return text;
+}
 
 SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::string& answersFile)
     : folder_(AbsoluteFolder(machineFolder)),
@@ -92,6 +105,11 @@ SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::st
       assemblies_(files_, profile_.Folder("Windows"), cp_) {
   clock_.UseRegionalSettings(&registry_);
   files_.Contain(&journal_, profile_.writableHostFolders);
+  if (const auto& lines = profile_.ini.UnreadableLines(); !lines.empty()) {
+    journal_.Record("Profile.UnreadableLines", {{"file", "machine.ini"},
+                                                {"count", std::to_string(lines.size())},
+                                                {"lines", JoinNumbers(lines)}});
+  }
   for (const ProfileProblem& problem : profile_.problems) {
     JournalFields fields = {{"section", problem.section},
                             {"key", cp_.FromUtf8(problem.key)},
@@ -123,9 +141,10 @@ SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::st
                                           {"registry", freshRegistry_ ? "default" : "kept"},
                                           {"drive", freshDrive_ ? "default" : "kept"}});
   }
-  if (registry_.SkippedLines() > 0) {
-    journal_.Record("Registry.UnreadableLines",
-                    {{"count", std::to_string(registry_.SkippedLines())}});
+  for (const auto& file : registry_.Unreadable()) {
+    journal_.Record("Registry.UnreadableLines", {{"file", file.file},
+                                                 {"count", std::to_string(file.lines.size())},
+                                                 {"lines", JoinNumbers(file.lines)}});
   }
 }
 

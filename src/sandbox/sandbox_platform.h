@@ -102,6 +102,9 @@ class SandboxPlatform : public Platform {
   SandboxAssemblyCache assemblies_;
 };
 
+// "3,7,12": line numbers as the journal lists them.
+std::string JoinNumbers(const std::vector<int>& numbers);
+
 // The machine folder CreatePlatform() opens: $QUILLMARK_MACHINE, else
 // $HOME/.quillmark/machine.
 std::string MachineFolderFromEnvironment();

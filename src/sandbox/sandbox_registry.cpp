@@ -54,14 +54,17 @@ SandboxRegistry::SandboxRegistry(std::string folder, const CodePage& cp, bool is
     Hive& hive = hives_[i];
     hive.root = kRoots[i];
     const char* name = RootKeyName(kRoots[i]);
-    if (auto bytes = ReadFile(HiveFile(kRoots[i]))) {
-      skipped_ += ApplyRegText(*bytes, name, hive.tree, cp_);
-    }
+    auto apply = [&](const std::string& path, const std::string& file) {
+      auto bytes = ReadFile(path);
+      if (!bytes) return false;
+      std::vector<int> lines;
+      skipped_ += ApplyRegText(*bytes, name, hive.tree, cp_, &lines);
+      if (!lines.empty()) unreadable_.push_back({file, std::move(lines)});
+      return true;
+    };
+    apply(HiveFile(kRoots[i]), std::string(name) + ".reg");
     // Changes of a run that ended before its registry was flushed.
-    if (auto changes = ReadFile(ChangeFile(kRoots[i]))) {
-      skipped_ += ApplyRegText(*changes, name, hive.tree, cp_);
-      hive.dirty = true;
-    }
+    if (apply(ChangeFile(kRoots[i]), std::string(name) + ".changes.reg")) hive.dirty = true;
   }
   Flush();
 }
@@ -129,15 +132,23 @@ bool SandboxRegistry::Write(Hive& hive) {
   ::mkdir(folder_.c_str(), 0777);
   std::string path = HiveFile(hive.root);
   std::string temp = path + ".tmp";
+  // A hive that is no file (a folder in its place) cannot be replaced: the
+  // change file keeps the changes, and no temporary file is left.
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
+  bool written;
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out << FormatRegText(hive.tree, RootKeyName(hive.root), cp_);
     out.flush();
-    if (!out) return false;
+    written = static_cast<bool>(out);
   }
   // The rename replaces the old hive in one step: a crash leaves the old
   // hive with its change file, or the new one.
-  if (std::rename(temp.c_str(), path.c_str()) != 0) return false;
+  if (!written || std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    return false;
+  }
   std::remove(ChangeFile(hive.root).c_str());
   hive.dirty = false;
   hive.logged = 0;
