@@ -18,6 +18,8 @@ std::vector<DirectoryEntry> FileSystem::SearchEntries(const std::string& folder,
 
 Outcome FileSystem::MayChange(const std::string&) { return Outcome(); }
 
+void FileSystem::ReportFailures(FailureReport) {}
+
 bool FileExists(FileSystem& fs, const std::string& path) {
   auto attributes = fs.GetAttributes(path);
   return attributes && (*attributes & kAttrDirectory) == 0;

@@ -224,7 +224,8 @@ Outcome SandboxFileSystem::Failed(const char* operation, const std::string& path
   const uint32_t error = outcome.Error();
   const bool space = error == kErrorDiskFull;
   const bool rights = error == kErrorAccessDenied || error == kErrorWriteProtect;
-  if (journal_ && (space || rights)) {
+  if (!space && !rights) return outcome;
+  if (journal_) {
     journal_->Record("File.WriteFailed",
                      {{"operation", operation},
                       {"path", path},
@@ -232,7 +233,25 @@ Outcome SandboxFileSystem::Failed(const char* operation, const std::string& path
                       {"text", WindowsErrorText(error)},
                       {"host", hostError ? std::strerror(hostError) : ""}});
   }
+  // The report may write (the engine's trace log); a failure of that write
+  // is journaled, not reported again.
+  static thread_local bool reporting = false;
+  FailureReport report;
+  {
+    std::lock_guard lock(reportMutex_);
+    report = report_;
+  }
+  if (report && !reporting) {
+    reporting = true;
+    report(path, WindowsErrorText(error));
+    reporting = false;
+  }
   return outcome;
+}
+
+void SandboxFileSystem::ReportFailures(FailureReport report) {
+  std::lock_guard lock(reportMutex_);
+  report_ = std::move(report);
 }
 
 Outcome SandboxFileSystem::MayChange(const std::string& path) {

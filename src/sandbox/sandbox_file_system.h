@@ -61,6 +61,7 @@ class SandboxFileSystem : public FileSystem {
   std::string NativePath(const std::string& path) override;
   // Refused (access denied, journaled) outside what the machine may change.
   Outcome MayChange(const std::string& path) override;
+  void ReportFailures(FailureReport report) override;
   bool SetRedirection(bool enabled) override;
 
   // Read from the file's own bytes, as the version API reads them.
@@ -97,6 +98,8 @@ class SandboxFileSystem : public FileSystem {
   AttributeStore attributes_;
   Containment containment_;
   Journal* journal_ = nullptr;
+  std::mutex reportMutex_;
+  FailureReport report_;
   std::mutex redirectionMutex_;
   // Redirection is a per-thread switch on Windows; threads not listed have
   // it on.

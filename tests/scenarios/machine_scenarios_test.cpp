@@ -101,7 +101,15 @@ TEST_F(FullDiskScenario, TheJournalNamesTheWriteThatFailed) {
   script += "Terminate with Exit Code | 3\n";
   Project(script);
   Pack();
-  EXPECT_EQ(Start("/s"), 3);
+  // The trace log on another disk, which has room.
+  fs::create_directories(root_ / "logs");
+  WriteFile(machine_ / "machine.ini", "[Host]\nWritable=" + (root_ / "logs").string() + "\n");
+  const std::string log = "Z:" + (root_ / "logs" / "setup.log").string();
+  EXPECT_EQ(Start("/s " + Quote("/l=" + log)), 3);
+  const std::string trace = NarrowUtf16(ReadFile(root_ / "logs" / "setup.log"));
+  EXPECT_NE(trace.find("      <WriteFailed> C:\\big.txt: There is not enough space on the disk.\r\n"),
+            std::string::npos)
+      << trace;
   const std::string journal = Journal();
   const std::string expected =
       " File.WriteFailed operation=\"Write\" path=\"C:\\\\big.txt\" error=\"112\" "
