@@ -560,9 +560,76 @@ Outcome SandboxFileSystem::CopyFileReporting(const std::string& from, const std:
   return Outcome();
 }
 
-// Not yet kept: the machine has no record of delayed moves.
-Outcome SandboxFileSystem::MoveAtRestart(const std::string&, const std::string&) {
-  return Outcome(kErrorInvalidFunction);
+std::vector<PendingRename> ParsePendingRenames(const RegistryValue& value) {
+  // Items with their empty ones: an empty target is a delete, not the end.
+  std::vector<std::string> items;
+  size_t pos = 0;
+  while (pos < value.data.size()) {
+    size_t end = value.data.find('\0', pos);
+    if (end == std::string::npos) end = value.data.size();
+    items.push_back(value.data.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  // The list's own ending zero.
+  while (!items.empty() && items.back().empty() && items.size() % 2 == 1) items.pop_back();
+  auto bare = [](std::string path) {
+    if (StartsWith(path, "\\??\\")) path = path.substr(4);
+    return path;
+  };
+  std::vector<PendingRename> renames;
+  for (size_t i = 0; i + 1 < items.size(); i += 2) {
+    PendingRename rename;
+    rename.from = bare(items[i]);
+    std::string to = items[i + 1];
+    if (!to.empty() && to[0] == '!') {
+      rename.replace = true;
+      to.erase(0, 1);
+    }
+    rename.to = bare(to);
+    renames.push_back(std::move(rename));
+  }
+  return renames;
+}
+
+RegistryValue FormatPendingRenames(const std::vector<PendingRename>& renames) {
+  RegistryValue value{kRegMultiSz, ""};
+  for (const PendingRename& rename : renames) {
+    value.data += "\\??\\" + rename.from + '\0';
+    if (!rename.to.empty()) value.data += (rename.replace ? "!\\??\\" : "\\??\\") + rename.to;
+    value.data += '\0';
+  }
+  return value;
+}
+
+Outcome SandboxFileSystem::MoveAtRestart(const std::string& from, const std::string& to) {
+  if (!registry_) return Outcome(kErrorInvalidFunction);
+  std::string host;
+  if (Outcome refused = ChangeTarget(from, "MoveAtRestart", false, &host); !refused) {
+    return refused;
+  }
+  if (!to.empty()) {
+    if (Outcome refused = ChangeTarget(to, "MoveAtRestart", false, &host); !refused) {
+      return refused;
+    }
+  }
+  // The full paths the engine reaches now, as the system records them.
+  auto reached = [this](const std::string& path) {
+    auto win = paths_.Absolute(path);
+    return (RedirectionOn() ? paths_.Redirect(*win) : *win).Text();
+  };
+  std::vector<PendingRename> renames;
+  if (auto existing = registry_->GetValue(RootKey::kLocalMachine, kSessionManagerKey,
+                                          kPendingRenamesValue, RegistryView::k64)) {
+    renames = ParsePendingRenames(*existing);
+  }
+  renames.push_back({reached(from), to.empty() ? std::string() : reached(to), !to.empty()});
+  if (Outcome made = registry_->CreateKey(RootKey::kLocalMachine, kSessionManagerKey,
+                                          RegistryView::k64);
+      !made) {
+    return made;
+  }
+  return registry_->SetValue(RootKey::kLocalMachine, kSessionManagerKey, kPendingRenamesValue,
+                             FormatPendingRenames(renames), RegistryView::k64);
 }
 
 Outcome SandboxFileSystem::CreateDirectory(const std::string& path) {

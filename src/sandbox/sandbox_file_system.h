@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/registry.h"
 #include "sandbox/attribute_store.h"
 #include "sandbox/containment.h"
 #include "sandbox/journal.h"
@@ -30,6 +31,9 @@ class SandboxFileSystem : public FileSystem {
   // a call, nothing outside the machine folder may be changed and nothing is
   // journaled.
   void Contain(Journal* journal, const std::vector<std::string>& writableHostFolders);
+  // The registry the delayed moves are recorded in; without one they are
+  // refused (ERROR_INVALID_FUNCTION).
+  void UseRegistry(Registry* registry) { registry_ = registry; }
 
   std::optional<uint32_t> GetAttributes(const std::string& path) override;
   Outcome SetAttributes(const std::string& path, uint32_t attributes) override;
@@ -44,6 +48,12 @@ class SandboxFileSystem : public FileSystem {
   Outcome MoveFile(const std::string& from, const std::string& to) override;
   Outcome CopyFileReporting(const std::string& from, const std::string& to,
                             const CopyProgress& progress) override;
+  // Recorded where Windows records it: the REG_MULTI_SZ
+  // PendingFileRenameOperations (see PendingRenames below), one pair of
+  // items per call: "\??\" and the source's full path, then "!\??\" and
+  // the target's (replacing an existing target), or an empty item to delete
+  // the source. Paths are taken after the 32-bit redirection. Both paths
+  // must be ones the machine may change.
   Outcome MoveAtRestart(const std::string& from, const std::string& to) override;
 
   Outcome CreateDirectory(const std::string& path) override;
@@ -98,6 +108,7 @@ class SandboxFileSystem : public FileSystem {
   AttributeStore attributes_;
   Containment containment_;
   Journal* journal_ = nullptr;
+  Registry* registry_ = nullptr;
   std::mutex reportMutex_;
   FailureReport report_;
   std::mutex redirectionMutex_;
@@ -105,6 +116,26 @@ class SandboxFileSystem : public FileSystem {
   // it on.
   std::unordered_map<std::thread::id, bool> redirection_;
 };
+
+// Where Windows keeps the delayed moves and deletes: HKEY_LOCAL_MACHINE,
+// this key, this value.
+inline constexpr const char* kSessionManagerKey =
+    "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+inline constexpr const char* kPendingRenamesValue = "PendingFileRenameOperations";
+
+// One delayed operation: the source, and the target (empty: delete the
+// source); `replace` lets the target replace an existing file.
+struct PendingRename {
+  std::string from;
+  std::string to;
+  bool replace = false;
+};
+
+// The pairs of a PendingFileRenameOperations value, "\??\" and "!" taken
+// off, in order; an unpaired last item is dropped.
+std::vector<PendingRename> ParsePendingRenames(const RegistryValue& value);
+// The value for a list of pairs.
+RegistryValue FormatPendingRenames(const std::vector<PendingRename>& renames);
 
 // Unix time (seconds, nanoseconds) to a Windows file time and back.
 FileTime FileTimeFromUnix(int64_t seconds, int64_t nanoseconds);

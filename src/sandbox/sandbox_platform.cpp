@@ -105,6 +105,7 @@ SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::st
       assemblies_(files_, profile_.Folder("Windows"), cp_) {
   clock_.UseRegionalSettings(&registry_);
   files_.Contain(&journal_, profile_.writableHostFolders);
+  files_.UseRegistry(&registry_);
   if (const auto& lines = profile_.ini.UnreadableLines(); !lines.empty()) {
     journal_.Record("Profile.UnreadableLines", {{"file", "machine.ini"},
                                                 {"count", std::to_string(lines.size())},

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "scenario_fixture.h"
 
@@ -116,6 +118,57 @@ TEST_F(FullDiskScenario, TheJournalNamesTheWriteThatFailed) {
       "text=\"There is not enough space on the disk.\" host=\"No space left on device\"\n";
   EXPECT_NE(journal.find(expected), std::string::npos) << journal;
   EXPECT_FALSE(SupportFoldersLeft());
+}
+
+}  // namespace
+
+namespace {
+
+// A REG_MULTI_SZ in the export's text form: UTF-16LE items, each ending in
+// a zero, then one more zero (ASCII items only).
+std::string MultiSzHex(const std::vector<std::string>& items) {
+  std::string bytes;
+  for (const std::string& item : items) {
+    for (char c : item) bytes += std::string(1, c) + '\0';
+    bytes += std::string(2, '\0');
+  }
+  bytes += std::string(2, '\0');
+  std::string hex;
+  for (unsigned char b : bytes) {
+    char piece[4];
+    std::snprintf(piece, sizeof piece, "%02x,", b);
+    hex += piece;
+  }
+  hex.pop_back();
+  return "hex(7):" + hex;
+}
+
+// Delayed moves an author (or a run) left in the registry in Windows' own
+// form are carried out by "quillmark-machine restart", as Windows does
+// while it starts.
+TEST_F(MachineScenario, TheMachineToolRestartsTheMachine) {
+  Project(kExitScript);
+  Pack();
+  ASSERT_EQ(Start("/s"), 7);  // the machine exists
+  WriteFile(machine_ / "drive_c" / "Acme" / "new.dll", "new");
+  WriteFile(machine_ / "drive_c" / "Acme" / "old.dll", "old");
+  WriteFile(machine_ / "drive_c" / "Acme" / "stale.log", "stale");
+  WriteFile(machine_ / "registry" / "HKEY_LOCAL_MACHINE.changes.reg",
+            "Windows Registry Editor Version 5.00\n\n"
+            "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager]\n"
+            "\"PendingFileRenameOperations\"=" +
+                MultiSzHex({"\\??\\C:\\Acme\\new.dll", "!\\??\\C:\\Acme\\old.dll",
+                            "\\??\\C:\\Acme\\stale.log", ""}) +
+                "\n");
+  EXPECT_EQ(Run(Quote(QM_MACHINE_TOOL) + " restart " + Quote(machine_.string()) + " > /dev/null"),
+            0);
+  EXPECT_EQ(ReadFile(machine_ / "drive_c" / "Acme" / "old.dll"), "new");
+  EXPECT_FALSE(fs::exists(machine_ / "drive_c" / "Acme" / "new.dll"));
+  EXPECT_FALSE(fs::exists(machine_ / "drive_c" / "Acme" / "stale.log"));
+  EXPECT_EQ(ReadFile(machine_ / "registry" / "HKEY_LOCAL_MACHINE.reg").find("PendingFileRename"),
+            std::string::npos);
+  EXPECT_NE(Journal().find(" Machine.Restarted done=\"2\" failed=\"0\"\n"), std::string::npos);
+  EXPECT_EQ(Run(Quote(QM_MACHINE_TOOL) + " reboot > /dev/null 2>&1"), 2);
 }
 
 }  // namespace
