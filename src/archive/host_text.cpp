@@ -81,6 +81,8 @@ bool IsValidUtf8(std::string_view text) {
 
 }  // namespace
 
+// Windows-1252 here is no default: the library's interface defines its 8-bit
+// names and passwords on POSIX as Windows-1252 (host_text.h).
 std::string ToHostCodePage(std::u16string_view text) {
   return CodePage::Windows1252().FromUtf16(text);
 }

@@ -179,7 +179,9 @@ std::string XorWithPosition(std::string_view text) {
 }  // namespace
 
 PayloadReadResult ReadPayload(std::string_view text, SetupPayload& payload) {
-  payload = SetupPayload();
+  // Until section 24 names the package's code page, the lists fold with
+  // the one packages are built for unless they say otherwise.
+  payload = SetupPayload(CodePage::Windows1252());
   LineReader reader(text);
   PayloadReadResult result;
   for (size_t i = 0; i < kSections.size(); ++i) {
@@ -201,7 +203,7 @@ void ReplaceParameterEscapes(HashedStringList& parameters) {
   // become "$", the order only matters to a reader of the code.
   for (std::string_view escape : {"$WILD_DOLLAR$", "$DOLLAR$"}) {
     for (size_t i = 0; i < parameters.Count(); ++i) {
-      if (SameText(parameters[i], escape)) parameters.Set(i, "$");
+      if (SameAscii(parameters[i], escape)) parameters.Set(i, "$");
     }
   }
 }
@@ -231,9 +233,9 @@ std::string UnscramblePassword(std::string_view scrambled) {
 }
 
 std::optional<std::string> FindMediaPassword(const StringList& passwords,
-                                             std::string_view blockName) {
+                                             std::string_view blockName, const CodePage& cp) {
   for (size_t i = 0; i + 1 < passwords.size(); i += 2) {
-    if (SameText(passwords[i], blockName)) return passwords[i + 1];
+    if (SameText(passwords[i], blockName, cp)) return passwords[i + 1];
   }
   return std::nullopt;
 }

@@ -205,8 +205,8 @@ std::string XmlElementValues(const std::string& document, const std::string& ele
     if (!attribute.empty()) {
       if (pugi::xml_attribute a = element.attribute(attribute.c_str())) values.push_back(a.value());
     } else {
-      std::string text = ReplaceAll(TextOf(element), "\r\n", "$NEWLINE$", false);
-      values.push_back(ReplaceAll(text, "\n", "$NEWLINE$", false));
+      std::string text = ReplaceAll(TextOf(element), "\r\n", "$NEWLINE$");
+      values.push_back(ReplaceAll(text, "\n", "$NEWLINE$"));
     }
   }
   return JoinLines(values);

@@ -7,12 +7,13 @@ namespace qm {
 namespace {
 
 bool IsShown(const ComponentTable& table, const std::string& name) {
-  return !SameText(name, kPredefinedComponent) && !table.IsDeleted(name);
+  return !SameText(name, kPredefinedComponent, table.Codes()) && !table.IsDeleted(name);
 }
 
-FeatureNode& ChildNamed(std::vector<FeatureNode>& nodes, const std::string& text) {
+FeatureNode& ChildNamed(std::vector<FeatureNode>& nodes, const std::string& text,
+                        const CodePage& cp) {
   for (FeatureNode& node : nodes) {
-    if (SameText(node.text, text)) return node;
+    if (SameText(node.text, text, cp)) return node;
   }
   nodes.push_back(FeatureNode{text});
   return nodes.back();
@@ -28,7 +29,7 @@ void BuildFeatureTree(const ComponentTable& table, FeatureTree& tree) {
     std::vector<FeatureNode>* level = &tree.roots;
     FeatureNode* node = nullptr;
     for (const std::string& part : Split(name, "\\")) {
-      node = &ChildNamed(*level, part);
+      node = &ChildNamed(*level, part, table.Codes());
       level = &node->children;
     }
     const int image = table.StateAt(i) == "TRUE" ? 1 : 0;
@@ -42,7 +43,7 @@ void BuildComponentList(const ComponentTable& table, ComponentCheckList& list) {
   list.clear();
   for (size_t i = 0; i < table.names.size(); ++i) {
     const std::string& name = table.names[i];
-    if (!IsShown(table, name) || IndexOfText(table.hidden, name) >= 0) continue;
+    if (!IsShown(table, name) || IndexOfText(table.hidden, name, table.Codes()) >= 0) continue;
     if (name.find('\\') != std::string::npos) continue;
     list.push_back({name, table.StateAt(i) == "TRUE"});
   }
@@ -54,7 +55,7 @@ void ApplyComponentChecks(ComponentTable& table, ComponentCheckList& list) {
     const bool topLevel = item.text.find('\\') == std::string::npos;
     for (size_t i = 0; i < table.names.size(); ++i) {
       const std::string& name = table.names[i];
-      if (!StartsWithText(name, item.text)) continue;
+      if (!StartsWithText(name, item.text, table.Codes())) continue;
       if (!table.IsComponentLocked(name)) table.SetComponentState(name, value);
       if (topLevel) item.checked = table.StateAt(i) == "TRUE";
     }

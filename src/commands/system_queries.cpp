@@ -175,8 +175,9 @@ const char* ArchitectureWord(std::optional<uint16_t> architecture) {
 bool InMicrosoftVirtualMachine(Engine& engine) {
   platform::SystemInfo& system = engine.Machine().SystemInfo();
   std::string board = system.BaseBoard();
-  return FindText(board, "microsoft") != std::string::npos &&
-         FindText(board, "virtual machine") != std::string::npos && !system.InVirtualPc();
+  return FindText(board, "microsoft", engine.Codes()) != std::string::npos &&
+         FindText(board, "virtual machine", engine.Codes()) != std::string::npos &&
+         !system.InVirtualPc();
 }
 
 std::string Bool(bool value) { return BoolText(value); }

@@ -208,7 +208,7 @@ std::string ExtractPart(const std::string& path, int32_t part) {
       return drive.empty() ? drive : drive + '\\';
     }
     case 6:
-      return ReplaceAll(path, "\\\\", "\\", false);
+      return ReplaceAll(path, "\\\\", "\\");
     default:
       return path;
   }
@@ -322,9 +322,10 @@ void ReplaceStringCommand(ScriptLine& line) {
   const bool ignoreCase = IsTrue(line.Raw(4));
   if (!find.empty() && find.size() <= value.size()) {
     if (IsTrue(line.Raw(5))) {
-      value = ReplaceAll(value, find, replacement, ignoreCase, engine.Codes());
+      value = ignoreCase ? ReplaceText(value, find, replacement, engine.Codes())
+                         : ReplaceAll(value, find, replacement);
     } else {
-      size_t at = ignoreCase ? FindText(value, find, 0, engine.Codes()) : value.find(find);
+      size_t at = ignoreCase ? FindText(value, find, engine.Codes()) : value.find(find);
       if (at != std::string::npos) value.replace(at, find.size(), replacement);
     }
   }

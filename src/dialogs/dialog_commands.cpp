@@ -41,8 +41,8 @@ void PublishWindow(ScriptLine& line, platform::WindowHandle window, std::string_
 
 }  // namespace
 
-std::string DialogResultWord(int code, const std::string& customResult,
-                             const std::string& previous) {
+std::string DialogResultWord(int code, const std::string& customResult, const std::string& previous,
+                             const CodePage& cp) {
   switch (code) {
     case kDialogNotModal:
       return "NOTMODAL";
@@ -53,7 +53,7 @@ std::string DialogResultWord(int code, const std::string& customResult,
     case kDialogBack:
       return "BACK";
     case kDialogCustom:
-      return UpperCase(customResult);
+      return UpperCase(customResult, cp);
     default:
       return previous;
   }
@@ -85,7 +85,8 @@ void DisplayDialogCommand(ScriptLine& line) {
     PublishWindow(line, shown.window, line.ActionTag());
   }
   const int code = shown.result;
-  run.lastDialogResult = DialogResultWord(code, shown.customResult, run.lastDialogResult);
+  run.lastDialogResult =
+      DialogResultWord(code, shown.customResult, run.lastDialogResult, engine.Codes());
   line.SetResult(2, run.lastDialogResult);
   if (run.wizardMode) {
     if (code == kDialogCancel) run.wizardDirection = 0;

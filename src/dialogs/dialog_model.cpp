@@ -60,7 +60,7 @@ std::optional<std::string_view> IntegerName(PropertyKind kind, int32_t value) {
 // The member of an identifier list with its canonical spelling.
 std::optional<std::string> Member(std::span<const std::string_view> names, std::string_view name) {
   for (std::string_view candidate : names) {
-    if (SameText(candidate, name)) return std::string(candidate);
+    if (SameAscii(candidate, name)) return std::string(candidate);
   }
   return std::nullopt;
 }
@@ -556,8 +556,8 @@ bool Component::Set(std::string_view property, std::string_view text) {
       return true;
     }
     case K::kBoolean:
-      if (!SameText(text, "True") && !SameText(text, "False")) return false;
-      Store(*info, FormValue::Boolean(SameText(text, "True")));
+      if (!SameAscii(text, "True") && !SameAscii(text, "False")) return false;
+      Store(*info, FormValue::Boolean(SameAscii(text, "True")));
       return true;
     case K::kString:
       Store(*info, FormValue::String(std::string(text)));
@@ -644,7 +644,7 @@ DialogForm::DialogForm(const CodePage& cp)
 Component* DialogForm::FindComponent(std::string_view name) {
   if (name.empty()) return nullptr;
   for (Component* component : components_) {
-    if (SameText(component->Name(), name)) return component;
+    if (SameAscii(component->Name(), name)) return component;
   }
   return nullptr;
 }
@@ -686,7 +686,7 @@ DialogForm::~DialogForm() {
 }
 
 bool IsFormDesignerComponent(const Component& component) {
-  return SameText(component.Name(), "cmpFormDesigner");
+  return SameAscii(component.Name(), "cmpFormDesigner");
 }
 
 // ---- Loading a definition ---------------------------------------------------

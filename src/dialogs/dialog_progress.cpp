@@ -42,7 +42,7 @@ void RefreshTaskbar(Engine& engine, const Progress& p) {
   const std::string mode = v.GetVariable("PROGRESSMODE");
   if (mode != "MARQUEE") {
     ui.SetTaskbarState(window, platform::TaskbarState::kNormal);
-    if (SameText(v.GetVariable("CUSTOM_TASKBAR_PROGRESS_ENABLED"), "TRUE")) {
+    if (SameText(v.GetVariable("CUSTOM_TASKBAR_PROGRESS_ENABLED"), "TRUE", engine.Codes())) {
       auto done = ParseInteger(v.GetVariable("CUSTOM_TASKBAR_PROGRESS_PERCENT"));
       auto total = ParseInteger(v.GetVariable("CUSTOM_TASKBAR_PROGRESS_MAX"));
       if (done && total) ui.SetTaskbarProgress(window, NonNegative(*done), NonNegative(*total));

@@ -300,7 +300,9 @@ class TextReader {
   void Next();
   void ReadNumber();
   void ReadString();
-  bool IsWord(std::string_view word) const { return token_ == Token::kName && SameText(spelling_, word); }
+  bool IsWord(std::string_view word) const {
+    return token_ == Token::kName && SameAscii(spelling_, word);
+  }
   bool IsSymbol(char c) const { return token_ == Token::kSymbol && spelling_[0] == c; }
   void Expect(char c) {
     if (!IsSymbol(c)) Fail(std::string("\"") + c + "\" expected");

@@ -90,7 +90,7 @@ constexpr RootName kRootNames[] = {
 
 std::optional<RootKey> RootKeyFromName(const std::string& name) {
   for (const auto& r : kRootNames) {
-    if (SameText(name, r.longName) || SameText(name, r.shortName)) return r.root;
+    if (SameAscii(name, r.longName) || SameAscii(name, r.shortName)) return r.root;
   }
   return std::nullopt;
 }

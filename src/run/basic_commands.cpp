@@ -18,11 +18,12 @@ constexpr int kDefaultDownloadTimeout = 10;
 
 // Names that steer the engine besides holding their value.
 void ApplySpecialName(Engine& engine, const std::string& name, const std::string& value) {
-  if (SameText(name, "ABORT")) {
+  if (SameText(name, "ABORT", engine.Codes())) {
     engine.variables.AssignVariable("ZELK_IsCancelled", value, "Set Variable Tricke");
-  } else if (SameText(name, "ZELK_TIMEOUT")) {
+  } else if (SameText(name, "ZELK_TIMEOUT", engine.Codes())) {
     engine.run.downloadTimeout = ParseInt32(value).value_or(kDefaultDownloadTimeout);
-  } else if (SameText(name, "PROGRESS") || SameText(name, "PROGRESSTEXT")) {
+  } else if (SameText(name, "PROGRESS", engine.Codes()) ||
+             SameText(name, "PROGRESSTEXT", engine.Codes())) {
     ReportScriptProgress(engine);
     // The dialog shows it at once.
     const VariableStore& v = engine.variables;
@@ -46,7 +47,8 @@ void SetVariableCommand(ScriptLine& line) {
   if (!engine.variables.Exists(name)) {
     engine.variables.DefineVariable(UpperCase(name, engine.Codes()), "", kSetVariableTag);
   }
-  if (SameText(name, "NATIVE_LOGGING") && value != engine.variables.GetVariable(name)) {
+  if (SameText(name, "NATIVE_LOGGING", engine.Codes()) &&
+      value != engine.variables.GetVariable(name)) {
     value = AcceptNativeLogLocation(engine, value);
   }
   engine.variables.AssignVariable(name, value, kSetVariableTag);

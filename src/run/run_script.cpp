@@ -88,7 +88,7 @@ void FinishAfterMediumRemoval(Engine& engine) {
   engine.Trace("  </RunScript>");
   engine.Trace("  <Free>");
   engine.program.ClearParameterBlocks();
-  engine.payload = SetupPayload();
+  engine.payload = SetupPayload(engine.Codes());
   engine.Trace("  </Free>");
   engine.Trace("  <CachedSupportDir>");
   RemoveSupportFolder(engine);

@@ -157,7 +157,7 @@ void SynchroniseBeforeLine(Engine& engine) {
   if (engine.startup.TraceLogPath != v[kLogged]) engine.startup.TraceLogPath = v[kLogged];
   engine.startup.SilentMode = IsTrue(v[kSilent]);
   if (engine.run.title != v[kTitle]) engine.run.title = v[kTitle];
-  engine.run.logoOff = SameText(v[kLogo], "TRUE");
+  engine.run.logoOff = SameText(v[kLogo], "TRUE", engine.Codes());
   if (!v[kOverrideCache].empty() && v[kOverrideCache] != engine.run.appliedCacheOverride) {
     ApplyCacheOverride(engine);
     engine.variables.Table().GetValues(kSyncNames, v, &sync.lookup);

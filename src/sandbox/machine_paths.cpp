@@ -123,7 +123,7 @@ std::optional<WinPath> MachinePaths::Absolute(const std::string& path) const {
   std::string s = path;
   std::replace(s.begin(), s.end(), '/', '\\');
   if (s.empty()) return std::nullopt;
-  if (StartsWithText(s, "\\\\?\\UNC\\")) {
+  if (StartsWithText(s, "\\\\?\\UNC\\", cp_)) {
     s = "\\\\" + s.substr(8);
   } else if (StartsWith(s, "\\\\?\\") || StartsWith(s, "\\\\.\\")) {
     s = s.substr(4);
@@ -148,7 +148,7 @@ std::optional<WinPath> MachinePaths::Absolute(const std::string& path) const {
       // "C:name" is relative to the drive's current folder, which is only
       // known for the drive of the current directory.
       auto cwd = CurrentDirectory();
-      if (cwd && SameText(cwd->root, out.root)) out.parts = cwd->parts;
+      if (cwd && SameText(cwd->root, out.root, cp_)) out.parts = cwd->parts;
     }
   } else {
     auto cwd = CurrentDirectory();
@@ -221,7 +221,7 @@ std::optional<std::string> MachinePaths::HostPath(const WinPath& path) const {
       if (InvalidInName(static_cast<unsigned char>(c))) return std::nullopt;
     }
     std::string utf8 = cp_.ToUtf8(part);
-    if (SameText(part, kAttributeFileName)) return std::nullopt;
+    if (SameText(part, kAttributeFileName, cp_)) return std::nullopt;
     std::string candidate = current + "/" + utf8;
     if (resolving && !Exists(candidate)) {
       std::string folder = current.empty() ? "/" : current;

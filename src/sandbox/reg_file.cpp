@@ -127,7 +127,7 @@ class LineReader {
   }
   bool TakeWord(std::string_view word) {
     SkipBlanks();
-    if (s_.size() - i_ >= word.size() && SameText(s_.substr(i_, word.size()), word)) {
+    if (s_.size() - i_ >= word.size() && SameAscii(s_.substr(i_, word.size()), word)) {
       i_ += word.size();
       return true;
     }
@@ -177,7 +177,7 @@ class LineReader {
 
 // The lines of the export, with hex continuation lines ("\" at the end)
 // joined.
-std::vector<std::string> LogicalLines(const std::string& text) {
+std::vector<std::string> LogicalLines(const std::string& text, const CodePage& cp) {
   std::vector<std::string> lines;
   std::string pending;
   size_t pos = 0;
@@ -201,7 +201,7 @@ std::vector<std::string> LogicalLines(const std::string& text) {
       continue;
     }
     if (!line.empty() && line.back() == '\\' && line[0] != '[' &&
-        FindText(line, "=hex") != std::string::npos) {
+        FindText(line, "=hex", cp) != std::string::npos) {
       line.pop_back();
       pending = std::move(line);
       continue;
@@ -410,7 +410,7 @@ int ApplyRegText(std::string_view bytes, const std::string& rootName, RegKey& ro
   int skipped = 0;
   bool wideStrings = true;
   RegKey* current = nullptr;
-  for (const std::string& line : LogicalLines(text)) {
+  for (const std::string& line : LogicalLines(text, cp)) {
     std::string trimmed = Trim(line);
     if (trimmed.empty() || trimmed[0] == ';') continue;
     if (trimmed == kHeader) continue;
@@ -428,7 +428,7 @@ int ApplyRegText(std::string_view bytes, const std::string& rootName, RegKey& ro
       bool remove = !path.empty() && path[0] == '-';
       if (remove) path.remove_prefix(1);
       size_t sep = path.find('\\');
-      if (!SameText(path.substr(0, sep), rootName)) continue;
+      if (!SameText(path.substr(0, sep), rootName, cp)) continue;
       auto parts = KeyParts(sep == std::string_view::npos ? "" : path.substr(sep + 1), cp);
       if (!KeyPathAllowed(parts)) {
         ++skipped;

@@ -48,11 +48,11 @@ MachineProfile PrepareProfile(const std::string& folder) {
 }
 
 Answers LoadAnswers(const std::string& path, const CodePage& cp, Journal& journal) {
-  if (path.empty()) return Answers();
+  if (path.empty()) return Answers(cp);
   auto text = ReadHostFile(path);
   if (!text) {
     journal.Record("Answers.Missing", {{"file", cp.FromUtf8(path)}});
-    return Answers();
+    return Answers(cp);
   }
   return Answers(IniFile::Parse(*text), cp);
 }

@@ -34,7 +34,11 @@ std::optional<IniEntry> EntryOf(const std::string& trimmed) {
 
 SandboxPrograms::SandboxPrograms(std::string machineIni, const MachineProfile& profile,
                                  Process& self, const CodePage& cp, Journal& journal)
-    : machineIni_(std::move(machineIni)), profile_(profile), self_(self), journal_(journal) {
+    : machineIni_(std::move(machineIni)),
+      profile_(profile),
+      self_(self),
+      cp_(cp),
+      journal_(journal) {
   // A machine.ini without the section runs the desktop's shell alone.
   const IniFile defaults = IniFile::Parse("[Processes]\nexplorer.exe=Program Manager; Progman\n");
   const IniSection* section = profile.ini.Section("Processes");
@@ -57,7 +61,7 @@ SandboxPrograms::SandboxPrograms(std::string machineIni, const MachineProfile& p
     line.hasWindow = !Trim(entry.value).empty();
     line.window = {kFirstWindow + 4 * i, cp.FromUtf8(Field(fields, 0)),
                    cp.FromUtf8(Field(fields, 1))};
-    line.isProtected = SameText(Field(fields, 2), "protected");
+    line.isProtected = SameAscii(Field(fields, 2), "protected");
     lines_.push_back(std::move(line));
   }
 }
@@ -86,9 +90,9 @@ std::optional<uint32_t> SandboxPrograms::ServiceStateOf(const std::string& compu
                                                         const std::string& service) {
   std::string name = computer;
   while (StartsWith(name, "\\")) name.erase(0, 1);
-  if (!name.empty() && !SameText(name, profile_.computerName)) return std::nullopt;
+  if (!name.empty() && !SameText(name, profile_.computerName, cp_)) return std::nullopt;
   for (const ServiceProfile& s : profile_.services) {
-    if (SameText(s.name, service)) return s.state;
+    if (SameText(s.name, service, cp_)) return s.state;
   }
   return std::nullopt;
 }

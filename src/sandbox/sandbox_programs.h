@@ -58,6 +58,7 @@ class SandboxPrograms : public Programs {
   std::string machineIni_;
   const MachineProfile& profile_;
   Process& self_;
+  const CodePage& cp_;
   Journal& journal_;
   std::mutex mutex_;
   std::vector<Line> lines_;

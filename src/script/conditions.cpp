@@ -19,7 +19,7 @@ bool Contains(std::string_view text, std::string_view needle) {
 }
 
 bool ContainsText(std::string_view text, std::string_view needle, const CodePage& cp) {
-  return !needle.empty() && FindText(text, needle, 0, cp) != std::string_view::npos;
+  return !needle.empty() && FindText(text, needle, cp) != std::string_view::npos;
 }
 
 bool CompareNumbers(std::string_view code, int32_t value, int32_t other) {

@@ -73,7 +73,7 @@ std::string ExpandPath(Engine& engine, std::string_view text) {
 
 std::string CollapseBackslashes(std::string_view text) {
   bool network = StartsWith(text, "\\\\");
-  std::string folded = ReplaceAll(text, "\\\\", "\\", false);
+  std::string folded = ReplaceAll(text, "\\\\", "\\");
   return network ? "\\" + folded : folded;
 }
 

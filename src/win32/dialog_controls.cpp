@@ -140,8 +140,9 @@ void SortItems(Component& model) {
   if (!model.Has("Sorted") || !model.Flag("Sorted")) return;
   StringList items = model.Lines("Items.Strings");
   StringList sorted = items;
-  std::stable_sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
-    return UpperCase(a) < UpperCase(b);
+  const CodePage& cp = model.Codes();
+  std::stable_sort(sorted.begin(), sorted.end(), [&cp](const std::string& a, const std::string& b) {
+    return UpperCase(a, cp) < UpperCase(b, cp);
   });
   if (sorted != items) model.SetLines("Items.Strings", sorted);
 }
@@ -860,7 +861,7 @@ class PageControlView : public ControlView {
     if (sheets.empty()) return nullptr;
     const std::string active = model_.Str("ActivePage");
     for (Component* sheet : sheets) {
-      if (SameText(sheet->Name(), active)) return sheet;
+      if (SameAscii(sheet->Name(), active)) return sheet;
     }
     const int64_t index = model_.Int("TabIndex");
     if (index >= 0 && static_cast<size_t>(index) < sheets.size())

@@ -178,7 +178,8 @@ class HtmlView : public ControlView {
         static_cast<LPARAM>(ColorValue(model_.Int("DefBackground"), GetSysColor(COLOR_BTNFACE))));
     if (source == shown_) return;
     shown_ = source;
-    page_ = HtmlToText(document.empty() ? model_.state.content : ReadFileBytes(document));
+    page_ = HtmlToText(document.empty() ? model_.state.content : ReadFileBytes(document),
+                       model_.Codes());
     std::string text = page_.text;
     // Paragraphs end with a carriage return; the last needs none.
     if (!text.empty() && text.back() == '\n') text.pop_back();

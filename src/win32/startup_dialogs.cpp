@@ -10,7 +10,8 @@
 namespace qm::platform::win32 {
 namespace {
 
-const CodePage& Codes() { return CodePage::Windows1252(); }
+// The forms' texts come from the engine, whose code page is the system's.
+const CodePage& Codes() { return CodePage::ForNumber(static_cast<int>(GetACP())); }
 
 std::optional<std::string> ReadFileBytes(const std::string& path) {
   HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,

@@ -101,7 +101,7 @@ TEST(MachinePathsTest, RedirectsSystem32ForTheThirtyTwoBitEngine) {
     auto win = paths.Absolute(c.path);
     ASSERT_TRUE(win) << c.path;
     // Only the redirected folder changes; the rest keeps the caller's case.
-    EXPECT_TRUE(SameText(paths.Redirect(*win).Text(), c.reached)) << c.path;
+    EXPECT_TRUE(SameText(paths.Redirect(*win).Text(), c.reached, paths.Cp())) << c.path;
   }
   MachinePaths thirtyTwo = Paths(false);
   auto win = thirtyTwo.Absolute("C:\\Windows\\System32\\a.dll");

@@ -53,15 +53,21 @@ TEST(TextTest, ParseIntegerAcceptsTheEngineNumberForms) {
 }
 
 TEST(TextTest, CaseInsensitiveHelpers) {
-  EXPECT_TRUE(SameText("TargetDir", "TARGETDIR"));
-  EXPECT_FALSE(SameText("a", "ab"));
-  EXPECT_EQ(FindText("Hello World", "WORLD"), 6u);
-  EXPECT_EQ(ReplaceAll("a$newline$b$NEWLINE$", "$NEWLINE$", "\r\n", true), "a\r\nb\r\n");
-  EXPECT_EQ(ReplaceAll("aAa", "a", "b", false), "bAb");
+  const CodePage& cp = CodePage::Windows1252();
+  EXPECT_TRUE(SameText("TargetDir", "TARGETDIR", cp));
+  EXPECT_FALSE(SameText("a", "ab", cp));
+  EXPECT_EQ(FindText("Hello World", "WORLD", cp), 6u);
+  EXPECT_EQ(FindText("abcABC", "abc", cp, 1), 3u);
+  EXPECT_EQ(ReplaceText("a$newline$b$NEWLINE$", "$NEWLINE$", "\r\n", cp), "a\r\nb\r\n");
+  EXPECT_EQ(ReplaceAll("aAa", "a", "b"), "bAb");
+  // Only A to Z fold: the Cyrillic pair of Windows-1251 stays apart.
+  EXPECT_TRUE(SameAscii("Processes", "PROCESSES"));
+  EXPECT_FALSE(SameAscii("\xDF", "\xFF"));
+  EXPECT_TRUE(SameText("\xDF", "\xFF", CodePage::ForNumber(1251)));
 }
 
 TEST(HashedStringListTest, IndexOfIgnoresCaseAndFirstWins) {
-  HashedStringList list;
+  HashedStringList list(CodePage::Windows1252());
   list.Assign({"{ABC}", "x", "{abc}", "y"});
   EXPECT_EQ(list.IndexOf("{aBc}"), 0);
   EXPECT_EQ(list.IndexOf("Y"), 3);

@@ -60,7 +60,7 @@ void AddSupportFiles(std::vector<ArchiveEntry>& entries, const fs::path& support
   std::vector<ArchiveEntry> files = CollectArchiveEntries(support, latestTime);
   for (const ArchiveEntry& file : files) {
     for (const ArchiveEntry& dialog : entries) {
-      if (SameText(file.name, dialog.name)) {
+      if (SameAscii(file.name, dialog.name)) {
         throw PackError(std::string(kSupportFolder) + "/" + file.name + " and the dialog in " +
                         kDialogsFolder + "/ would both be " + dialog.name + " in the archive");
       }
@@ -80,7 +80,7 @@ void AddGeneratedFiles(std::vector<ArchiveEntry>& entries, const Project& projec
   if (project.supportFiles.empty()) return;
   for (const ArchiveEntry& entry : entries) {
     for (const GeneratedFile& file : project.supportFiles) {
-      if (SameText(entry.name, file.name)) {
+      if (SameAscii(entry.name, file.name)) {
         throw PackError(std::string(kSupportFolder) + "/" + entry.name + " would be replaced by the table " +
                         "made from " + kTranslationsFile);
       }
