@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "script/setup_payload.h"
+#include "script/variable_store.h"
 #include "text/code_page.h"
 #include "text/text.h"
 
@@ -136,7 +137,7 @@ constexpr std::array<SectionReader, 27> kSections = {
     [](LineReader& r, SetupPayload& p) {
       std::string flag;
       const bool complete = ReadLine(r, flag);
-      p.languagePrompt = flag == "TRUE";
+      p.languagePrompt = IsExactlyTrue(flag);
       return complete;
     },
     [](LineReader& r, SetupPayload& p) { return ReadLine(r, p.defaultLanguage); },

@@ -1,6 +1,7 @@
 #include "commands/feature_tree.h"
 
 #include "commands/component_table.h"
+#include "script/variable_store.h"
 #include "text/text.h"
 
 namespace qm {
@@ -32,7 +33,7 @@ void BuildFeatureTree(const ComponentTable& table, FeatureTree& tree) {
       node = &ChildNamed(*level, part, table.Codes());
       level = &node->children;
     }
-    const int image = table.StateAt(i) == "TRUE" ? 1 : 0;
+    const int image = IsExactlyTrue(table.StateAt(i)) ? 1 : 0;
     node->imageIndex = image;
     node->selectedImageIndex = image;
     node->data = i + 1;
@@ -45,7 +46,7 @@ void BuildComponentList(const ComponentTable& table, ComponentCheckList& list) {
     const std::string& name = table.names[i];
     if (!IsShown(table, name) || IndexOfText(table.hidden, name, table.Codes()) >= 0) continue;
     if (name.find('\\') != std::string::npos) continue;
-    list.push_back({name, table.StateAt(i) == "TRUE"});
+    list.push_back({name, IsExactlyTrue(table.StateAt(i))});
   }
 }
 
@@ -57,7 +58,7 @@ void ApplyComponentChecks(ComponentTable& table, ComponentCheckList& list) {
       const std::string& name = table.names[i];
       if (!StartsWithText(name, item.text, table.Codes())) continue;
       if (!table.IsComponentLocked(name)) table.SetComponentState(name, value);
-      if (topLevel) item.checked = table.StateAt(i) == "TRUE";
+      if (topLevel) item.checked = IsExactlyTrue(table.StateAt(i));
     }
   }
 }

@@ -289,13 +289,13 @@ void MathematicsCommand(ScriptLine& line) {
 
 void ParseStringCommand(ScriptLine& line) {
   Engine& engine = line.engine;
-  const std::string source = ExpandPath(engine, line.Expanded(1));
-  const std::string delimiter = ExpandPath(engine, line.Expanded(2));
+  const std::string source = line.DoublyExpandedPath(1);
+  const std::string delimiter = line.DoublyExpandedPath(2);
   line.EnsureResult(3);
   line.EnsureResult(4);
   const int32_t mode = line.Integer(5);
   SplitPoint split;
-  if (IsTrue(line.Raw(7)) && mode <= 1) {
+  if (line.Flag(7) && mode <= 1) {
     split =
         FindSplit(mode, LowerCase(source, engine.Codes()), LowerCase(delimiter, engine.Codes()));
   } else {
@@ -306,7 +306,7 @@ void ParseStringCommand(ScriptLine& line) {
     left = Characters(source, 1, split.p - split.k);
     right = Characters(source, split.p + split.g, static_cast<int64_t>(source.size()));
   }
-  if (IsTrue(line.Raw(6))) {
+  if (line.Flag(6)) {
     left = Trim(left);
     right = Trim(right);
   }
@@ -316,12 +316,12 @@ void ParseStringCommand(ScriptLine& line) {
 
 void ReplaceStringCommand(ScriptLine& line) {
   Engine& engine = line.engine;
-  std::string value = NewlinesToMarkers(engine.variables.GetVariable(VariableNameOf(line.Raw(1))));
+  std::string value = NewlinesToMarkers(line.VariableValue(1));
   const std::string find = NewlinesToMarkers(line.Expanded(2));
   const std::string replacement = NewlinesToMarkers(line.Expanded(3));
-  const bool ignoreCase = IsTrue(line.Raw(4));
+  const bool ignoreCase = line.Flag(4);
   if (!find.empty() && find.size() <= value.size()) {
-    if (IsTrue(line.Raw(5))) {
+    if (line.Flag(5)) {
       value = ignoreCase ? ReplaceText(value, find, replacement, engine.Codes())
                          : ReplaceAll(value, find, replacement);
     } else {
@@ -334,15 +334,15 @@ void ReplaceStringCommand(ScriptLine& line) {
 
 void ConvertCaseCommand(ScriptLine& line) {
   Engine& engine = line.engine;
-  std::string value = ExpandPath(engine, engine.variables.GetVariable(VariableNameOf(line.Raw(1))));
+  std::string value = line.VariablePath(1);
   line.SetResult(
-      1, IsTrue(line.Raw(2)) ? UpperCase(value, engine.Codes()) : LowerCase(value, engine.Codes()));
+      1, line.Flag(2) ? UpperCase(value, engine.Codes()) : LowerCase(value, engine.Codes()));
 }
 
 void ConvertPathCommand(ScriptLine& line) {
   Engine& engine = line.engine;
   platform::FileSystem& files = engine.FileSystem();
-  std::string path = ExpandPath(engine, engine.variables.GetVariable(VariableNameOf(line.Raw(1))));
+  std::string path = line.VariablePath(1);
   if (std::string expanded = engine.Machine().Environment().ExpandStrings(path); !expanded.empty()) {
     path = expanded;
   }
@@ -354,15 +354,13 @@ void ConvertPathCommand(ScriptLine& line) {
   std::string probe = path.size() > 3 ? ExcludeTrailingBackslash(path) : path;
   std::string result;
   if (files.GetAttributes(probe)) {
-    result = IsTrue(line.Raw(2)) ? files.ShortPath(path) : LongPath(files, path);
+    result = line.Flag(2) ? files.ShortPath(path) : LongPath(files, path);
   }
   line.SetResult(1, result);
 }
 
 void ExtractPathCommand(ScriptLine& line) {
-  Engine& engine = line.engine;
-  std::string path = ExpandPath(engine, engine.variables.GetVariable(VariableNameOf(line.Raw(1))));
-  line.SetResult(1, ExtractPart(path, line.Integer(2)));
+  line.SetResult(1, ExtractPart(line.VariablePath(1), line.Integer(2)));
 }
 
 }  // namespace qm

@@ -11,9 +11,8 @@ namespace {
 
 // The dialog is skipped when its skip variable is as true as the skip value.
 bool Skipped(ScriptLine& line) {
-  const std::string variable = line.Raw(4);
-  if (variable.empty()) return false;
-  return IsTrue(line.engine.variables.GetVariable(VariableNameOf(variable))) == IsTrue(line.Raw(6));
+  if (line.Raw(4).empty()) return false;
+  return IsTrue(line.VariableValue(4)) == line.Flag(6);
 }
 
 // The dialog shown without waiting, by its window.
@@ -70,7 +69,7 @@ void DisplayDialogCommand(ScriptLine& line) {
     run.unbindDialogKey.clear();
   }
   PrepareLocked(engine, key);
-  const bool modal = IsTrue(line.Raw(3));
+  const bool modal = line.Flag(3);
   DialogShown shown;
   if (run.wizardMode) {
     shown = ShowDialog(engine, key, true);

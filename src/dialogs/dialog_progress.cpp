@@ -85,9 +85,7 @@ void PercentFromVariable(Engine& engine, Component& c, const char* minimum, cons
   SetIfDifferent(c, maximum, 100);
   SetIfDifferent(c, minimum, 0);
   const std::string value = engine.variables.GetVariable(VariableNameOf(c.Hint()));
-  auto percent = ParseInteger(Trim(value));
-  if (!percent) throw std::invalid_argument("'" + value + "' is not a valid integer value");
-  SetIfDifferent(c, position, *percent);
+  SetIfDifferent(c, position, ReadInteger64(Trim(value)));
 }
 
 void RefreshBar(Engine& engine, Component& bar, const Progress& p, bool marquee) {

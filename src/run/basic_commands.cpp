@@ -34,16 +34,18 @@ void ApplySpecialName(Engine& engine, const std::string& name, const std::string
 
 }  // namespace
 
+SetVariableTarget SplitPersistMarker(std::string_view parameter) {
+  const size_t marker = parameter.find(kPersistMarker);
+  if (marker == std::string_view::npos) return {std::string(parameter), false};
+  return {std::string(parameter.substr(0, marker)),
+          IsExactlyTrue(parameter.substr(marker + kPersistMarker.size()))};
+}
+
 void SetVariableCommand(ScriptLine& line) {
   Engine& engine = line.engine;
   std::string value = line.Translated(2);
-  std::string name = line.Raw(1);
-  bool persist = false;
-  if (size_t marker = name.find(kPersistMarker); marker != std::string::npos) {
-    persist = name.substr(marker + kPersistMarker.size()) == "TRUE";
-    name.erase(marker);
-  }
-  name = VariableNameOf(name);
+  const SetVariableTarget target = SplitPersistMarker(line.Raw(1));
+  const std::string name = VariableNameOf(target.name);
   if (!engine.variables.Exists(name)) {
     engine.variables.DefineVariable(UpperCase(name, engine.Codes()), "", kSetVariableTag);
   }
@@ -52,7 +54,7 @@ void SetVariableCommand(ScriptLine& line) {
     value = AcceptNativeLogLocation(engine, value);
   }
   engine.variables.AssignVariable(name, value, kSetVariableTag);
-  if (persist && IndexOfText(engine.run.persistedVariables, name, engine.Codes()) < 0) {
+  if (target.persist && IndexOfText(engine.run.persistedVariables, name, engine.Codes()) < 0) {
     engine.run.persistedVariables.push_back(name);
   }
   ApplySpecialName(engine, name, value);

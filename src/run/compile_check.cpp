@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "run/basic_commands.h"
 #include "run/predefined_variables.h"
 #include "script/command_info.h"
 #include "script/engine.h"
@@ -16,8 +17,6 @@
 
 namespace qm {
 namespace {
-
-constexpr std::string_view kPersistMarker = "$ZELK$ZELK$";
 
 std::string Numbered(std::string_view text, int n) {
   return std::string(text) + " " + std::to_string(n);
@@ -176,11 +175,8 @@ class ScriptChecker : public LineCheck {
   bool PersistedVariables() {
     for (; line_ < Lines(); ++line_) {
       if (Command() != "Set Variable") continue;
-      std::string name = Parameter(1);
-      size_t marker = name.find(kPersistMarker);
-      if (marker == std::string::npos || name.substr(marker + kPersistMarker.size()) != "TRUE")
-        continue;
-      Define(name.substr(0, marker));
+      const SetVariableTarget target = SplitPersistMarker(Parameter(1));
+      if (target.persist) Define(target.name);
     }
     return true;
   }
@@ -281,8 +277,7 @@ void CheckWebMediaBlock(LineCheck& check) {
 }
 
 void CheckSetVariable(LineCheck& check) {
-  std::string name = check.Parameter(1);
-  name = name.substr(0, name.find(kPersistMarker));
+  const std::string name = SplitPersistMarker(check.Parameter(1)).name;
   check.Require(!name.empty(), "missing variable name");
   check.Define(name);
 }

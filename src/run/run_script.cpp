@@ -2,16 +2,17 @@
 
 #include <exception>
 
-#include "localization/engine_messages.h"
-#include "run/support_folder.h"
-#include "script/engine.h"
-#include "run/dispatch.h"
-#include "script/progress.h"
-#include "run/run_start.h"
-#include "script/script_error.h"
-#include "run/stepping.h"
-#include "run/sync.h"
 #include "dialogs/worker_wait.h"
+#include "localization/engine_messages.h"
+#include "run/dispatch.h"
+#include "run/run_start.h"
+#include "run/stepping.h"
+#include "run/support_folder.h"
+#include "run/sync.h"
+#include "script/engine.h"
+#include "script/progress.h"
+#include "script/script_error.h"
+#include "script/script_line.h"
 #include "text/text.h"
 
 namespace qm {
@@ -36,12 +37,11 @@ void RefreshModelessDialog(Engine& engine) {
   VariableStore& v = engine.variables;
   const std::string text = v.GetVariable("PROGRESSTEXT");
   const std::string progress = v.GetVariable("PROGRESS");
-  auto position = ParseInteger(progress);
-  if (!position) throw ScriptError("'" + progress + "' is not a valid integer value");
-  if (text == run.modelessProgressText && *position == run.modelessProgress) return;
+  const int64_t position = ReadInteger64(progress);
+  if (text == run.modelessProgressText && position == run.modelessProgress) return;
   run.modelessProgressText = text;
-  run.modelessProgress = *position;
-  ReportProgress(engine, text, 0, 100, *position);
+  run.modelessProgress = position;
+  ReportProgress(engine, text, 0, 100, position);
   WaitStep(engine);
 }
 

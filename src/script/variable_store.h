@@ -139,6 +139,9 @@ std::string NewlinesToMarkers(std::string_view text);
 
 // A flag is true when its upper case is "TRUE" or it is "-1".
 bool IsTrue(std::string_view text);
+// Where the engine asks for exactly "TRUE" (component states, the persist
+// marker, a few raw parameters): "true" and "-1" are not.
+inline bool IsExactlyTrue(std::string_view text) { return text == "TRUE"; }
 const char* BoolText(bool value);
 
 }  // namespace qm
