@@ -3,17 +3,13 @@
 #include <algorithm>
 
 #include "archive_error.h"
+#include "text/byte_order.h"
 #include "tul_api.h"
 
 namespace qm::archive {
 namespace {
 
 constexpr uint32_t kMinDictionarySize = 4096;
-
-uint32_t LittleEndian32(const std::vector<uint8_t>& p, size_t at) {
-  return uint32_t{p[at]} | uint32_t{p[at + 1]} << 8 | uint32_t{p[at + 2]} << 16 |
-         uint32_t{p[at + 3]} << 24;
-}
 
 uint32_t ClampDictionary(uint64_t claimed, uint64_t outSize) {
   uint64_t size = std::min({claimed, outSize, kMaxDictionarySize});
@@ -53,7 +49,7 @@ void SetCompressor(const ChainStep& step, ChainOptions& options, lzma_filter& fi
     lzma.lc = p[0] % 9;
     lzma.lp = (p[0] / 9) % 5;
     lzma.pb = p[0] / 45;
-    lzma.dict_size = ClampDictionary(LittleEndian32(p, 1), step.outSize);
+    lzma.dict_size = ClampDictionary(ReadLittleEndian(p, 1, 4), step.outSize);
     // The container knows the size, so the stream may lack an end marker;
     // the extended LZMA1 decoder stops at the size and accepts a marker.
     filter.id = LZMA_FILTER_LZMA1EXT;
@@ -100,7 +96,8 @@ void SetFilter(const ChainStep& step, size_t index, ChainOptions& options, lzma_
   }
   // An optional start offset; ARM64 requires it aligned, which liblzma checks.
   if (!p.empty() && p.size() != 4) BadProperties();
-  options.bcj[index].start_offset = p.empty() ? 0 : LittleEndian32(p, 0);
+  options.bcj[index].start_offset =
+      p.empty() ? 0 : static_cast<uint32_t>(ReadLittleEndian(p, 0, 4));
   filter.options = &options.bcj[index];
 }
 

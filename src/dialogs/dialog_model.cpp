@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "text/byte_order.h"
 #include "text/text.h"
 
 namespace qm {
@@ -260,8 +261,7 @@ class ByteCursor {
   size_t Left() const { return data_.size() - pos_; }
   std::optional<int32_t> Int32() {
     if (Left() < 4) return std::nullopt;
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(data_[pos_ + static_cast<size_t>(i)]);
+    const auto v = static_cast<uint32_t>(ReadLittleEndian(data_, pos_, 4));
     pos_ += 4;
     return static_cast<int32_t>(v);
   }

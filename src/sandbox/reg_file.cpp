@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "text/byte_order.h"
 #include "text/text.h"
 
 namespace qm::platform::sandbox {
@@ -40,25 +41,11 @@ bool IsValidUtf8(std::string_view s) {
 std::string DecodeExport(std::string_view bytes, const CodePage& cp) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    std::u16string u;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      u += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                 static_cast<unsigned char>(bytes[i + 1]) << 8);
-    }
-    return Utf16ToUtf8(u);
+    return Utf16ToUtf8(Utf16FromBytes(bytes.substr(2), ByteOrder::kLittleEndian));
   }
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   if (IsValidUtf8(bytes)) return std::string(bytes);
   return cp.ToUtf8(bytes);  // an old ANSI export
-}
-
-std::u16string Utf16FromBytes(const std::string& bytes) {
-  std::u16string u;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    u += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                               static_cast<unsigned char>(bytes[i + 1]) << 8);
-  }
-  return u;
 }
 
 std::string BytesFromUtf16(const std::u16string& u) {
@@ -73,7 +60,7 @@ std::string BytesFromUtf16(const std::u16string& u) {
 // The data of a string type as the engine holds it (see RegistryValue).
 std::string StringFromFileBytes(uint32_t type, const std::string& bytes, bool wide,
                                 const CodePage& cp) {
-  std::u16string u = wide ? Utf16FromBytes(bytes) : cp.ToUtf16(bytes);
+  std::u16string u = wide ? Utf16FromBytes(bytes, ByteOrder::kLittleEndian) : cp.ToUtf16(bytes);
   if (type == kRegMultiSz) {
     if (u.size() >= 2 && u[u.size() - 1] == 0 && u[u.size() - 2] == 0) u.pop_back();
     if (u.size() == 1 && u[0] == 0) u.clear();

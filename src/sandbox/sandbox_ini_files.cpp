@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "text/byte_order.h"
 #include "text/text.h"
 #include "text/win_path.h"
 
@@ -20,18 +21,10 @@ std::string_view TrimBlanks(std::string_view text) {
 
 // The file's text in the machine's code page.
 std::string Decode(std::string_view bytes, const CodePage& cp) {
-  auto utf16 = [&bytes](bool bigEndian) {
-    std::u16string text;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      auto a = static_cast<uint8_t>(bytes[i]), b = static_cast<uint8_t>(bytes[i + 1]);
-      text.push_back(static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a)));
-    }
-    return text;
-  };
   if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
-    return cp.FromUtf16(utf16(false));
+    return cp.FromUtf16(Utf16FromBytes(bytes.substr(2), ByteOrder::kLittleEndian));
   if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF')
-    return cp.FromUtf16(utf16(true));
+    return cp.FromUtf16(Utf16FromBytes(bytes.substr(2), ByteOrder::kBigEndian));
   if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
     return cp.FromUtf8(bytes.substr(3));
   return std::string(bytes);

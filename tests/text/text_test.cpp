@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "text/byte_order.h"
 #include "text/code_page.h"
 #include "text/string_list.h"
 #include "text/win_path.h"
@@ -64,6 +65,24 @@ TEST(TextTest, CaseInsensitiveHelpers) {
   EXPECT_TRUE(SameAscii("Processes", "PROCESSES"));
   EXPECT_FALSE(SameAscii("\xDF", "\xFF"));
   EXPECT_TRUE(SameText("\xDF", "\xFF", CodePage::ForNumber(1251)));
+}
+
+// Readers of outside data lean on the edges: a field cut short reads its
+// missing bytes as zero instead of reading beyond the data.
+TEST(ByteOrderTest, ReadsLowByteFirstAndNothingBeyondTheEnd) {
+  const std::string bytes("\x01\x02\x03\x04\x05\x06\x07\x08\xFF", 9);
+  struct Case {
+    size_t at, width;
+    uint64_t value;
+  } cases[] = {{0, 2, 0x0201}, {1, 4, 0x05040302}, {0, 8, 0x0807060504030201},
+               {7, 4, 0xFF08}, {9, 4, 0},          {100, 2, 0},
+               {8, 1, 0xFF}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadLittleEndian(bytes, c.at, c.width), c.value) << c.at << "+" << c.width;
+  }
+  EXPECT_EQ(Utf16FromBytes(std::string_view("A\0\x04\x04\x01", 5), ByteOrder::kLittleEndian),
+            u"A\u0404");
+  EXPECT_EQ(Utf16FromBytes(std::string_view("\0A\x04\x10", 4), ByteOrder::kBigEndian), u"A\u0410");
 }
 
 TEST(HashedStringListTest, IndexOfIgnoresCaseAndFirstWins) {
