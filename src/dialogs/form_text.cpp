@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "text/text.h"
+#include "text/unicode.h"
 
 namespace qm {
 namespace {
@@ -16,63 +17,16 @@ namespace {
 constexpr size_t kStringLineLength = 64;
 // Bytes of binary data per text line.
 constexpr size_t kBinaryLineBytes = 32;
-constexpr char32_t kReplacement = 0xFFFD;
-
-// ---- Unicode helpers --------------------------------------------------------
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-// One character of UTF-8 at `i`; nothing for a malformed sequence (then `i`
-// has moved past its first byte).
-std::optional<char32_t> NextUtf8(std::string_view s, size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i++]);
-  if (b0 < 0x80) return b0;
-  int extra = b0 >= 0xF0 && b0 < 0xF5 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC2 && b0 < 0xE0 ? 1 : -1;
-  if (b0 >= 0xF5 || extra < 0 || i + static_cast<size_t>(extra) > s.size()) return std::nullopt;
-  char32_t c = b0 & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (b & 0x3F);
-  }
-  const char32_t least[] = {0, 0x80, 0x800, 0x10000};
-  if (c < least[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-  i += static_cast<size_t>(extra);
-  return c;
-}
 
 // The characters of a string value. Lone surrogates of a wide string stay
 // as they are, so that they are written back unchanged.
 std::u32string CharactersOf(const FormValue& value, const CodePage& cp) {
   std::u32string out;
   if (value.type == FormValueType::kWString) {
-    const std::u16string& w = value.wide;
-    for (size_t i = 0; i < w.size(); ++i) {
-      char32_t c = w[i];
-      if (c >= 0xD800 && c < 0xDC00 && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] < 0xE000) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (w[++i] - 0xDC00);
-      }
-      out.push_back(c);
-    }
+    for (size_t i = 0; i < value.wide.size();) out.push_back(NextUtf16(value.wide, i));
   } else if (value.type == FormValueType::kUtf8String) {
     for (size_t i = 0; i < value.bytes.size();) {
-      out.push_back(NextUtf8(value.bytes, i).value_or(kReplacement));
+      out.push_back(NextUtf8(value.bytes, i).value_or(kReplacementCharacter));
     }
   } else {
     for (unsigned char b : value.bytes) out.push_back(cp.ToUnicode(b));
@@ -554,14 +508,7 @@ FormValue TextReader::Value(int depth) {
         value = FormValue::String(std::move(narrow));
       } else {
         value.type = FormValueType::kWString;
-        for (char32_t c : chars_) {
-          if (c >= 0x10000) {
-            value.wide.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-            value.wide.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-          } else {
-            value.wide.push_back(static_cast<char16_t>(c));
-          }
-        }
+        for (char32_t c : chars_) AppendUtf16(value.wide, c);
       }
       Next();
       return value;

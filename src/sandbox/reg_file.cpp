@@ -5,37 +5,13 @@
 
 #include "text/byte_order.h"
 #include "text/text.h"
+#include "text/unicode.h"
 
 namespace qm::platform::sandbox {
 
 namespace {
 
 constexpr const char* kHeader = "Windows Registry Editor Version 5.00";
-
-bool IsValidUtf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    size_t extra;
-    if (c < 0x80) {
-      extra = 0;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3;
-    } else {
-      return false;
-    }
-    if (s.size() - i <= extra) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += extra + 1;
-  }
-  return true;
-}
 
 // The export as UTF-8, whatever form it came in.
 std::string DecodeExport(std::string_view bytes, const CodePage& cp) {

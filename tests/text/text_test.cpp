@@ -5,6 +5,7 @@
 #include "text/byte_order.h"
 #include "text/code_page.h"
 #include "text/string_list.h"
+#include "text/unicode.h"
 #include "text/win_path.h"
 
 namespace qm {
@@ -65,6 +66,26 @@ TEST(TextTest, CaseInsensitiveHelpers) {
   EXPECT_TRUE(SameAscii("Processes", "PROCESSES"));
   EXPECT_FALSE(SameAscii("\xDF", "\xFF"));
   EXPECT_TRUE(SameText("\xDF", "\xFF", CodePage::ForNumber(1251)));
+}
+
+// Only the shortest form of a character is UTF-8: an overlong "/" must not
+// reach a path as one.
+TEST(UnicodeTest, MalformedUtf8IsRefused) {
+  struct Case {
+    const char* bytes;
+    bool valid;
+  } cases[] = {{"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},
+               {"\xC0\xAF", false},          // overlong "/"
+               {"\xE0\x80\xAF", false},      // overlong "/" in three bytes
+               {"\xED\xA0\x80", false},      // a surrogate
+               {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+               {"\xF8\x88\x80\x80", false},  // no lead byte
+               {"\xE2\x82", false}};         // cut short
+  for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
+  EXPECT_EQ(CodePage::Windows1252().FromUtf8("a\xC0\xAF"
+                                             "b"),
+            "a??b");
+  EXPECT_EQ(Utf8ToUtf16("\xE2\x82"), u"\uFFFD\uFFFD");
 }
 
 // Readers of outside data lean on the edges: a field cut short reads its
