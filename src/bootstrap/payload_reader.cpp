@@ -161,13 +161,6 @@ void UseCodePage(SetupPayload& payload, const CodePage& cp) {
   }
 }
 
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // The scrambling's second step is its own inverse.
 std::string XorWithPosition(std::string_view text) {
   std::string result(text);
@@ -210,12 +203,11 @@ void ReplaceParameterEscapes(HashedStringList& parameters) {
 }
 
 std::string ScramblePassword(std::string_view password) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string hex;
   hex.reserve(password.size() * 2);
   for (unsigned char byte : password) {
-    hex += kDigits[byte & 0x0F];
-    hex += kDigits[byte >> 4];
+    hex += HexDigit(byte & 0x0F);
+    hex += HexDigit(byte >> 4);
   }
   return XorWithPosition(hex);
 }
@@ -225,10 +217,9 @@ std::string UnscramblePassword(std::string_view scrambled) {
   std::string password;
   password.reserve(hex.size() / 2);
   for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    const int low = HexDigitValue(hex[i]);
-    const int high = HexDigitValue(hex[i + 1]);
-    if (low < 0 || high < 0) break;
-    password += static_cast<char>(high * 16 + low);
+    const std::optional<uint8_t> byte = HexByte(hex[i + 1], hex[i]);
+    if (!byte) break;
+    password += static_cast<char>(*byte);
   }
   return password;
 }

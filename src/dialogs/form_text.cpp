@@ -144,13 +144,10 @@ void TextWriter::Value(const FormValue& value, const std::string& indent) {
       out_ += "nil";
       break;
     case FormValueType::kBinary: {
-      static constexpr char kHex[] = "0123456789ABCDEF";
       out_ += "{";
-      for (size_t i = 0; i < value.bytes.size(); ++i) {
-        if (i % kBinaryLineBytes == 0) out_ += "\n" + indent + "  ";
-        const auto b = static_cast<unsigned char>(value.bytes[i]);
-        out_ += kHex[b >> 4];
-        out_ += kHex[b & 15];
+      for (size_t i = 0; i < value.bytes.size(); i += kBinaryLineBytes) {
+        out_ += "\n" + indent + "  " +
+                HexText(std::string_view(value.bytes).substr(i, kBinaryLineBytes));
       }
       out_ += "}";
       break;
@@ -336,7 +333,7 @@ void TextReader::ReadNumber() {
   if (text_[pos_] == '-' || text_[pos_] == '+') spelling_ += text_[pos_++];
   if (pos_ < text_.size() && text_[pos_] == '$') {
     spelling_ += text_[pos_++];
-    while (pos_ < text_.size() && std::isxdigit(static_cast<unsigned char>(text_[pos_]))) {
+    while (pos_ < text_.size() && DigitValue(text_[pos_], 16) >= 0) {
       spelling_ += text_[pos_++];
     }
   } else {
@@ -646,8 +643,8 @@ FormValue TextReader::Binary() {
     if (pos_ >= text_.size()) Fail("\"}\" expected");
     const char c = text_[pos_++];
     if (c == '}') break;
-    if (!std::isxdigit(static_cast<unsigned char>(c))) Fail("hexadecimal digit expected");
-    const int digit = IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+    const int digit = DigitValue(c, 16);
+    if (digit < 0) Fail("hexadecimal digit expected");
     if (high < 0) {
       high = digit;
     } else {

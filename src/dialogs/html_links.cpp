@@ -80,10 +80,8 @@ std::string DecodeRefreshTarget(std::string_view url, const CodePage& cp) {
   bool decoding = true;
   while (i < url.size()) {
     if (decoding && i > 0 && url[i] == '%') {
-      const int high = i + 1 < url.size() ? DigitValue(url[i + 1], 16) : -1;
-      const int low = i + 2 < url.size() ? DigitValue(url[i + 2], 16) : -1;
-      if (high >= 0 && low >= 0) {
-        decoded += static_cast<char>(high * 16 + low);
+      if (auto byte = i + 2 < url.size() ? HexByte(url[i + 1], url[i + 2]) : std::nullopt) {
+        decoded += static_cast<char>(*byte);
         i += 3;
         continue;
       }

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "text/text.h"
+
 namespace qm::platform::sandbox {
 
 Journal::Journal(std::string hostPath, const CodePage& cp, Clock& clock)
@@ -33,9 +35,7 @@ std::string Journal::Quote(std::string_view utf8) {
         break;
       default:
         if (u < 0x20 || u == 0x7F) {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "\\x%02X", u);
-          out += hex;
+          out += "\\x" + HexText(std::string(1, c));
         } else {
           out += c;
         }

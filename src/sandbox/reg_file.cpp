@@ -63,13 +63,6 @@ bool IsWideStringType(uint32_t type) {
   return type == kRegSz || type == kRegExpandSz || type == kRegLink || type == kRegMultiSz;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 class LineReader {
  public:
   explicit LineReader(std::string_view line) : s_(line) {}
@@ -113,9 +106,9 @@ class LineReader {
     SkipBlanks();
     uint64_t v = 0;
     size_t n = 0;
-    while (i_ < s_.size() && HexDigit(s_[i_]) >= 0) {
+    while (i_ < s_.size() && DigitValue(s_[i_], 16) >= 0) {
       if (++n > maxDigits) return std::nullopt;
-      v = v * 16 + static_cast<uint64_t>(HexDigit(s_[i_++]));
+      v = v * 16 + static_cast<uint64_t>(DigitValue(s_[i_++], 16));
     }
     if (n == 0) return std::nullopt;
     return static_cast<uint32_t>(v);
@@ -245,9 +238,7 @@ bool NeedsHexForm(const std::string& text) {
 void AppendHex(std::string& out, const std::string& prefix, const std::string& bytes) {
   std::string line = prefix;
   for (size_t i = 0; i < bytes.size(); ++i) {
-    char piece[4];
-    std::snprintf(piece, sizeof piece, "%02x", static_cast<unsigned char>(bytes[i]));
-    line += piece;
+    line += HexText(std::string_view(bytes).substr(i, 1), HexCase::kLower);
     if (i + 1 < bytes.size()) {
       line += ',';
       // Wrapped like the system's exports, under 80 columns.

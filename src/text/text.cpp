@@ -105,6 +105,25 @@ int DigitValue(char c, int base) {
   return v < base ? v : -1;
 }
 
+char HexDigit(unsigned value) { return "0123456789ABCDEF"[value & 15]; }
+
+std::string HexText(std::string_view bytes, HexCase letters) {
+  const char* digits = letters == HexCase::kUpper ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (unsigned char b : bytes) {
+    text += digits[b >> 4];
+    text += digits[b & 15];
+  }
+  return text;
+}
+
+std::optional<uint8_t> HexByte(char high, char low) {
+  const int h = DigitValue(high, 16), l = DigitValue(low, 16);
+  if (h < 0 || l < 0) return std::nullopt;
+  return static_cast<uint8_t>(h * 16 + l);
+}
+
 std::optional<int64_t> ParseInteger(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;

@@ -42,6 +42,14 @@ std::string Trim(std::string_view text);
 // character that is no such digit.
 int DigitValue(char c, int base);
 
+// Hexadecimal text: the digit of a value 0 to 15 (upper case); bytes as two
+// digits each, high digit first; and the byte of two digits (either case),
+// nothing when either is no digit.
+char HexDigit(unsigned value);
+enum class HexCase { kUpper, kLower };
+std::string HexText(std::string_view bytes, HexCase letters = HexCase::kUpper);
+std::optional<uint8_t> HexByte(char high, char low);
+
 // Integer reading as the engine's numbers are written: optional blanks
 // before, an optional sign, decimal digits, or a hexadecimal number with the
 // prefix "$", "0x" or "0X"; nothing else may follow. Nothing on failure or
