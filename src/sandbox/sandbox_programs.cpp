@@ -1,10 +1,8 @@
 #include "sandbox/sandbox_programs.h"
 
-#include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
+#include "sandbox/host_files.h"
 #include "text/string_list.h"
 #include "text/text.h"
 #include "text/win_path.h"
@@ -157,11 +155,9 @@ bool SandboxPrograms::RequestRestart() {
 }
 
 void SandboxPrograms::Save() {
-  std::ifstream in(machineIni_, std::ios::binary);
-  if (!in) return;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  const std::string text = bytes.str();
+  const std::optional<std::string> file = ReadHostFile(machineIni_);
+  if (!file) return;
+  const std::string& text = *file;
   std::string out;
   bool inSection = false, seenSection = false;
   // Each line of the list stands for the first unclaimed file line like it,
@@ -191,13 +187,7 @@ void SandboxPrograms::Save() {
     }
     out += raw;
   }
-  const std::string temporary = machineIni_ + ".tmp";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file << out;
-    if (!file) return;
-  }
-  std::rename(temporary.c_str(), machineIni_.c_str());
+  ReplaceHostFile(machineIni_, out);
 }
 
 }  // namespace qm::platform::sandbox
