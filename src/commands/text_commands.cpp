@@ -176,14 +176,7 @@ std::string FolderPart(std::string_view path) {
 
 // "C:" or "\\server\share", without a backslash after it; "" otherwise.
 std::string DrivePart(std::string_view path) {
-  if (path.size() >= 2 && path[1] == ':') return std::string(path.substr(0, 2));
-  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
-    size_t server = path.find('\\', 2);
-    if (server == std::string_view::npos) return std::string(path);
-    size_t share = path.find('\\', server + 1);
-    return std::string(path.substr(0, share));
-  }
-  return std::string();
+  return std::string(path.substr(0, ParseRoot(path).end));
 }
 
 std::string ExtractPart(const std::string& path, int32_t part) {
@@ -214,9 +207,7 @@ std::string ExtractPart(const std::string& path, int32_t part) {
   }
 }
 
-bool HasDrive(std::string_view path) {
-  return (path.size() >= 2 && path[1] == ':') || StartsWith(path, "\\\\");
-}
+bool HasDrive(std::string_view path) { return ParseRoot(path).kind != PathRoot::Kind::kNone; }
 
 // The absolute form of a Windows path: separators unified, "." and empty
 // parts dropped, ".." taking away the part before it but never the root. A

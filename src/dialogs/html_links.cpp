@@ -23,8 +23,7 @@ std::string WithoutFileScheme(std::string_view path, const CodePage& cp) {
 // The viewer resolves a link against the page it shows.
 std::string ResolveAgainstPage(Engine& engine, const Component& viewer, std::string_view file) {
   std::string path = ReplaceAll(WithoutFileScheme(file, engine.Codes()), "/", "\\");
-  const bool absolute = (path.size() >= 2 && path[1] == ':') || StartsWith(path, "\\\\");
-  if (absolute) return path;
+  if (ParseRoot(path).kind != PathRoot::Kind::kNone) return path;
   const std::string page = viewer.state.document;
   const std::string base = page.empty() ? engine.dialogs.SupportFolder() : ExtractFilePath(page);
   return JoinPath(base, path);

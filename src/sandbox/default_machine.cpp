@@ -324,7 +324,7 @@ void CreateDefaultFolders(FileSystem& files, const MachineProfile& profile) {
   bool previous = files.SetRedirection(false);
   for (const auto& path : folders) {
     // Z: is the host itself; the machine creates nothing outside its folder.
-    if (path.size() >= 2 && path[1] == ':' && (path[0] == 'Z' || path[0] == 'z')) continue;
+    if (SameAscii(ParseRoot(path).drive, "Z:")) continue;
     ForceDirectories(files, path);
   }
   files.SetRedirection(previous);

@@ -77,8 +77,8 @@ std::string CopyProfileValue(std::string_view value, size_t bufferSize) {
 std::string SandboxIniFiles::ReadString(const std::string& file, const std::string& section,
                                         const std::string& key, const std::string& defaultValue,
                                         size_t bufferSize) {
-  bool bare =
-      file.find_first_of("\\/") == std::string::npos && !(file.size() >= 2 && file[1] == ':');
+  const bool bare = file.find_first_of("\\/") == std::string::npos &&
+                    ParseRoot(file).kind == PathRoot::Kind::kNone;
   std::string path = bare ? JoinPath(windowsFolder_, file) : file;
   std::optional<std::string> value;
   if (auto bytes = ReadWholeFile(files_, path)) value = FindProfileValue(*bytes, section, key, cp_);

@@ -5,9 +5,10 @@
 #include <cctype>
 #include <map>
 
+#include "text/text.h"
+#include "text/win_path.h"
 #include "win32/dialog_controls.h"
 #include "win32/wide_text.h"
-#include "text/text.h"
 
 namespace qm::platform::win32 {
 namespace {
@@ -21,7 +22,8 @@ std::string WithBackslash(std::string folder) {
 std::string FolderName(std::string folder) {
   if (folder.size() == 1 && std::isalpha(static_cast<unsigned char>(folder[0])))
     return folder + ":\\";
-  if (folder.size() == 2 && folder[1] == ':') return folder + "\\";
+  const PathRoot root = ParseRoot(folder);
+  if (root.kind == PathRoot::Kind::kDrive && root.end == folder.size()) return folder + "\\";
   while (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
   return folder;
 }

@@ -130,5 +130,41 @@ TEST(WinPathTest, TakesPathsApart) {
   EXPECT_EQ(JoinPath("C:\\a", "\\b"), "C:\\a\\b");
 }
 
+TEST(WinPathTest, RootsInEveryForm) {
+  using K = PathRoot::Kind;
+  struct Case {
+    const char* path;
+    K kind;
+    const char* name;  // drive, or server and share joined by '|'
+    const char* root;  // ExtractRoot
+  } cases[] = {
+      {"C:\\a\\b", K::kDrive, "C:", "C:\\"},
+      {"c:a", K::kDrive, "c:", "c:\\"},  // relative to the drive's current folder
+      {"C:", K::kDrive, "C:", "C:\\"},
+      {"\\\\srv\\share\\x", K::kShare, "srv|share", "\\\\srv\\share\\"},
+      {"//srv/share/x", K::kShare, "srv|share", "//srv/share\\"},
+      {"\\\\srv", K::kShare, "srv|", "\\\\srv\\"},
+      {"\\\\srv\\", K::kShare, "srv|", "\\\\srv\\"},
+      {"\\\\?\\C:\\a", K::kDrive, "C:", "\\\\?\\C:\\"},
+      {"\\\\?\\UNC\\srv\\share\\a", K::kShare, "srv|share", "\\\\?\\UNC\\srv\\share\\"},
+      {"\\\\?\\unc\\srv\\share", K::kShare, "srv|share", "\\\\?\\unc\\srv\\share\\"},
+      {"\\\\.\\PIPE\\a", K::kDevice, "", "\\\\.\\PIPE\\"},
+      {"\\\\?\\Volume{1}\\a", K::kDevice, "", "\\\\?\\Volume{1}\\"},
+      {"\\\\?\\UNC", K::kDevice, "", "\\\\?\\UNC\\"},
+      {"\\a\\b", K::kNone, "", ""},  // rooted on the current drive
+      {"a\\b", K::kNone, "", ""},
+      {"", K::kNone, "", ""},
+  };
+  for (const Case& c : cases) {
+    const PathRoot root = ParseRoot(c.path);
+    EXPECT_EQ(root.kind, c.kind) << c.path;
+    const std::string name = root.kind == K::kShare
+                                 ? std::string(root.server) + "|" + std::string(root.share)
+                                 : std::string(root.drive);
+    EXPECT_EQ(name, c.name) << c.path;
+    EXPECT_EQ(ExtractRoot(c.path), c.root) << c.path;
+  }
+}
+
 }  // namespace
 }  // namespace qm
