@@ -40,6 +40,7 @@ TEST(MachinePathsTest, MapsWindowsPathsOntoTheMachineFolder) {
       {"//Server/Share", "/nonexistent/qm/m/unc/Server/Share"},
       {"\\\\?\\C:\\long", "/nonexistent/qm/m/drive_c/long"},
       {"\\\\?\\UNC\\s\\sh\\f", "/nonexistent/qm/m/unc/s/sh/f"},
+      {"\\\\.\\C:\\dot", "/nonexistent/qm/m/drive_c/dot"},
       {"Z:\\etc\\hosts", "/etc/hosts"},
       {"z:\\", "/"},
       {"Z:\\..\\etc", "/etc"},
@@ -53,8 +54,10 @@ TEST(MachinePathsTest, MapsWindowsPathsOntoTheMachineFolder) {
 
 TEST(MachinePathsTest, RefusesTextsThatAreNoPaths) {
   MachinePaths paths = Paths();
-  for (const char* bad : {"", "\\\\server", "\\\\server\\", "1:\\x", "C:\\a<b", "C:\\a*",
-                          "C:\\x\\.quillmark-attributes", "C:\\x:stream"}) {
+  // A device is no file of the machine, nor one beside its current folder.
+  for (const char* bad :
+       {"", "\\\\server", "\\\\server\\", "1:\\x", "C:\\a<b", "C:\\a*",
+        "C:\\x\\.quillmark-attributes", "C:\\x:stream", "\\\\.\\PIPE\\x", "\\\\?\\Volume{1}\\x"}) {
     EXPECT_FALSE(paths.HostPath(bad, false)) << bad;
   }
 }
