@@ -54,7 +54,8 @@ void CopyFile(const fs::path& from, const fs::path& to) {
 }
 
 // The support files beside the compiled dialogs, all in name order; a
-// support file may not stand in for a dialog of the project.
+// support file may not stand in for a dialog of the project. Archive names
+// are UTF-8, which no 8-bit code page folds: only A to Z ignore case.
 void AddSupportFiles(std::vector<ArchiveEntry>& entries, const fs::path& support,
                      std::optional<int64_t> latestTime) {
   std::vector<ArchiveEntry> files = CollectArchiveEntries(support, latestTime);
