@@ -132,7 +132,8 @@ class TranslationsReader {
 
   static std::string UntranslatedParameter(const std::string& command, int parameter) {
     std::string message = "parameter " + std::to_string(parameter) + " of \"" + command + "\" is";
-    std::span<const uint8_t> translated = TranslatedParameters(command).All();
+    const ParameterNumbers numbers = TranslatedParameters(command);  // the span reads into it
+    std::span<const uint8_t> translated = numbers.All();
     if (translated.empty()) return message + " not translated: the command translates nothing";
     message += " not translated; it translates parameter";
     for (size_t i = 0; i < translated.size(); ++i) {
