@@ -158,7 +158,7 @@ void DefineInitializationVariables(Engine& engine) {
 bool ReadInstanceFile(Engine& engine) {
   auto text = platform::ReadWholeFile(engine.FileSystem(), engine.startup.ExeFolder + "instance.dat");
   if (!text) return false;
-  StringList lines = Split(ReplaceAll(*text, "\r\n", "\n", false), "\n");
+  StringList lines = Split(ReplaceAll(*text, "\r\n", "\n"), "\n");
   lines.resize(std::max<size_t>(lines.size(), 3));
   engine.payload.productCode = lines[0];
   engine.payload.revisionCode = lines[1];
@@ -186,13 +186,13 @@ void LoadMaintenanceProperties(Engine& engine, const std::string& cacheFolder) {
   auto text =
       platform::ReadWholeFile(engine.FileSystem(), cacheFolder + engine.startup.ExeBaseName + ".par");
   if (!text) return;
-  StringList lines = Split(ReplaceAll(*text, "\r\n", "\n", false), "\n");
+  StringList lines = Split(ReplaceAll(*text, "\r\n", "\n"), "\n");
   if (!lines.empty() && lines.back().empty()) lines.pop_back();
   engine.installRun.runProperties = std::move(lines);
 }
 
 bool SingleInstancePackage(Engine& engine) {
-  return SameText(engine.program.ExpandSettings("#SINGLEINSTANCE#"), "TRUE");
+  return SameText(engine.program.ExpandSettings("#SINGLEINSTANCE#"), "TRUE", engine.Codes());
 }
 
 // The resume entries an interrupted run left under Run and RunOnce: each

@@ -1,10 +1,9 @@
 #include "sandbox/journal.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
+
+#include "sandbox/host_files.h"
+#include "text/text.h"
 
 namespace qm::platform::sandbox {
 
@@ -33,9 +32,7 @@ std::string Journal::Quote(std::string_view utf8) {
         break;
       default:
         if (u < 0x20 || u == 0x7F) {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "\\x%02X", u);
-          out += hex;
+          out += "\\x" + HexText(std::string(1, c));
         } else {
           out += c;
         }
@@ -62,20 +59,7 @@ void Journal::Record(std::string_view event, const JournalFields& fields) {
   line += '\n';
 
   std::lock_guard lock(mutex_);
-  int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) return;
-  // O_APPEND puts the line at the end in one piece even when another
-  // process shares the journal.
-  const char* data = line.data();
-  size_t left = line.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    data += n;
-    left -= static_cast<size_t>(n);
-  }
-  ::close(fd);
+  AppendToHostFile(path_, line);
 }
 
 }  // namespace qm::platform::sandbox
