@@ -11,6 +11,7 @@
 #include "engines/install_properties.h"
 #include "engines/install_run_state.h"
 #include "engines/installer_cache.h"
+#include "engines/native_spooler.h"
 #include "localization/localization.h"
 #include "run/compile_check.h"
 #include "text/text.h"
@@ -322,6 +323,9 @@ RunStartResult RunStart(Engine& engine) {
 }
 
 void RunTeardown(Engine& engine) {
+  // Changes made without a closing "Apply Changes" still get their undo
+  // entries on disk, so that a later removal finds them.
+  FlushUndoEntries(engine);
   if (SingleInstancePackage(engine)) engine.FileSystem().DeleteFile(SingleInstanceMarker(engine));
   FreeDialogPool(engine);
   engine.installRun.runProperties.clear();

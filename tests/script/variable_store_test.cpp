@@ -133,7 +133,7 @@ TEST(VariableStoreTest, WorkersMayWriteWhileTheMainThreadExpands) {
 // the revocation lasts; a change it makes while it already unwinds (a
 // destructor on the way out) is dropped, not thrown into the unwinding.
 TEST(VariableStoreTest, ARevokedThreadChangesNothingWhileTheRevocationLasts) {
-  VariableStore v;
+  VariableStore v{CodePage::Windows1252()};
   v.DefineVariable("X", "1", "Test");
   std::atomic<int> step{0};
   auto awaitStep = [&step](int n) {
