@@ -359,12 +359,21 @@ void CreateVersionedSystemFiles(FileSystem& files, const MachineProfile& profile
   files.SetRedirection(previous);
 }
 
+// The ODBC installer's lists, which Windows ships empty and keeps when the
+// last driver or data source goes.
+void WriteOdbcKeys(Writer& w) {
+  w.Key(kHklm, "SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources");
+  w.Key(kHklm, "SOFTWARE\\ODBC\\ODBCINST.INI\\ODBC Drivers");
+}
+
 void FillDefaultRegistry(Registry& registry, const MachineProfile& profile) {
   Writer native(registry, RegistryView::k64);
   WriteVersionKeys(native, profile, !profile.is64Bit);
+  WriteOdbcKeys(native);
   if (profile.is64Bit) {
     Writer wow(registry, RegistryView::k32);
     WriteVersionKeys(wow, profile, true);
+    WriteOdbcKeys(wow);
   }
   if (profile.version.IsNT()) WriteSystemKeys(native, profile);
   WriteUserKeys(native, profile);

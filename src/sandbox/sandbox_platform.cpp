@@ -77,7 +77,15 @@ SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::st
       ini_(files_, profile_.Folder("Windows"), cp_),
       links_(files_, cp_),
       odbc_(registry_, files_, cp_),
-      assemblies_(files_, profile_.Folder("Windows"), cp_) {
+      assemblies_(files_, profile_.Folder("Windows"), cp_),
+      faults_(profile_.ini, cp_, journal_),
+      gatedFiles_(files_, faults_),
+      gatedRegistry_(registry_, faults_),
+      gatedIni_(ini_, faults_),
+      gatedServices_(services_, faults_),
+      gatedLinks_(links_, faults_),
+      gatedOdbc_(odbc_, faults_),
+      gatedAssemblies_(assemblies_, faults_) {
   clock_.UseRegionalSettings(&registry_);
   // An incomplete machine is completed; what exists is never changed.
   bool fresh = freshProfile_ || freshRegistry_ || freshDrive_;
