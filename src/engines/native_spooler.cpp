@@ -154,6 +154,13 @@ class NativeWorker : public WorkerThread {
         RewriteUndoLogs(files, state.logPrefix, kept);
       }
       if (remaining > from && !rollback) result = 0;
+      // A product removed whole leaves no logs in its cache folder, which
+      // would still count it as installed; logs at a location of the
+      // script's own stay, emptied, since that location needs all four.
+      if (!rollback && remaining == 0 && !LogsAtOwnLocation(engine_)) {
+        DeleteUndoLogs(files, state.logPrefix);
+        files.RemoveDirectory(folder);
+      }
     }
     if (folderNew) {
       DeleteUndoLogs(files, state.logPrefix);
@@ -259,9 +266,13 @@ bool AcquireSources(Engine& engine) {
 
 }  // namespace
 
-std::string UndoLogPrefix(Engine& engine) {
+bool LogsAtOwnLocation(Engine& engine) {
   const std::string location = engine.variables.GetVariable("NATIVE_LOGGING");
-  if (!location.empty() && !SameText(location, "FALSE", engine.Codes())) return location;
+  return !location.empty() && !SameText(location, "FALSE", engine.Codes());
+}
+
+std::string UndoLogPrefix(Engine& engine) {
+  if (LogsAtOwnLocation(engine)) return engine.variables.GetVariable("NATIVE_LOGGING");
   const bool allUsers = IsTrue(engine.variables.GetVariable("ALLUSERS"));
   return CacheFolder(engine, allUsers) + engine.variables.GetVariable("PRODUCTCODE");
 }

@@ -177,6 +177,10 @@ TEST_F(NativeEngineTest, RemovalLeavesTheMachineAsItWas) {
   EXPECT_FALSE(Snapshot() == before);
 
   Uninstall();
+  // Nothing is left to undo, and logs left behind would still count the
+  // product as installed.
+  EXPECT_FALSE(UndoLogsExist(engine().FileSystem(),
+                             std::string(kCache) + kRevision + "\\" + kProduct));
   const MachineState after = Snapshot();
   for (const auto& [name, content] : after.files) {
     EXPECT_TRUE(before.files.contains(name)) << "left behind: " << name;
