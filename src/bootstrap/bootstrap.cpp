@@ -244,7 +244,7 @@ Step RunGuarded(Engine& engine, const ArchiveLibrary& library,
   engine.Trace("  </RunScript>");
   engine.Trace("  <Free>");
   engine.program.ClearParameterBlocks();
-  engine.payload = SetupPayload();
+  engine.payload = SetupPayload(engine.Codes());
   engine.Trace("  </Free>");
   return Step::kGoOn;
 }
@@ -288,7 +288,7 @@ int RunBootstrap(Engine& engine) {
   ComputeFolders(engine);
   LoadLanguageFile(engine);
   s.ResourceArchivePath = s.ExeFolder + s.ExeBaseName + ".res";
-  ParseCommandLine(self.Arguments(), self.CommandLine(), s);
+  ParseCommandLine(self.Arguments(), self.CommandLine(), engine.Codes(), s);
 
   engine.Trace("<Quillmark>");
   engine.Trace("    <SupportDir>");

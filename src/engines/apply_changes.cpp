@@ -19,12 +19,6 @@ const char* ResultWord(int result, bool restart) {
   return result == 0 ? "CANCEL" : "ERROR";
 }
 
-// NATIVE_LOGGING names a location of its own.
-bool LogsAtOwnLocation(Engine& engine) {
-  const std::string location = engine.variables.GetVariable("NATIVE_LOGGING");
-  return !location.empty() && !SameText(location, "FALSE", engine.Codes());
-}
-
 void ApplyNatively(ScriptLine& line) {
   Engine& engine = line.engine;
   VariableStore& v = engine.variables;

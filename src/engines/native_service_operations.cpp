@@ -71,43 +71,59 @@ void WaitWhile(NativeContext& context, const std::string& name, uint32_t pending
 // count, the driver's values, and its line among the installed drivers.
 // These writes stay when the product goes; the driver's undo entry counts
 // the usage down instead.
+// The writes of one registration, each checked.
+Outcome WriteOdbcDriverKey(platform::Registry& registry, platform::RegistryView view,
+                           const std::string& driver, uint32_t usage, const std::string& driverPath,
+                           const std::string& setupPath, const std::string& attributes) {
+  const std::string key = std::string(kOdbcDrivers) + "\\" + driver;
+  if (Outcome made = registry.CreateKey(RootKey::kLocalMachine, key, view); !made) return made;
+  Outcome cleared = registry.DeleteValue(RootKey::kLocalMachine, key, "", view);
+  if (!cleared && cleared.Error() != platform::kErrorFileNotFound) return cleared;
+  std::vector<std::pair<std::string, RegistryValue>> values = {
+      {"UsageCount", RegistryValue::Dword(usage)}};
+  for (const std::string& line : AttributeLines(attributes)) {
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    values.emplace_back(line.substr(0, equals), RegistryValue::String(line.substr(equals + 1)));
+  }
+  values.emplace_back("Driver", RegistryValue::String(driverPath));
+  if (!setupPath.empty()) values.emplace_back("Setup", RegistryValue::String(setupPath));
+  for (const auto& [name, value] : values) {
+    if (Outcome set = registry.SetValue(RootKey::kLocalMachine, key, name, value, view); !set) {
+      return set;
+    }
+  }
+  const std::string list = std::string(kOdbcDrivers) + "\\ODBC Drivers";
+  if (Outcome made = registry.CreateKey(RootKey::kLocalMachine, list, view); !made) return made;
+  return registry.SetValue(RootKey::kLocalMachine, list, driver,
+                           RegistryValue::String("Installed"), view);
+}
+
+// Registers the driver as the ODBC installer does, all or nothing: a
+// registration that fails half way takes back what it wrote, so that a
+// refused write leaves no driver key that no undo entry names.
 Outcome RegisterOdbcDriver(NativeContext& context, const std::string& driver,
                            const std::string& driverPath, const std::string& setupPath,
                            const std::string& attributes) {
   platform::Registry& registry = context.Registry();
   const platform::RegistryView view = context.View();
   const std::string key = std::string(kOdbcDrivers) + "\\" + driver;
-  uint32_t usage = 0;
-  if (registry.KeyExists(RootKey::kLocalMachine, key, view)) {
-    auto count = registry.GetValue(RootKey::kLocalMachine, key, "UsageCount", view);
-    usage = count && count->type == platform::kRegDword ? static_cast<uint32_t>(count->Number())
-                                                        : 1;
+  const bool existed = registry.KeyExists(RootKey::kLocalMachine, key, view);
+  std::optional<RegistryValue> count;
+  if (existed) count = registry.GetValue(RootKey::kLocalMachine, key, "UsageCount", view);
+  const uint32_t usage = !existed ? 0
+                         : count && count->type == platform::kRegDword
+                             ? static_cast<uint32_t>(count->Number())
+                             : 1;
+  const Outcome written =
+      WriteOdbcDriverKey(registry, view, driver, usage + 1, driverPath, setupPath, attributes);
+  if (written) return written;
+  if (!existed) {
+    registry.DeleteKey(RootKey::kLocalMachine, key, view, true);
+  } else if (count) {
+    registry.SetValue(RootKey::kLocalMachine, key, "UsageCount", *count, view);
   }
-  if (Outcome made = registry.CreateKey(RootKey::kLocalMachine, key, view); !made) return made;
-  registry.DeleteValue(RootKey::kLocalMachine, key, "", view);
-  if (Outcome set = registry.SetValue(RootKey::kLocalMachine, key, "UsageCount",
-                                      RegistryValue::Dword(usage + 1), view);
-      !set) {
-    return set;
-  }
-  for (const std::string& line : AttributeLines(attributes)) {
-    const size_t equals = line.find('=');
-    if (equals == std::string::npos) continue;
-    if (Outcome set = registry.SetValue(RootKey::kLocalMachine, key, line.substr(0, equals),
-                                        RegistryValue::String(line.substr(equals + 1)), view);
-        !set) {
-      return set;
-    }
-  }
-  registry.SetValue(RootKey::kLocalMachine, key, "Driver", RegistryValue::String(driverPath), view);
-  if (!setupPath.empty()) {
-    registry.SetValue(RootKey::kLocalMachine, key, "Setup", RegistryValue::String(setupPath),
-                      view);
-  }
-  const std::string list = std::string(kOdbcDrivers) + "\\ODBC Drivers";
-  if (Outcome made = registry.CreateKey(RootKey::kLocalMachine, list, view); !made) return made;
-  return registry.SetValue(RootKey::kLocalMachine, list, driver,
-                           RegistryValue::String("Installed"), view);
+  return written;
 }
 
 }  // namespace
@@ -206,6 +222,7 @@ bool ExecuteInstallOdbcDriver(NativeContext& context, const NativeOperation& ope
     const std::string source = SourceOf(context.engine, file.archivePath);
     const std::string target = folder + ExtractFileName(source);
     if (!context.Report(target, 0)) return false;
+    const bool existed = platform::FileExists(context.engine.FileSystem(), target);
     const InstallResult copied = InstallFile(context, {source, target, FileUndo::kNone});
     if (copied == InstallResult::kAborted) return false;
     if (registered || (copied != InstallResult::kCopied &&
@@ -217,6 +234,9 @@ bool ExecuteInstallOdbcDriver(NativeContext& context, const NativeOperation& ope
     const ChangeResult made = context.Attempt(target, [&] {
       return RegisterOdbcDriver(context, driver, target, setupPath, Field(data, 3));
     });
+    // The driver's file is undone with its registration; a file this line
+    // brought that never got registered goes again at once.
+    if (made != ChangeResult::kMade && !existed) RemoveFile(context, target);
     if (made == ChangeResult::kAborted) return false;
     if (made == ChangeResult::kMade) {
       context.LogUndo(NativeChange::kInstallOdbcDriver, {driver, target, setupPath});
@@ -278,9 +298,11 @@ Outcome UndoDeleteOdbcDriver(NativeContext& context, const StringList& data) {
 
 Outcome UndoRemoveOdbcDsn(NativeContext& context, const StringList& data) {
   const bool system = IsTrue(Field(data, 2));
-  return context.engine.Machine().OdbcInstaller().ConfigureDataSource(
+  const Outcome removed = context.engine.Machine().OdbcInstaller().ConfigureDataSource(
       system ? platform::kOdbcRemoveSystemDsn : platform::kOdbcRemoveUserDsn, Field(data, 1),
       {"DSN=" + Field(data, 0)});
+  // A data source that is gone already is as removal leaves it.
+  return removed || removed.Error() == platform::kErrorFileNotFound ? Outcome() : removed;
 }
 
 }  // namespace qm

@@ -145,12 +145,22 @@ class NativeWorker : public WorkerThread {
       // A rollback takes back this run's changes only; a removal all.
       const size_t from = rollback ? std::min(state.entriesBeforeRun.value_or(0), entries.size())
                                    : 0;
-      const bool complete = ReplayEntries(context, entries, from);
-      if (rollback && complete) {
-        const std::vector<UndoEntry> kept(entries.begin(), entries.begin() + from);
+      const size_t remaining = ReplayEntries(context, entries, from);
+      // What was undone leaves the logs, so that a later removal does not
+      // undo it again: a complete removal empties them, a rollback keeps
+      // the earlier runs' entries, an aborted replay what it did not reach.
+      if (remaining < entries.size()) {
+        const std::vector<UndoEntry> kept(entries.begin(), entries.begin() + remaining);
         RewriteUndoLogs(files, state.logPrefix, kept);
       }
-      if (!complete && !rollback) result = 0;
+      if (remaining > from && !rollback) result = 0;
+      // A product removed whole leaves no logs in its cache folder, which
+      // would still count it as installed; logs at a location of the
+      // script's own stay, emptied, since that location needs all four.
+      if (!rollback && remaining == 0 && !LogsAtOwnLocation(engine_)) {
+        DeleteUndoLogs(files, state.logPrefix);
+        files.RemoveDirectory(folder);
+      }
     }
     if (folderNew) {
       DeleteUndoLogs(files, state.logPrefix);
@@ -160,9 +170,10 @@ class NativeWorker : public WorkerThread {
     engine_.Trace("      </NATIVE " + name_ + ">");
   }
 
-  // From the last entry back to `from`; false when an entry's undo was
-  // aborted.
-  bool ReplayEntries(NativeContext& context, const std::vector<UndoEntry>& entries,
+  // From the last entry back to `from`; the number of entries left undone
+  // at the front (`from` when every one was undone, more when an undo was
+  // aborted).
+  size_t ReplayEntries(NativeContext& context, const std::vector<UndoEntry>& entries,
                      size_t from) {
     uint64_t total = 0;
     for (size_t i = from; i < entries.size(); ++i) total += entries[i].weight;
@@ -171,7 +182,7 @@ class NativeWorker : public WorkerThread {
     const std::string platformWord = context.PlatformWord();
     v.AssignVariable("NATIVE_PROGRESS", "0", "Native Engine");
     context.BeginProgress(total);
-    bool complete = true;
+    size_t remaining = entries.size();
     for (size_t i = entries.size(); i > from; --i) {
       const UndoEntry& entry = entries[i - 1];
       const std::string data = ToCommaText(entry.data);
@@ -183,18 +194,13 @@ class NativeWorker : public WorkerThread {
       const ChangeResult undone = context.Attempt(
           entry.data.empty() ? entry.inverse : entry.data.front(),
           [&] { return partner->undo(context, entry.data); });
-      if (undone == ChangeResult::kAborted) {
-        complete = false;
-        break;
-      }
-      if (!context.Report(entry.inverse + ": " + data, entry.weight)) {
-        complete = false;
-        break;
-      }
+      if (undone == ChangeResult::kAborted) break;
+      remaining = i - 1;
+      if (!context.Report(entry.inverse + ": " + data, entry.weight)) break;
     }
     v.AssignVariable("NATIVE_PROGRESS", progress, "Native Engine");
     context.SetPlatformWord(platformWord);
-    return complete;
+    return remaining;
   }
 
   Engine& engine_;
@@ -260,9 +266,13 @@ bool AcquireSources(Engine& engine) {
 
 }  // namespace
 
-std::string UndoLogPrefix(Engine& engine) {
+bool LogsAtOwnLocation(Engine& engine) {
   const std::string location = engine.variables.GetVariable("NATIVE_LOGGING");
-  if (!location.empty() && !SameText(location, "FALSE", engine.Codes())) return location;
+  return !location.empty() && !SameText(location, "FALSE", engine.Codes());
+}
+
+std::string UndoLogPrefix(Engine& engine) {
+  if (LogsAtOwnLocation(engine)) return engine.variables.GetVariable("NATIVE_LOGGING");
   const bool allUsers = IsTrue(engine.variables.GetVariable("ALLUSERS"));
   return CacheFolder(engine, allUsers) + engine.variables.GetVariable("PRODUCTCODE");
 }

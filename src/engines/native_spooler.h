@@ -30,6 +30,9 @@ bool RunNativeCommand(Engine& engine, ScriptLine& line);
 // else the product's cache folder and PRODUCTCODE.
 std::string UndoLogPrefix(Engine& engine);
 
+// NATIVE_LOGGING names a location of the script's own for the undo logs.
+bool LogsAtOwnLocation(Engine& engine);
+
 // Appends the undo entries held in memory to the logs of the location in
 // force (before NATIVE_LOGGING changes, and at the end of a run).
 void FlushUndoEntries(Engine& engine);

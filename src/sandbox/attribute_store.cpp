@@ -1,10 +1,10 @@
 #include "sandbox/attribute_store.h"
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 
+#include "sandbox/host_files.h"
 #include "sandbox/machine_paths.h"
 
 namespace qm::platform::sandbox {
@@ -27,7 +27,7 @@ std::string FileOf(const std::string& folder) {
 // rest of the line, since it may hold blanks.
 Table ReadTable(const std::string& folder) {
   Table table;
-  std::ifstream in(FileOf(folder), std::ios::binary);
+  std::istringstream in(ReadHostFile(FileOf(folder)).value_or(""));
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
@@ -70,16 +70,7 @@ void WriteTable(const std::string& folder, const Table& table) {
     text += name;
     text += '\n';
   }
-  std::string temp = path + ".tmp";
-  bool written;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    written = static_cast<bool>(out);
-  }
-  // A temporary file that did not become the file goes.
-  if (!written || std::rename(temp.c_str(), path.c_str()) != 0) std::remove(temp.c_str());
+  ReplaceHostFile(path, text);
 }
 
 }  // namespace

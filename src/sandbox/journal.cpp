@@ -1,10 +1,9 @@
 #include "sandbox/journal.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
+
+#include "sandbox/host_files.h"
+#include "text/text.h"
 
 namespace qm::platform::sandbox {
 
@@ -33,9 +32,7 @@ std::string Journal::Quote(std::string_view utf8) {
         break;
       default:
         if (u < 0x20 || u == 0x7F) {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "\\x%02X", u);
-          out += hex;
+          out += "\\x" + HexText(std::string(1, c));
         } else {
           out += c;
         }
@@ -65,44 +62,11 @@ void Journal::Record(std::string_view event, const JournalFields& fields) {
   const std::string reserve = path_ + ".reserve";
   if (!reserved_) {
     reserved_ = true;
-    int r = ::open(reserve.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (r >= 0) {
-      // Blocks of its own, taken now while there is room.
-      if (::posix_fallocate(r, 0, kJournalReserveBytes) != 0) ::unlink(reserve.c_str());
-      ::close(r);
-    }
-  }
-  int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    // No room even for the file: the reserve makes some.
-    if (errno != ENOSPC || ::unlink(reserve.c_str()) != 0) return;
-    fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) return;
+    ReserveHostSpace(reserve, kJournalReserveBytes);
   }
   // O_APPEND puts the line at the end in one piece even when another
   // process shares the journal.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const off_t before = ::lseek(fd, 0, SEEK_END);
-    const char* data = line.data();
-    size_t left = line.size();
-    int error = 0;
-    while (left > 0) {
-      ssize_t n = ::write(fd, data, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error = n == 0 ? ENOSPC : errno;
-        break;
-      }
-      data += n;
-      left -= static_cast<size_t>(n);
-    }
-    if (left == 0 || attempt > 0 || (error != ENOSPC && error != EDQUOT)) break;
-    // Cut back what was written of the line, give up the reserve, and write
-    // the line again.
-    if (before >= 0 && ::ftruncate(fd, before) != 0) break;
-    if (::unlink(reserve.c_str()) != 0) break;
-  }
-  ::close(fd);
+  AppendWholeToHostFile(path_, line, reserve);
 }
 
 }  // namespace qm::platform::sandbox

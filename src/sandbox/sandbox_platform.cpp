@@ -4,11 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "sandbox/close_signals.h"
 #include "sandbox/default_machine.h"
+#include "sandbox/host_files.h"
 
 namespace qm::platform {
 namespace sandbox {
@@ -28,32 +27,22 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-std::optional<std::string> ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // The profile of the machine, writing the default machine.ini first when
 // the machine has none.
 MachineProfile PrepareProfile(const std::string& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   std::string ini = folder + "/machine.ini";
-  if (!Exists(ini)) {
-    std::ofstream(ini, std::ios::binary) << DefaultProfileText();
-  }
+  if (!Exists(ini)) ReplaceHostFile(ini, DefaultProfileText());
   return LoadProfile(IniFile::Parse(ReadHostFile(ini).value_or("")));
 }
 
 Answers LoadAnswers(const std::string& path, const CodePage& cp, Journal& journal) {
-  if (path.empty()) return Answers();
+  if (path.empty()) return Answers(cp);
   auto text = ReadHostFile(path);
   if (!text) {
     journal.Record("Answers.Missing", {{"file", cp.FromUtf8(path)}});
-    return Answers();
+    return Answers(cp);
   }
   IniFile answers = IniFile::Parse(*text);
   if (!answers.UnreadableLines().empty()) {
@@ -102,7 +91,15 @@ SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::st
       ini_(files_, profile_.Folder("Windows"), cp_),
       links_(files_, cp_),
       odbc_(registry_, files_, cp_),
-      assemblies_(files_, profile_.Folder("Windows"), cp_) {
+      assemblies_(files_, profile_.Folder("Windows"), cp_),
+      faults_(profile_.ini, cp_, journal_),
+      gatedFiles_(files_, faults_),
+      gatedRegistry_(registry_, faults_),
+      gatedIni_(ini_, faults_),
+      gatedServices_(services_, faults_),
+      gatedLinks_(links_, faults_),
+      gatedOdbc_(odbc_, faults_),
+      gatedAssemblies_(assemblies_, faults_) {
   clock_.UseRegionalSettings(&registry_);
   files_.Contain(&journal_, profile_.writableHostFolders);
   files_.UseRegistry(&registry_);

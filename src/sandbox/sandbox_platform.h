@@ -6,6 +6,8 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "sandbox/change_faults.h"
+#include "sandbox/gated_services.h"
 #include "sandbox/journal.h"
 #include "sandbox/machine_paths.h"
 #include "sandbox/machine_profile.h"
@@ -40,8 +42,8 @@ class SandboxPlatform : public Platform {
   SandboxPlatform(const SandboxPlatform&) = delete;
   SandboxPlatform& operator=(const SandboxPlatform&) = delete;
 
-  platform::FileSystem& FileSystem() override { return files_; }
-  platform::Registry& Registry() override { return registry_; }
+  platform::FileSystem& FileSystem() override { return gatedFiles_; }
+  platform::Registry& Registry() override { return gatedRegistry_; }
   platform::SystemInfo& SystemInfo() override { return system_; }
   platform::Environment& Environment() override { return environment_; }
   platform::Clock& Clock() override { return clock_; }
@@ -54,11 +56,11 @@ class SandboxPlatform : public Platform {
   platform::ShellFolders& ShellFolders() override { return shell_; }
   platform::WindowsInstaller& WindowsInstaller() override { return installer_; }
   platform::Programs& Programs() override { return programs_; }
-  platform::IniFiles& IniFiles() override { return ini_; }
-  platform::ServiceManager& ServiceManager() override { return services_; }
-  platform::ShellLinks& ShellLinks() override { return links_; }
-  platform::OdbcInstaller& OdbcInstaller() override { return odbc_; }
-  platform::AssemblyCache& AssemblyCache() override { return assemblies_; }
+  platform::IniFiles& IniFiles() override { return gatedIni_; }
+  platform::ServiceManager& ServiceManager() override { return gatedServices_; }
+  platform::ShellLinks& ShellLinks() override { return gatedLinks_; }
+  platform::OdbcInstaller& OdbcInstaller() override { return gatedOdbc_; }
+  platform::AssemblyCache& AssemblyCache() override { return gatedAssemblies_; }
 
   // For the other parts of the sandbox backend.
   Journal& MachineJournal() { return journal_; }
@@ -66,6 +68,8 @@ class SandboxPlatform : public Platform {
   SandboxRegistry& MachineRegistry() { return registry_; }
   SandboxServiceManager& MachineServices() { return services_; }
   SandboxProcess& MachineProcess() { return process_; }
+  // The faults the machine shows the engine (docs/sandbox.md, "Faults").
+  ChangeFaults& Faults() { return faults_; }
   const MachineProfile& Profile() const { return profile_; }
   const MachinePaths& Paths() const { return paths_; }
   const std::string& Folder() const { return folder_; }
@@ -100,6 +104,15 @@ class SandboxPlatform : public Platform {
   SandboxShellLinks links_;
   SandboxOdbcInstaller odbc_;
   SandboxAssemblyCache assemblies_;
+  // What the engine is handed: the services above behind the faults.
+  ChangeFaults faults_;
+  GatedFileSystem gatedFiles_;
+  GatedRegistry gatedRegistry_;
+  GatedIniFiles gatedIni_;
+  GatedServiceManager gatedServices_;
+  GatedShellLinks gatedLinks_;
+  GatedOdbcInstaller gatedOdbc_;
+  GatedAssemblyCache gatedAssemblies_;
 };
 
 // "3,7,12": line numbers as the journal lists them.

@@ -2,11 +2,11 @@
 
 #include <signal.h>
 #include <unistd.h>
+
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "sandbox/close_signals.h"
+#include "sandbox/host_files.h"
 #include "text/text.h"
 #include "text/win_path.h"
 
@@ -23,10 +23,7 @@ std::string SandboxProcess::ModulePath() {
 }
 
 std::vector<std::string> SandboxProcess::HostArguments() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  std::string all = bytes.str();
+  const std::string all = ReadHostFile("/proc/self/cmdline").value_or("");
   std::vector<std::string> args;
   size_t pos = 0;
   while (pos < all.size()) {

@@ -139,7 +139,9 @@ class NativeEngineTest : public ScriptTest {
   }
 
   void Uninstall() {
-    EXPECT_TRUE(NativeSpooler(engine(), "UNINSTALL", 0, false)) << Get("LASTERROR");
+    EXPECT_TRUE(NativeSpooler(engine(), "UNINSTALL", 0, false))
+        << Get("LASTERROR") << engine().native.failure
+        << " ended " << engine().run.ended;
   }
 };
 
@@ -175,6 +177,10 @@ TEST_F(NativeEngineTest, RemovalLeavesTheMachineAsItWas) {
   EXPECT_FALSE(Snapshot() == before);
 
   Uninstall();
+  // Nothing is left to undo, and logs left behind would still count the
+  // product as installed.
+  EXPECT_FALSE(UndoLogsExist(engine().FileSystem(),
+                             std::string(kCache) + kRevision + "\\" + kProduct));
   const MachineState after = Snapshot();
   for (const auto& [name, content] : after.files) {
     EXPECT_TRUE(before.files.contains(name)) << "left behind: " << name;
@@ -337,6 +343,173 @@ TEST_F(NativeEngineTest, EntriesOfA64BitRunAreUndoneIn64BitMode) {
   Uninstall();
   EXPECT_FALSE(Registry().KeyExists(RootKey::kLocalMachine, "SOFTWARE\\Wide", RegistryView::k64));
 }
+
+
+// A failure or a cancel at any change of an installation leaves the machine
+// as it was: the package below makes every kind of change (files in new and
+// existing folders, registry values under new keys, folders, a service,
+// environment, INI entries, a shortcut, a file type, an ODBC driver and data
+// source); the machine fails its Nth change, or the user cancels there, for
+// every N the installation has.
+class NativeRollbackTest : public NativeEngineTest,
+                           public ::testing::WithParamInterface<bool> {
+ protected:
+  void PreparePackage() {
+    Prepare();
+    Set("NATIVE_ERROR", "ABORT");
+    for (const char* name : {"a.exe", "b.dll", "c.dll", "d.txt", "e.txt", "f.cfg"}) {
+      DataFile(std::string("app\\") + name, std::string("content of ") + name);
+    }
+    DataFile("common\\shared.dat", "shared data");
+    DataFile("service\\svc.exe", "service program");
+    DataFile("odbc\\drv.dll", "driver");
+    FileGroup("APP", {{"app\\a.exe", ""}, {"app\\b.dll", "bin\\"}, {"app\\c.dll", "bin\\"},
+                      {"app\\d.txt", "doc\\"}, {"app\\e.txt", "doc\\"}, {"app\\f.cfg", ""}});
+    FileGroup("COMMON", {{"common\\shared.dat", ""}});
+    FileGroup("SERVICE", {{"service\\svc.exe", ""}});
+    FileGroup("ODBC", {{"odbc\\drv.dll", ""}});
+    const std::string app = "C:\\Program Files\\Acme";
+    const std::vector<std::pair<std::string, std::vector<std::string>>> lines = {
+        {"Install Files", {"", "", app}},
+        {"Install Files", {"", "", "C:\\Existing"}},
+        {"Write Registry", {"", "2", "SOFTWARE\\Acme\\Product", "Path", app, "TRUE", ""}},
+        {"Write Registry", {"", "2", "SOFTWARE\\Acme\\Product", "Count", "7", "FALSE", "TRUE"}},
+        {"Write Registry", {"", "1", "Software\\Acme\\User\\Deep", "Name", "x", "TRUE", ""}},
+        {"Write Registry", {"", "2", "SOFTWARE\\Existing", "Added", "1", "TRUE", ""}},
+        {"Create Folder", {app + "\\Logs\\Today"}},
+        {"Install Service", {"", app + "\\Service", "", "AcmeService", "Acme Service", "Serves",
+                             "0", "FALSE", "", "", "1", "1", "", "", ""}},
+        {"Set Environment", {"ACME_HOME", app, "0", "2", "TRUE", "TRUE"}},
+        {"Edit INI File", {"C:\\Existing", "settings.ini", "0", "Acme", "Home", app}},
+        {"Edit INI File", {"C:\\Existing", "settings.ini", "0", "Old", "Keep", "2"}},
+        {"Edit INI File", {app, "acme.ini", "0", "Main", "Version", "1"}},
+        {"Create Shortcut", {app + "\\a.exe", "Acme", "C:\\Menu\\Acme", "Starts Acme", "", app,
+                             "", "0", "1"}},
+        {"Create File Type", {"Acme.Document", app + "\\a.exe", "Acme Document", "", "",
+                              ".acme", "open,%1"}},
+        {"Install ODBC Driver", {"Acme Driver", "", "", "C:\\Windows\\System32", "",
+                                 "APILevel=1"}},
+        {"Create ODBC DSN", {"Acme Data", "Acme Driver", "TRUE", "Database=acme"}},
+    };
+    for (const auto& [command, parameters] : lines) {
+      std::string header = "L" + std::to_string(lines_.size());
+      if (command == "Install Files") header = lines_.empty() ? "APP" : "COMMON";
+      if (command == "Install Service") header = "SERVICE";
+      if (command == "Install ODBC Driver") header = "ODBC";
+      lines_.push_back(HeaderedLine(command, parameters, header));
+    }
+  }
+
+  // The installation, line by line as the interpreter runs it, until the
+  // run ends.
+  void Install() {
+    for (size_t line : lines_) {
+      if (engine().run.ended) break;
+      Run(line);
+    }
+  }
+
+  // A new engine on the same machine, as a new run of the package; every
+  // run is a first installation, whose cache folder is still to be made.
+  void NextRun() {
+    fs::remove_all(Host(kCache));
+    lines_.clear();
+    UseMachineKeepingProfile();
+    PreparePackage();
+  }
+
+  platform::sandbox::ChangeFaults& Faults() { return machine_->Faults(); }
+
+  // The journal's line of the change that failed last.
+  std::string LastInjectedFault() const {
+    const std::string journal = Journal();
+    const size_t at = journal.rfind("Fault.Injected");
+    return at == std::string::npos ? "" : journal.substr(at, journal.find('\n', at) - at);
+  }
+
+  // What differs between two states of the machine, one line each.
+  static std::vector<std::string> Differences(const MachineState& before,
+                                              const MachineState& after) {
+    std::vector<std::string> lines;
+    auto compare = [&lines](const auto& was, const auto& is) {
+      for (const auto& [name, content] : is) {
+        if (!was.contains(name)) lines.push_back("left behind: " + name);
+      }
+      for (const auto& [name, content] : was) {
+        if (!is.contains(name)) lines.push_back("gone: " + name);
+        else if (is.at(name) != content) lines.push_back("changed: " + name);
+      }
+    };
+    compare(before.files, after.files);
+    compare(before.registry, after.registry);
+    return lines;
+  }
+
+  std::vector<size_t> lines_;
+};
+
+TEST_P(NativeRollbackTest, AFailureOrCancelAtAnyChangeLeavesTheMachineAsItWas) {
+  const bool cancel = GetParam();
+  WriteHost("C:\\Existing\\settings.ini", "[Old]\r\nKeep=1\r\n");
+  WriteHost("C:\\Existing\\readme.txt", "was here");
+  Registry().SetValue(RootKey::kLocalMachine, "SOFTWARE\\Existing", "Kept",
+                      RegistryValue::String("yes"), RegistryView::kDefault);
+  NextRun();
+  const MachineState before = Snapshot();
+
+  // A clean installation counts the changes it asks for.
+  const uint64_t start = Faults().Changes();
+  Install();
+  ASSERT_EQ(engine().native.result, 1) << engine().native.failure;
+  ASSERT_FALSE(engine().run.ended);
+  const uint64_t changes = Faults().Changes() - start;
+  ASSERT_GE(changes, 40u);
+  Uninstall();
+  for (const std::string& change : Differences(before, Snapshot())) {
+    ADD_FAILURE() << "the removal: " << change;
+  }
+  ASSERT_FALSE(HasFailure());
+
+  for (uint64_t n = 1; n <= changes; ++n) {
+    SCOPED_TRACE("change " + std::to_string(n));
+    NextRun();
+    const uint64_t at = Faults().Changes() + n;
+    if (cancel) {
+      Engine& running = engine();
+      Faults().AtChange(at, [&running] {
+        running.variables.AssignVariable("ZELK_IsCancelled", "TRUE", "Test");
+      });
+    } else {
+      Faults().FailChange(at);
+    }
+    Install();
+    Faults().FailChange(0);
+    Faults().AtChange(0, nullptr);
+    // Two runs go on to the end: a data source the ODBC installer refuses
+    // is let go without a word, and a cancel at the very last change comes
+    // when nothing is left to do. Their removal is judged instead.
+    const bool goesOn = cancel ? n == changes
+                               : LastInjectedFault().find("ConfigureDataSource") !=
+                                     std::string::npos;
+    if (goesOn && !engine().run.ended) {
+      EXPECT_EQ(engine().native.result, 1);
+      Uninstall();
+    } else {
+      EXPECT_TRUE(engine().run.ended) << "change " << n << " of " << changes
+                                      << ": the installation went on\n"
+                                      << LastInjectedFault();
+    }
+    for (const std::string& change : Differences(before, Snapshot())) {
+      ADD_FAILURE() << "change " << n << (cancel ? " cancelled: " : " failed: ") << change
+                    << "\n" << LastInjectedFault();
+    }
+    // What one N left behind would show again at every later N.
+    if (HasFailure()) break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FailedOrCancelled, NativeRollbackTest, ::testing::Values(false, true),
+                         [](const auto& test) { return test.param ? "Cancel" : "Failure"; });
 
 }  // namespace
 }  // namespace qm

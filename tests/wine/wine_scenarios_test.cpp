@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "dialog_test_support.h"
 #include "win32/windows_api.h"
+
+#include <shlobj.h>
 
 namespace {
 
@@ -138,6 +141,89 @@ TEST(WineScenario, StartMarksTheEngineAsHostApplication) {
   EXPECT_EQ(RegQueryValueExW(key, L"IsHostApp", nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
   EXPECT_EQ(type, DWORD{REG_SZ});
   RegCloseKey(key);
+}
+
+// A registry value as text in the 32-bit view, which the engine reads and
+// writes as the 32-bit program it is on Windows; nothing when the value is
+// missing.
+std::optional<std::wstring> RegistryText(HKEY root, const std::wstring& key,
+                                         const std::wstring& name) {
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &opened) !=
+      ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  wchar_t data[1024] = {};
+  DWORD size = sizeof data - sizeof data[0];
+  DWORD type = 0;
+  const LONG read = RegQueryValueExW(opened, name.c_str(), nullptr, &type,
+                                     reinterpret_cast<BYTE*>(data), &size);
+  RegCloseKey(opened);
+  if (read != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::nullopt;
+  return std::wstring(data);
+}
+
+bool KeyExists(HKEY root, const std::wstring& key) {
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &opened) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  RegCloseKey(opened);
+  return true;
+}
+
+bool PathExists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool ServiceExists(const wchar_t* name) {
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  if (!manager) return false;
+  SC_HANDLE service = OpenServiceW(manager, name, SERVICE_QUERY_CONFIG);
+  if (service) CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+  return service != nullptr;
+}
+
+std::wstring CommonProgramsFolder() {
+  wchar_t folder[MAX_PATH];
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, 0, folder))) return L"";
+  return folder;
+}
+
+// The native example installs files, registry values, a shortcut and a
+// service with the engine's own install engine, and its second run removes
+// them all through the undo logs.
+TEST(WineScenario, NativeExampleInstallsAndRemovesEverything) {
+  // The folder the example's script takes, with its fallback.
+  const std::wstring programFiles =
+      RegistryText(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+                   L"ProgramFilesDir")
+          .value_or(L"C:\\Program Files");
+  const std::wstring target = programFiles + L"\\Acme\\Native Demo";
+  const std::wstring shortcut = CommonProgramsFolder() + L"\\Acme\\Native Demo.lnk";
+  const std::wstring key = L"SOFTWARE\\Acme\\Native Demo";
+  ASSERT_FALSE(PathExists(target));
+  ASSERT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Acme"));
+
+  ASSERT_EQ(RunPackage(L"native", L"/s"), 0);
+  EXPECT_EQ(ReadBytes(target + L"\\demo.exe"), "MZ demo program stand-in\r\n");
+  EXPECT_TRUE(PathExists(target + L"\\demo.dll"));
+  EXPECT_TRUE(PathExists(target + L"\\demo-service.exe"));
+  const DWORD readme = GetFileAttributesW((target + L"\\Docs\\readme.txt").c_str());
+  ASSERT_NE(readme, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(readme & FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, key, L"InstallDir"), target);
+  EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, key, L"Version"), L"1.0.0");
+  EXPECT_TRUE(PathExists(shortcut));
+  EXPECT_TRUE(ServiceExists(L"AcmeDemoService"));
+
+  ASSERT_EQ(RunPackage(L"native", L"/s REMOVE=TRUE"), 0);
+  EXPECT_FALSE(PathExists(programFiles + L"\\Acme"));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Acme"));
+  EXPECT_FALSE(PathExists(CommonProgramsFolder() + L"\\Acme"));
+  EXPECT_FALSE(ServiceExists(L"AcmeDemoService"));
 }
 
 // A user at the screen of a running package: finds its windows by what
