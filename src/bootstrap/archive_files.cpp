@@ -106,6 +106,7 @@ LoadedArchiveLibrary LoadArchiveLibrary(platform::FileSystem& fs, platform::Libr
   platform::Libraries::Handle handle = libraries.Load(loaded.path);
   if (!handle) {
     loaded.reason = "the loader refused it";
+    loaded.noted = true;
     return loaded;
   }
   // Stays loaded for the rest of the process, as an import would.

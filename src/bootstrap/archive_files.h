@@ -28,6 +28,7 @@ struct LoadedArchiveLibrary {
   ArchiveLibrary functions;
   std::string path;    // the library's Windows path
   std::string reason;  // why it did not load
+  bool noted = false;  // the machine's loader has noted the failure itself
 };
 
 // Binds tul.lib beside the executable (`exeFolder`, with its trailing

@@ -254,8 +254,10 @@ Step RunGuarded(Engine& engine, const ArchiveLibrary& library,
 int ArchiveLibraryFailure(Engine& engine, const LoadedArchiveLibrary& loaded) {
   const std::string program = ExtractFileName(engine.startup.ExePath);
   const bool missing = loaded.status == ArchiveLibraryStatus::kMissing;
-  engine.Machine().Process().Note("Library.NotLoaded",
-                                  {{"path", loaded.path}, {"reason", loaded.reason}});
+  if (!loaded.noted) {
+    engine.Machine().Process().Note("Library.NotLoaded",
+                                    {{"path", loaded.path}, {"reason", loaded.reason}});
+  }
   const std::string text =
       missing ? "The code execution cannot proceed because tul.lib was not found. Reinstalling "
                 "the program may fix this problem."

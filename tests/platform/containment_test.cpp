@@ -431,3 +431,31 @@ TEST(JournalOnAFullDisk, KeepsItsLastEventsWhole) {
 
 }  // namespace
 }  // namespace qm::platform::sandbox
+
+namespace qm::platform::sandbox {
+namespace {
+
+// A library cut short is never handed to the system's loader (which would
+// map pages past its end and die on them): it does not load, and says why.
+TEST_F(ContainmentTest, ALibraryCutShortDoesNotLoad) {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  ASSERT_FALSE(ec);
+  const std::string library = ReadHost(self.parent_path() / "tul.lib");
+  ASSERT_GT(library.size(), 1000u);
+  WriteHost(Drive("cut.dll"), library.substr(0, library.size() / 2));
+  WriteHost(Drive("whole.dll"), library);
+  Libraries& libraries = Machine().Libraries();
+  EXPECT_EQ(libraries.Load("C:\\cut.dll"), nullptr);
+  Libraries::Handle whole = libraries.Load("C:\\whole.dll");
+  EXPECT_NE(whole, nullptr);
+  EXPECT_NE(libraries.Symbol(whole, "OpenListArchive"), nullptr);
+  libraries.Free(whole);
+  EXPECT_NE(ReadHost(machine_ / "journal.log")
+                .find(" Library.NotLoaded path=\"C:\\\\cut.dll\" reason=\"its headers give lengths "
+                      "past the end of the file\"\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace qm::platform::sandbox
