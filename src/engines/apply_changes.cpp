@@ -1,5 +1,7 @@
 #include "engines/apply_changes.h"
 
+#include "engines/cache_keeping.h"
+
 #include "engines/native_operation.h"
 #include "engines/native_spooler.h"
 #include "engines/native_state.h"
@@ -51,6 +53,9 @@ void ApplyNatively(ScriptLine& line) {
   if (state.result == 1 && install && !uninstall) {
     NativeSpooler(engine, kSpoolPin, line.index, false);
     FlushUndoEntries(engine);
+    KeepInstallerCache(engine);
+  } else if (state.result == 1 && uninstall && !install) {
+    DropInstallerCache(engine);
   }
   line.SetResult(2, word);
 }

@@ -38,6 +38,10 @@ struct InstallRunState {
   // file type, for the database's rows.
   StringList shortcutTexts;
   StringList fileTypeTexts;
+
+  // A removal took the installer cache away: the end of the run leaves it
+  // gone.
+  bool cacheRemoved = false;
 };
 
 }  // namespace qm

@@ -10,6 +10,7 @@
 #include "script/engine.h"
 #include "engines/install_properties.h"
 #include "engines/install_run_state.h"
+#include "engines/cache_keeping.h"
 #include "engines/installer_cache.h"
 #include "engines/native_spooler.h"
 #include "localization/localization.h"
@@ -326,6 +327,7 @@ void RunTeardown(Engine& engine) {
   // Changes made without a closing "Apply Changes" still get their undo
   // entries on disk, so that a later removal finds them.
   FlushUndoEntries(engine);
+  FinishInstallerCache(engine);
   if (SingleInstancePackage(engine)) engine.FileSystem().DeleteFile(SingleInstanceMarker(engine));
   FreeDialogPool(engine);
   engine.installRun.runProperties.clear();

@@ -135,12 +135,17 @@ Outcome SetWriteBits(const std::string& host, bool writable) {
 Outcome CopyBytes(const std::string& from, const std::string& to) {
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return FromErrno(errno);
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A copied program stays a program the host can start (the engine's copy
+  // in the installer cache is started by the uninstall entry).
+  struct stat st;
+  const mode_t execute = ::fstat(in, &st) == 0 ? (st.st_mode & 0111) : 0;
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644 | execute);
   if (out < 0) {
     Outcome refused = FromErrno(errno);
     ::close(in);
     return refused;
   }
+  if (execute) ::fchmod(out, 0644 | execute);
   HostFile source(in), target(out);
   char buffer[65536];
   while (size_t n = source.Read(buffer, sizeof buffer)) {

@@ -59,6 +59,18 @@ int ExitCodeOf(PROCESS_INFORMATION& child) {
   return static_cast<int>(code);
 }
 
+// Runs a program with this whole command line; its exit code, or -1.
+int RunCommandLine(const std::wstring& program, std::wstring commandLine) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &child)) {
+    return -1;
+  }
+  return ExitCodeOf(child);
+}
+
 // Runs a package's setup.exe with these arguments; its exit code, or -1.
 int RunPackage(const std::wstring& package, const std::wstring& arguments) {
   PROCESS_INFORMATION child = StartPackage(package, arguments);
@@ -143,34 +155,37 @@ TEST(WineScenario, StartMarksTheEngineAsHostApplication) {
   RegCloseKey(key);
 }
 
-// A registry value as text in the 32-bit view, which the engine reads and
-// writes as the 32-bit program it is on Windows; nothing when the value is
-// missing.
+// A registry value as text, from the 32-bit view that the shipped 32-bit
+// engine writes or else from the view of the build under test; nothing when
+// the value is missing.
 std::optional<std::wstring> RegistryText(HKEY root, const std::wstring& key,
                                          const std::wstring& name) {
-  HKEY opened = nullptr;
-  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &opened) !=
-      ERROR_SUCCESS) {
-    return std::nullopt;
+  for (REGSAM view : {REGSAM{KEY_WOW64_32KEY}, REGSAM{0}}) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_QUERY_VALUE | view, &opened) != ERROR_SUCCESS) {
+      continue;
+    }
+    wchar_t data[1024] = {};
+    DWORD size = sizeof data - sizeof data[0];
+    DWORD type = 0;
+    const LONG read = RegQueryValueExW(opened, name.c_str(), nullptr, &type,
+                                       reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(opened);
+    if (read == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) return data;
   }
-  wchar_t data[1024] = {};
-  DWORD size = sizeof data - sizeof data[0];
-  DWORD type = 0;
-  const LONG read = RegQueryValueExW(opened, name.c_str(), nullptr, &type,
-                                     reinterpret_cast<BYTE*>(data), &size);
-  RegCloseKey(opened);
-  if (read != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::nullopt;
-  return std::wstring(data);
+  return std::nullopt;
 }
 
+// Whether the key exists in either view.
 bool KeyExists(HKEY root, const std::wstring& key) {
-  HKEY opened = nullptr;
-  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &opened) !=
-      ERROR_SUCCESS) {
-    return false;
+  for (REGSAM view : {REGSAM{KEY_WOW64_32KEY}, REGSAM{0}}) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | view, &opened) == ERROR_SUCCESS) {
+      RegCloseKey(opened);
+      return true;
+    }
   }
-  RegCloseKey(opened);
-  return true;
+  return false;
 }
 
 bool PathExists(const std::wstring& path) {
@@ -219,7 +234,19 @@ TEST(WineScenario, NativeExampleInstallsAndRemovesEverything) {
   EXPECT_TRUE(PathExists(shortcut));
   EXPECT_TRUE(ServiceExists(L"AcmeDemoService"));
 
-  ASSERT_EQ(RunPackage(L"native", L"/s REMOVE=TRUE"), 0);
+  // The list of installed programs runs the uninstall entry's command line,
+  // which starts the engine's copy in the installer cache.
+  const std::wstring entry =
+      L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Native Demo";
+  const std::wstring uninstall = RegistryText(HKEY_LOCAL_MACHINE, entry, L"UninstallString")
+                                     .value_or(L"");
+  ASSERT_EQ(uninstall.rfind(L"\"", 0), 0u) << "the uninstall entry is missing";
+  EXPECT_EQ(uninstall.substr(uninstall.size() - 25), L" REMOVE=TRUE MODIFY=FALSE");
+  const std::wstring cached = uninstall.substr(1, uninstall.find(L'"', 1) - 1);
+  EXPECT_TRUE(PathExists(cached));
+  ASSERT_EQ(RunCommandLine(cached, uninstall + L" /s"), 0);
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, entry));
+  EXPECT_FALSE(PathExists(cached.substr(0, cached.rfind(L'\\'))));
   EXPECT_FALSE(PathExists(programFiles + L"\\Acme"));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Acme"));
   EXPECT_FALSE(PathExists(CommonProgramsFolder() + L"\\Acme"));

@@ -1,0 +1,240 @@
+#include "engines/cache_keeping.h"
+
+#include "commands/component_table.h"
+#include "commands/selections_file.h"
+#include "engines/install_run_state.h"
+#include "engines/installer_cache.h"
+#include "localization/localization.h"
+#include "platform/delete_folder_tree.h"
+#include "script/engine.h"
+#include "script/script_line.h"
+#include "text/text.h"
+#include "text/win_path.h"
+
+namespace qm {
+namespace {
+
+using platform::RegistryValue;
+using platform::RegistryView;
+using platform::RootKey;
+
+bool AllUsers(Engine& engine) { return IsTrue(engine.variables.GetVariable("ALLUSERS")); }
+
+// Windows 9x keeps every registration under HKEY_LOCAL_MACHINE.
+RootKey RegistrationRoot(Engine& engine) {
+  const bool nt = engine.Machine().SystemInfo().Version().IsNT();
+  return !nt || AllUsers(engine) ? RootKey::kLocalMachine : RootKey::kCurrentUser;
+}
+
+std::string Lines(const StringList& entries) {
+  std::string text;
+  for (const std::string& entry : entries) text += entry + "\r\n";
+  return text;
+}
+
+// The first and second dot-separated parts of the version text.
+uint32_t VersionPart(const std::string& version, size_t index) {
+  const StringList parts = Split(version, ".");
+  if (index >= parts.size()) return 0;
+  return static_cast<uint32_t>(ParseInteger(Trim(parts[index])).value_or(0));
+}
+
+// The package's files beside the engine, copied over whatever the cache
+// holds (its attributes cleared first); a file the package lacks is skipped.
+void CopyPackageFiles(Engine& engine, const std::string& folder) {
+  platform::FileSystem& files = engine.FileSystem();
+  const StartupState& s = engine.startup;
+  for (const std::string& name :
+       {ExtractFileName(s.ExePath), s.ExeBaseName + ".res", s.ExeBaseName + ".msi",
+        std::string("tul.lib"), std::string("setup.bmp")}) {
+    const std::string source = s.ExeFolder + name;
+    if (!platform::FileExists(files, source)) continue;
+    const std::string target = folder + name;
+    if (platform::FileExists(files, target)) files.SetAttributes(target, platform::kAttrNormal);
+    files.CopyFile(source, target, false);
+  }
+}
+
+void WriteRunFiles(Engine& engine, const std::string& folder) {
+  platform::FileSystem& files = engine.FileSystem();
+  const std::string base = folder + engine.startup.ExeBaseName;
+  VariableStore& v = engine.variables;
+  try {
+    WriteSelectionsFile(engine, base + ".dat", files.ShortPath(engine.startup.PackageDataFolder));
+  } catch (const std::exception&) {
+    // The cache's files are written as well as they can be; the run goes on.
+  }
+  platform::WriteWholeFile(files, base + ".par", Lines(engine.installRun.runProperties));
+  platform::WriteWholeFile(files, base + ".lnk", Lines(engine.installRun.shortcuts));
+  if (engine.language.current.empty()) {
+    files.DeleteFile(base + ".lan");
+  } else {
+    platform::WriteWholeFile(files, base + ".lan", engine.language.current + "\r\n");
+  }
+  platform::WriteWholeFile(files, folder + "instance.dat",
+                           Lines({v.GetVariable("PRODUCTCODE"), v.GetVariable("REVISIONCODE"),
+                                  v.GetVariable("TITLE")}));
+}
+
+void SetString(Engine& engine, RootKey root, const std::string& key, const std::string& name,
+               const std::string& value) {
+  engine.Machine().Registry().SetValue(root, key, name, RegistryValue::String(value),
+                                       RegistryView::kDefault);
+}
+
+void SetNumber(Engine& engine, RootKey root, const std::string& key, const std::string& name,
+               uint32_t value) {
+  engine.Machine().Registry().SetValue(root, key, name, RegistryValue::Dword(value),
+                                       RegistryView::kDefault);
+}
+
+std::string ProductUninstallKey(Engine& engine) {
+  return UninstallKey(engine.variables.GetVariable("PRODUCTCODE"));
+}
+
+void Register(Engine& engine, const std::string& folder) {
+  platform::Registry& registry = engine.Machine().Registry();
+  VariableStore& v = engine.variables;
+  const RootKey root = RegistrationRoot(engine);
+  const std::string program = folder + ExtractFileName(engine.startup.ExePath);
+  const std::string version = engine.payload.productVersion;
+  if (engine.Machine().SystemInfo().Version().AtLeast(5, 0)) {
+    const std::string key = ProductUninstallKey(engine);
+    registry.CreateKey(root, key, RegistryView::kDefault);
+    SetString(engine, root, key, "UninstallString", folder + engine.startup.ExeBaseName + ".exe");
+  }
+  const std::string entry = UninstallKey(v.GetVariable("TITLE"));
+  registry.CreateKey(root, entry, RegistryView::kDefault);
+  SetString(engine, root, entry, "DisplayIcon", program);
+  SetString(engine, root, entry, "DisplayName", v.GetVariable("TITLE"));
+  SetString(engine, root, entry, "UninstallString",
+            "\"" + program + "\" REMOVE=TRUE MODIFY=FALSE");
+  SetString(engine, root, entry, "ModifyPath", program);
+  const SetupPayload& p = engine.payload;
+  SetString(engine, root, entry, "Publisher", p.publisher);
+  SetString(engine, root, entry, "Contact", p.contact);
+  SetString(engine, root, entry, "HelpLink", p.supportLink);
+  SetString(engine, root, entry, "URLUpdateInfo", p.updateLink);
+  SetString(engine, root, entry, "Comments", p.comments);
+  SetString(engine, root, entry, "DisplayVersion", version);
+  SetNumber(engine, root, entry, "VersionMajor", VersionPart(version, 0));
+  SetNumber(engine, root, entry, "VersionMinor", VersionPart(version, 1));
+  SetString(engine, root, entry, "InstallLocation",
+            ExpandPath(engine, v.GetVariable("TARGETDIR")));
+
+  const std::string ident = IdentCacheKey(v.GetVariable("PRODUCTCODE"));
+  registry.CreateKey(root, ident, RegistryView::kDefault);
+  SetNumber(engine, root, ident, "VersionMajor", VersionPart(version, 0));
+  SetNumber(engine, root, ident, "VersionMinor", VersionPart(version, 1));
+  SetString(engine, root, ident, "",
+            CacheRoot(engine, AllUsers(engine)) + v.GetVariable("REVISIONCODE") + "\\");
+}
+
+// Deletes the key, then each parent up to (not including) `stop` while it
+// is empty, so that a removed product leaves no empty keys of its own.
+void DeleteKeyAndEmptyParents(platform::Registry& registry, RootKey root, std::string key,
+                              const std::string& stop) {
+  if (!registry.KeyExists(root, key, RegistryView::kDefault)) return;
+  registry.DeleteKey(root, key, RegistryView::kDefault, true);
+  for (key = ExcludeTrailingBackslash(ParentFolder(key)); !key.empty() && key != stop;
+       key = ExcludeTrailingBackslash(ParentFolder(key))) {
+    if (!registry.SubKeys(root, key, RegistryView::kDefault).empty() ||
+        !registry.ValueNames(root, key, RegistryView::kDefault).empty()) {
+      return;
+    }
+    registry.DeleteKey(root, key, RegistryView::kDefault, false);
+  }
+}
+
+// The uninstall entry under the product code goes too (mended: it was
+// left behind, an entry in the list of installed programs that starts a
+// cache that is gone) unless Windows Installer keeps the product.
+void Unregister(Engine& engine) {
+  platform::Registry& registry = engine.Machine().Registry();
+  VariableStore& v = engine.variables;
+  const std::string product = v.GetVariable("PRODUCTCODE");
+  const bool msiProduct =
+      engine.Machine().WindowsInstaller().ProductState(product) == platform::kProductInstalled;
+  for (RootKey root : {RootKey::kLocalMachine, RootKey::kCurrentUser}) {
+    registry.DeleteKey(root, UninstallKey(v.GetVariable("TITLE")), RegistryView::kDefault, true);
+    if (!msiProduct) {
+      registry.DeleteKey(root, ProductUninstallKey(engine), RegistryView::kDefault, true);
+    }
+    DeleteKeyAndEmptyParents(registry, root, IdentCacheKey(product), "SOFTWARE");
+  }
+}
+
+// A folder that keeps files in use goes to "~N" beside it, and it, the
+// engine and the archive library in it go at the next start of Windows.
+void DeleteOrMoveAside(Engine& engine, const std::string& folder) {
+  platform::FileSystem& files = engine.FileSystem();
+  const std::string path = ExcludeTrailingBackslash(folder);
+  platform::DeleteFolderTree(files, path, true);
+  files.RemoveDirectory(path);
+  if (!platform::DirectoryExists(files, path)) return;
+  const std::string parent = ParentFolder(path);
+  std::string aside;
+  for (int n = 0;; ++n) {
+    aside = parent + "~" + std::to_string(n);
+    if (!platform::DirectoryExists(files, aside) && !platform::FileExists(files, aside)) break;
+  }
+  if (!files.MoveFile(path, aside)) return;
+  files.MoveAtRestart(aside + "\\" + ExtractFileName(engine.startup.ExePath), "");
+  files.MoveAtRestart(aside + "\\tul.lib", "");
+  files.MoveAtRestart(aside, "");
+}
+
+}  // namespace
+
+std::string UninstallKey(const std::string& title) {
+  return "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + title;
+}
+
+void KeepInstallerCache(Engine& engine) {
+  const std::string folder = CacheFolder(engine, AllUsers(engine));
+  platform::FileSystem& files = engine.FileSystem();
+  platform::ForceDirectories(files, folder);
+  if (engine.payload.buildMode == 2) {
+    platform::WriteWholeFile(files, folder + engine.variables.GetVariable("PRODUCTCODE"), "");
+  }
+  CopyPackageFiles(engine, folder);
+  WriteRunFiles(engine, folder);
+  Register(engine, folder);
+  engine.installRun.cacheRemoved = false;
+}
+
+void DropInstallerCache(Engine& engine) {
+  VariableStore& v = engine.variables;
+  const bool native = IsTrue(v.GetVariable("NATIVE_ENGINE"));
+  if (!IsTrue(v.GetVariable("SAVEDATA")) && !(native && IsTrue(v.GetVariable("MODIFY")))) {
+    const std::string folder = CacheFolder(engine, AllUsers(engine));
+    if (engine.payload.buildMode == 2) {
+      engine.FileSystem().DeleteFile(folder + v.GetVariable("PRODUCTCODE"));
+    }
+    DeleteOrMoveAside(engine, folder);
+    engine.installRun.cacheRemoved = true;
+  }
+  Unregister(engine);
+}
+
+void FinishInstallerCache(Engine& engine) {
+  if (engine.installRun.cacheRemoved || engine.variables.GetVariable("REVISIONCODE").empty()) {
+    return;
+  }
+  const std::string folder = CacheFolder(engine, AllUsers(engine));
+  platform::FileSystem& files = engine.FileSystem();
+  if (!platform::DirectoryExists(files, folder)) return;
+  const std::string path = ExcludeTrailingBackslash(folder);
+  if (auto attributes = files.GetAttributes(path)) {
+    files.SetAttributes(path, *attributes | platform::kAttrHidden);
+  }
+  if (!engine.components.names.empty()) {
+    try {
+      WriteSelectionsFile(engine, folder + engine.startup.ExeBaseName + ".dat",
+                          files.ShortPath(engine.startup.PackageDataFolder));
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+}  // namespace qm

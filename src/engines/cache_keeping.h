@@ -1,0 +1,34 @@
+// The installer cache an installation leaves behind: the engine's own copy
+// with the run's data in the product's cache folder, and the registration
+// that makes it the product's uninstall and modify program in the list of
+// installed programs. Removal takes both away again.
+#ifndef QUILLMARK_ENGINES_CACHE_KEEPING_H
+#define QUILLMARK_ENGINES_CACHE_KEEPING_H
+
+#include <string>
+
+namespace qm {
+
+class Engine;
+
+// The uninstall entry's key (under HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER)
+// of a product title.
+std::string UninstallKey(const std::string& title);
+
+// After an installation that succeeded: the cache folder gets the engine,
+// its archive, library and picture, the selections, properties, shortcuts,
+// language and instance files; then the product is registered.
+void KeepInstallerCache(Engine& engine);
+
+// After a removal that succeeded: the cache folder goes (moved aside and
+// deleted at the next start of Windows when it holds files in use), unless
+// SAVEDATA or a native MODIFY run keeps it; the registration goes always.
+void DropInstallerCache(Engine& engine);
+
+// The end of every run: a cache folder that was not removed is hidden and
+// gets the selections again.
+void FinishInstallerCache(Engine& engine);
+
+}  // namespace qm
+
+#endif

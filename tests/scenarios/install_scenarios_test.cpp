@@ -1,0 +1,117 @@
+// The native example's whole lifecycle on the sandbox: installed silently,
+// found in the list of installed programs, and removed by the command line
+// its uninstall entry gives, which starts the engine's copy in the cache.
+#include <map>
+#include <string>
+
+#include "scenario_fixture.h"
+
+namespace {
+
+using namespace qm::scenarios;
+
+constexpr const char* kUninstallEntry =
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+    "\\Native Demo]";
+
+class LifecycleScenario : public PackageScenario {
+ protected:
+  void SetUp() override {
+    PackageScenario::SetUp();
+    fs::copy(fs::path(QM_EXAMPLES) / "native", root_ / "project",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    Pack();
+  }
+
+  // Every file of the machine but the journal, by its path in the folder.
+  std::map<std::string, std::string> Snapshot() {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(machine_)) {
+      const std::string name = fs::relative(entry.path(), machine_).string();
+      if (name == "journal.log") continue;
+      files[name] = entry.is_directory() ? "<folder>" : ReadFile(entry.path());
+    }
+    return files;
+  }
+
+  // The value lines of a key in a hive file, as the file writes them.
+  std::map<std::string, std::string> KeyValues(const std::string& hive, const std::string& key) {
+    std::map<std::string, std::string> values;
+    const std::string text = ReadFile(machine_ / "registry" / hive);
+    size_t at = text.find(key + "\n");
+    if (at == std::string::npos) return values;
+    for (at = text.find('\n', at) + 1; at < text.size() && text[at] != '\n' && text[at] != '[';
+         at = text.find('\n', at) + 1) {
+      const std::string line = text.substr(at, text.find('\n', at) - at);
+      if (line.rfind("@=", 0) == 0) {
+        values["@"] = line.substr(2);
+        continue;
+      }
+      const size_t equals = line.find("\"=");
+      if (line.empty() || line[0] != '"' || equals == std::string::npos) continue;
+      values[line.substr(1, equals - 1)] = line.substr(equals + 2);
+    }
+    return values;
+  }
+
+  // A program path of the machine's drive C: on the host.
+  fs::path HostPath(std::string windowsPath) {
+    EXPECT_EQ(windowsPath.rfind("C:\\", 0), 0u) << windowsPath;
+    windowsPath.erase(0, 3);
+    for (char& c : windowsPath) {
+      if (c == '\\') c = '/';
+    }
+    return machine_ / "drive_c" / windowsPath;
+  }
+};
+
+TEST_F(LifecycleScenario, InstalledFoundInTheProgramListAndRemovedByItsUninstallEntry) {
+  // A removal while nothing is installed changes nothing but the engine's
+  // mark of itself as a host application, which every run makes.
+  ASSERT_EQ(Start("/s REMOVE=TRUE MODIFY=FALSE"), 0);
+  const auto before = Snapshot();
+
+  ASSERT_EQ(Start("/s"), 0);
+  const auto entry = KeyValues("HKEY_LOCAL_MACHINE.reg", kUninstallEntry);
+  const std::string cache = R"(C:\\ProgramData\\{7D2A9C41-5E3B-4A8F-B160-2F4E8D7C9A52}\\)";
+  const std::map<std::string, std::string> expected = {
+      {"DisplayIcon", "\"" + cache + "setup.exe\""},
+      {"DisplayName", "\"Native Demo\""},
+      {"UninstallString", "\"\\\"" + cache + "setup.exe\\\" REMOVE=TRUE MODIFY=FALSE\""},
+      {"ModifyPath", "\"" + cache + "setup.exe\""},
+      {"Publisher", "\"Quillmark Examples\""},
+      {"Contact", "\"\""},
+      {"HelpLink", "\"\""},
+      {"URLUpdateInfo", "\"\""},
+      {"Comments", "\"\""},
+      {"DisplayVersion", "\"1.0.0\""},
+      {"VersionMajor", "dword:00000001"},
+      {"VersionMinor", "dword:00000000"},
+      {"InstallLocation", R"("C:\\Program Files (x86)\\Acme\\Native Demo")"},
+  };
+  EXPECT_EQ(entry, expected);
+  const std::string ident = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\Harrowgate\\Quillmark"
+                            "\\Ident.Cache\\{7D2A9C41-5E3B-4A8F-B160-2F4E8D7C9A51}]";
+  EXPECT_EQ(KeyValues("HKEY_LOCAL_MACHINE.reg", ident)["@"], "\"" + cache + "\"");
+  const fs::path cached = HostPath(R"(C:\ProgramData\{7D2A9C41-5E3B-4A8F-B160-2F4E8D7C9A52}\setup.exe)");
+  for (const char* name : {"setup.exe", "setup.res", "tul.lib", "setup.dat", "setup.par",
+                           "setup.lnk", "instance.dat"}) {
+    EXPECT_TRUE(fs::exists(cached.parent_path() / name)) << name;
+  }
+
+  // The list of installed programs runs the uninstall entry's command line.
+  ForgetJournal();
+  const int removed = Run("QUILLMARK_MACHINE=" + Quote(machine_.string()) + " " +
+                          Quote(cached.string()) + " REMOVE=TRUE MODIFY=FALSE /s > /dev/null 2>&1");
+  ASSERT_EQ(removed, 0) << Journal();
+  const auto after = Snapshot();
+  for (const auto& [name, content] : after) {
+    if (!before.contains(name)) ADD_FAILURE() << "left behind: " << name;
+  }
+  for (const auto& [name, content] : before) {
+    if (!after.contains(name)) ADD_FAILURE() << "gone: " << name;
+    else if (after.at(name) != content) ADD_FAILURE() << "changed: " << name;
+  }
+}
+
+}  // namespace
