@@ -157,6 +157,9 @@ void StartPollTimer(Engine& engine, DialogForm& form) {
 // answered Yes. A dialog that runs a worker stays open and forwards the
 // cancel to it.
 namespace {
+// How often a silent run's wait for the install engine looks for a close.
+constexpr uint32_t kSilentPollMs = 50;
+
 void CloseByUser(Engine& engine, DialogState& d) {
   if (!IsTrue(engine.variables.GetVariable("ZELK_IsCancelled"))) {
     engine.variables.AssignVariable("ZELK_IsCancelled", "TRUE", "ShowDesign");
@@ -233,7 +236,16 @@ void SetWorkerMode(Engine& engine, bool on, std::shared_ptr<WorkerThread> worker
     SetReserved(engine, "ZELK_thFinished", false);
     if (worker) {
       worker->Start(engine.Machine().MessageLoop());
-      worker->WaitForEnd();
+      // In pieces, so that the user closing the setup is seen meanwhile: the
+      // worker is then asked to stop, as a confirmed cancel asks it.
+      while (!worker->HasEnded()) {
+        worker->WaitForEnd(kSilentPollMs);
+        worker->RunMainThreadCall();
+        if (!worker->TerminateRequested() && CloseRequested(engine)) {
+          engine.variables.AssignVariable("ZELK_IsCancelled", "TRUE", "Close");
+          worker->RequestTerminate();
+        }
+      }
       worker->SetFinished();
     }
     SetReserved(engine, "ZELK_thFinished", true);
