@@ -237,3 +237,31 @@ TEST(StoredUnixModes, LinksBecomeFilesWithTheirTextAndNothingIsWorldWritable) {
 
 }  // namespace
 }  // namespace qm::archive::test
+
+namespace qm::archive::test {
+namespace {
+
+// A symbolic link someone left below the destination does not lead the
+// extraction out of it: nothing is written.
+TEST(LinksInTheDestination, AreNeverWrittenThrough) {
+  if (!HaveSevenZip()) GTEST_SKIP() << "7zz is not installed";
+  ScratchFolder scratch;
+  WriteFile(scratch.Path() / "input" / "sub" / "x.txt", "x");
+  WriteFile(scratch.Path() / "input" / "top.txt", "top");
+  const fs::path archive = scratch.Path() / "a.7z";
+  ASSERT_TRUE(RunSevenZip(scratch.Path() / "input", "a '" + PathText(archive) + "' sub top.txt"));
+  const fs::path outside = scratch.Path() / "outside";
+  fs::create_directories(outside);
+  const fs::path out = scratch.Path() / "out";
+  fs::create_directories(out);
+  fs::create_directory_symlink(outside, out / "sub");
+  EXPECT_EQ(ExtractArchive(PathText(archive).c_str(), 1, PathText(out).c_str(), nullptr, 0, nullptr,
+                           nullptr, nullptr, nullptr, nullptr),
+            0);
+  EXPECT_EQ(GetLastArchiveError(), TUL_ERROR_UNSAFE_PATH);
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_FALSE(fs::exists(out / "top.txt"));
+}
+
+}  // namespace
+}  // namespace qm::archive::test
