@@ -20,6 +20,8 @@ class LifecycleScenario : public PackageScenario {
     PackageScenario::SetUp();
     fs::copy(fs::path(QM_EXAMPLES) / "native", root_ / "project",
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    // With software identification tags, which removal takes along too.
+    WriteFile(root_ / "project" / "variables.txt", "SWID = regid.2026-12.invalid.quillmark\n");
     Pack();
   }
 
@@ -98,6 +100,10 @@ TEST_F(LifecycleScenario, InstalledFoundInTheProgramListAndRemovedByItsUninstall
                            "setup.lnk", "instance.dat"}) {
     EXPECT_TRUE(fs::exists(cached.parent_path() / name)) << name;
   }
+  const std::string tag = "regid.2026-12.invalid.quillmark_Native Demo.swidtag";
+  EXPECT_TRUE(fs::exists(HostPath(R"(C:\Program Files (x86)\Acme\Native Demo\)" + tag)));
+  EXPECT_TRUE(fs::exists(
+      HostPath(R"(C:\ProgramData\regid.2026-12.invalid.quillmark\)" + tag)));
 
   // The list of installed programs runs the uninstall entry's command line.
   ForgetJournal();
