@@ -120,4 +120,30 @@ TEST_F(LifecycleScenario, InstalledFoundInTheProgramListAndRemovedByItsUninstall
   }
 }
 
+// A run of the engine's copy in the cache finds the product installed and
+// starts where the installation left off: its target folder and selections.
+using MaintenanceScenario = PackageScenario;
+
+TEST_F(MaintenanceScenario, AMaintenanceRunStartsWithWhatTheInstallationLeft) {
+  Project(
+      "Set Variable | NATIVE_ENGINE | TRUE\n"
+      "If | MAINTENANCE | 4 | TRUE | FALSE\n"
+      "  If | TARGETDIR | 4 | C:\\Custom Place | FALSE\n"
+      "    Terminate with Exit Code | 42\n"
+      "  End\n"
+      "  Terminate with Exit Code | 43\n"
+      "End\n"
+      "Set Variable | TARGETDIR | C:\\Custom Place\n"
+      "Create Folder | $TARGETDIR$\\Data\n"
+      "Apply Changes | | RESULT | TRUE | FALSE\n");
+  Pack();
+  ASSERT_EQ(Start("/s"), 0) << Journal();
+  const fs::path cached = machine_ / "drive_c" / "ProgramData" /
+                          "{11111111-2222-3333-4444-555555555555}" / "setup.exe";
+  ASSERT_TRUE(fs::exists(cached));
+  EXPECT_EQ(Run("QUILLMARK_MACHINE=" + Quote(machine_.string()) + " " + Quote(cached.string()) +
+                " /s > /dev/null 2>&1"),
+            42);
+}
+
 }  // namespace
