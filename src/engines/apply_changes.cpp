@@ -1,6 +1,7 @@
 #include "engines/apply_changes.h"
 
 #include "engines/cache_keeping.h"
+#include "integration/identification_tags.h"
 
 #include "engines/native_operation.h"
 #include "engines/native_spooler.h"
@@ -34,6 +35,9 @@ void ApplyNatively(ScriptLine& line) {
     NativeSpooler(engine, kSpoolUnpin, line.index, false);
   }
   if (uninstall) {
+    // The tags sit in folders the undo logs remove: they go first, so that
+    // their folders can go with the rest.
+    if (!install) RemoveIdentificationTags(engine);
     NativeSpooler(engine, kSpoolUninstall, line.index, false);
   } else if (install && delay) {
     if (!NativeSpooler(engine, kSpoolDelayedInstall, line.index, false) &&

@@ -4,6 +4,7 @@
 #include "commands/selections_file.h"
 #include "engines/install_run_state.h"
 #include "engines/installer_cache.h"
+#include "integration/identification_tags.h"
 #include "localization/localization.h"
 #include "platform/delete_folder_tree.h"
 #include "script/engine.h"
@@ -98,6 +99,7 @@ void Register(Engine& engine, const std::string& folder) {
   const RootKey root = RegistrationRoot(engine);
   const std::string program = folder + ExtractFileName(engine.startup.ExePath);
   const std::string version = engine.payload.productVersion;
+  WriteIdentificationTags(engine);
   if (engine.Machine().SystemInfo().Version().AtLeast(5, 0)) {
     const std::string key = ProductUninstallKey(engine);
     registry.CreateKey(root, key, RegistryView::kDefault);
@@ -155,6 +157,7 @@ void Unregister(Engine& engine) {
   const std::string product = v.GetVariable("PRODUCTCODE");
   const bool msiProduct =
       engine.Machine().WindowsInstaller().ProductState(product) == platform::kProductInstalled;
+  RemoveIdentificationTags(engine);
   for (RootKey root : {RootKey::kLocalMachine, RootKey::kCurrentUser}) {
     registry.DeleteKey(root, UninstallKey(v.GetVariable("TITLE")), RegistryView::kDefault, true);
     if (!msiProduct) {

@@ -4,6 +4,7 @@
 
 #include "commands/component_table.h"
 #include "commands/run_control.h"
+#include "commands/selections_file.h"
 #include "dialogs/dialog_pool.h"
 #include "dialogs/dialog_run_state.h"
 #include "dialogs/tray.h"
@@ -184,13 +185,36 @@ std::string DefaultTargetFolder(Engine& engine, bool administrator) {
 }
 
 // The run property list of the installed instance, kept beside it.
-void LoadMaintenanceProperties(Engine& engine, const std::string& cacheFolder) {
-  auto text =
-      platform::ReadWholeFile(engine.FileSystem(), cacheFolder + engine.startup.ExeBaseName + ".par");
-  if (!text) return;
+// One entry per line, as the installer cache writes its lists.
+StringList ListFile(Engine& engine, const std::string& path) {
+  auto text = platform::ReadWholeFile(engine.FileSystem(), path);
+  if (!text) return {};
   StringList lines = Split(ReplaceAll(*text, "\r\n", "\n"), "\n");
   if (!lines.empty() && lines.back().empty()) lines.pop_back();
-  engine.installRun.runProperties = std::move(lines);
+  return lines;
+}
+
+// The selections an installation left in the cache, read into the empty
+// component table with the folder and persisted variables; a damaged file
+// is traced and leaves the run as it is.
+void LoadSelections(Engine& engine, const std::string& cacheFolder) {
+  const std::string path = cacheFolder + engine.startup.ExeBaseName + ".dat";
+  try {
+    ReadSelectionsFile(engine, path, SelectionsReadMode::kReplace);
+  } catch (const std::exception& e) {
+    engine.Trace("      <Maintenance Data> " + std::string(e.what()));
+  }
+}
+
+// What the installation left for its maintenance runs: the selections
+// (with the installed size of the selected components), the shortcut list
+// the next "Apply Changes" unpins, and the Windows Installer properties.
+void LoadMaintenanceData(Engine& engine, const std::string& cacheFolder) {
+  const std::string base = cacheFolder + engine.startup.ExeBaseName;
+  engine.components.ClearComponents();
+  LoadSelections(engine, cacheFolder);
+  engine.installRun.previousShortcuts = ListFile(engine, base + ".lnk");
+  engine.installRun.runProperties = ListFile(engine, base + ".par");
 }
 
 bool SingleInstancePackage(Engine& engine) {
@@ -261,12 +285,15 @@ void InstanceBootstrap(Engine& engine) {
   v.DefineVariable("MAINTENANCE", BoolText(state.maintenance), kBootstrap);
 
   if (state.maintenance) {
-    LoadMaintenanceProperties(engine, cacheFolder);
+    LoadMaintenanceData(engine, cacheFolder);
   } else {
+    engine.components.ClearComponents();
+    engine.components.DefinePredefinedComponent();
     engine.installRun.runProperties.clear();
     v.DefineVariable("TARGETDIR", defaultTarget, kBootstrap);
     v.DefineVariable("STARTMENU", engine.payload.productTitle, kBootstrap);
     v.DefineVariable("ALLUSERS", BoolText(administrator), kBootstrap);
+    LoadSelections(engine, cacheFolder);
   }
   v.DefineVariable("NATIVE_OLDLOG", "", kBootstrap);
   v.DefineVariable("NATIVE_OLDLOG", state.oldLog, kBootstrap);

@@ -20,6 +20,8 @@ class LifecycleScenario : public PackageScenario {
     PackageScenario::SetUp();
     fs::copy(fs::path(QM_EXAMPLES) / "native", root_ / "project",
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    // With software identification tags, which removal takes along too.
+    WriteFile(root_ / "project" / "variables.txt", "SWID = regid.2026-12.invalid.quillmark\n");
     Pack();
   }
 
@@ -98,6 +100,10 @@ TEST_F(LifecycleScenario, InstalledFoundInTheProgramListAndRemovedByItsUninstall
                            "setup.lnk", "instance.dat"}) {
     EXPECT_TRUE(fs::exists(cached.parent_path() / name)) << name;
   }
+  const std::string tag = "regid.2026-12.invalid.quillmark_Native Demo.swidtag";
+  EXPECT_TRUE(fs::exists(HostPath(R"(C:\Program Files (x86)\Acme\Native Demo\)" + tag)));
+  EXPECT_TRUE(fs::exists(
+      HostPath(R"(C:\ProgramData\regid.2026-12.invalid.quillmark\)" + tag)));
 
   // The list of installed programs runs the uninstall entry's command line.
   ForgetJournal();
@@ -112,6 +118,32 @@ TEST_F(LifecycleScenario, InstalledFoundInTheProgramListAndRemovedByItsUninstall
     if (!after.contains(name)) ADD_FAILURE() << "gone: " << name;
     else if (after.at(name) != content) ADD_FAILURE() << "changed: " << name;
   }
+}
+
+// A run of the engine's copy in the cache finds the product installed and
+// starts where the installation left off: its target folder and selections.
+using MaintenanceScenario = PackageScenario;
+
+TEST_F(MaintenanceScenario, AMaintenanceRunStartsWithWhatTheInstallationLeft) {
+  Project(
+      "Set Variable | NATIVE_ENGINE | TRUE\n"
+      "If | MAINTENANCE | 4 | TRUE | FALSE\n"
+      "  If | TARGETDIR | 4 | C:\\Custom Place | FALSE\n"
+      "    Terminate with Exit Code | 42\n"
+      "  End\n"
+      "  Terminate with Exit Code | 43\n"
+      "End\n"
+      "Set Variable | TARGETDIR | C:\\Custom Place\n"
+      "Create Folder | $TARGETDIR$\\Data\n"
+      "Apply Changes | | RESULT | TRUE | FALSE\n");
+  Pack();
+  ASSERT_EQ(Start("/s"), 0) << Journal();
+  const fs::path cached = machine_ / "drive_c" / "ProgramData" /
+                          "{11111111-2222-3333-4444-555555555555}" / "setup.exe";
+  ASSERT_TRUE(fs::exists(cached));
+  EXPECT_EQ(Run("QUILLMARK_MACHINE=" + Quote(machine_.string()) + " " + Quote(cached.string()) +
+                " /s > /dev/null 2>&1"),
+            42);
 }
 
 }  // namespace
