@@ -62,14 +62,16 @@ TEST_F(ScriptScenario, TheCompilationCheckDecidesBeforeTheFirstLine) {
     Project(c.script);
     EmptyDialog("One");  // the wizard loop's dialogs load before the check runs
     EmptyDialog("Two");
-    Pack();
+    // The builder refuses what the engine would: these packages test the
+    // engine's own refusal.
+    Pack("--unchecked");
     EXPECT_EQ(Start("/s"), c.exitCode) << c.name;
   }
   // Nothing is shown for a rejected script, even in an interactive run.
   fs::remove_all(root_ / "project");
   fs::remove_all(package_);
   Project(kCompilationCases[0].script);
-  Pack();
+  Pack("--unchecked");
   EXPECT_EQ(Start(""), kRejected);
   EXPECT_EQ(Journal().find("MessageBox"), std::string::npos);
 }

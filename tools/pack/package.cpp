@@ -137,7 +137,7 @@ fs::path WriteExecutable(const Project& project, const BuildOptions& options) {
 fs::path BuildPackage(const BuildOptions& options) {
   // Everything that can fail on the project's side fails before the output
   // folder is touched.
-  const Project project = ReadProject(options.project);
+  const Project project = ReadProject(options.project, options.check);
   if (options.writePayload) WritePayload(project.payload);
   const fs::path library = options.archiveLibrary.empty()
                                ? options.engine.parent_path() / kArchiveLibrary
