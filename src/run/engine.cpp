@@ -49,7 +49,8 @@ Engine::Engine(platform::Platform& platform)
       installRun(subsystems_->installRun),
       native(subsystems_->native),
       textFile(subsystems_->textFile),
-      trace_(platform.FileSystem(), platform.SystemInfo().Version().IsNT(), *codePage_) {
+      trace_(platform.FileSystem(), platform.Process(), platform.SystemInfo().Version().IsNT(),
+             *codePage_) {
   variables.SetOverrideSource({&startup.SilentMode, &startup.CommandLineOverrides});
 }
 

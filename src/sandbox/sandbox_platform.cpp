@@ -1,6 +1,7 @@
 #include "sandbox/sandbox_platform.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <sstream>
 
 #include "sandbox/default_machine.h"
+#include "sandbox/terminal_lines.h"
 
 namespace qm::platform {
 namespace sandbox {
@@ -131,8 +133,10 @@ std::string MachineFolderFromEnvironment() {
 
 std::unique_ptr<Platform> CreatePlatform() {
   const char* answers = std::getenv("QUILLMARK_ANSWERS");
-  return std::make_unique<sandbox::SandboxPlatform>(sandbox::MachineFolderFromEnvironment(),
-                                                    answers ? answers : "");
+  auto machine = std::make_unique<sandbox::SandboxPlatform>(
+      sandbox::MachineFolderFromEnvironment(), answers ? answers : "");
+  if (sandbox::TerminalLinesWanted()) machine->MachineJournal().EchoTo(STDERR_FILENO);
+  return machine;
 }
 
 }  // namespace qm::platform

@@ -101,7 +101,9 @@ void AddGeneratedFiles(std::vector<ArchiveEntry>& entries, const Project& projec
 class StagedFile {
  public:
   explicit StagedFile(fs::path path) : path_(std::move(path)) {
-    fs::create_directories(path_.parent_path());
+    // An output folder named without a folder ("pkg") stages in the
+    // current one.
+    if (!path_.parent_path().empty()) fs::create_directories(path_.parent_path());
   }
   ~StagedFile() {
     std::error_code error;
