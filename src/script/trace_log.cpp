@@ -35,7 +35,7 @@ void TraceLog::WriteLine(const std::string& path, std::string_view text) {
 void TraceLog::ReportUnwritable(const std::string& path) {
   if (reported_) return;
   reported_ = true;
-  process_->Note("TraceLog.Unwritable", {{"path", path}});
+  if (unwritable_) unwritable_(path);
 }
 
 }  // namespace qm

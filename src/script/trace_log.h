@@ -4,24 +4,26 @@
 #ifndef QUILLMARK_SCRIPT_TRACE_LOG_H
 #define QUILLMARK_SCRIPT_TRACE_LOG_H
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 #include "platform/file_system.h"
-#include "platform/process.h"
 #include "text/code_page.h"
 
 namespace qm {
 
 class TraceLog {
  public:
+  // Told the path of a log that cannot be written, once per path.
+  using UnwritableReport = std::function<void(const std::string& path)>;
+
   // NT-family machines get UTF-16LE lines without byte-order mark, the 9x
-  // family 8-bit lines. A log that cannot be written is told to `process`
-  // (the machine's record of the run).
-  TraceLog(platform::FileSystem& fs, platform::Process& process, bool wideLines,
-           const CodePage& cp)
-      : fs_(&fs), process_(&process), wide_(wideLines), cp_(&cp) {}
+  // family 8-bit lines.
+  TraceLog(platform::FileSystem& fs, bool wideLines, const CodePage& cp,
+           UnwritableReport unwritable = {})
+      : fs_(&fs), wide_(wideLines), cp_(&cp), unwritable_(std::move(unwritable)) {}
 
   // Appends text and CR LF to the file at `path`; nothing while the path is
   // empty. The first line of the process creates or empties the file. The
@@ -33,9 +35,9 @@ class TraceLog {
   void ReportUnwritable(const std::string& path);
 
   platform::FileSystem* fs_;
-  platform::Process* process_;
   bool wide_;
   const CodePage* cp_;
+  UnwritableReport unwritable_;
   std::mutex lock_;
   bool started_ = false;
   // The path of the last line, and whether a failure there was reported:
