@@ -38,22 +38,47 @@ export QUILLMARK_MACHINE="$OUT/machine"
 rm -f "$QUILLMARK_MACHINE/journal.log"
 cp -a "$QUILLMARK_MACHINE" "$OUT/machine-before"
 
-# An example with an answers file runs with its dialogs answered from it;
-# the others run silently. At a terminal the engine tells on standard error
-# what it asked and how the run ended, as it goes.
-set +e
-if [[ -f "$EXAMPLE/answers.ini" ]]; then
-  QUILLMARK_ANSWERS="$EXAMPLE/answers.ini" "$OUT/package/setup.exe" '/l=C:\Logs\Example.log' "$@"
+# An example lists its runs in runs.txt, one line of arguments each (the
+# native example installs, then removes); without it an example with an
+# answers file runs with its dialogs answered from it, the others silently.
+# The ARGUMENTs given to this script go to every run. At a terminal the
+# engine tells on standard error what it asked and how each run ended.
+runs=()
+if [[ -f "$EXAMPLE/runs.txt" ]]; then
+  while IFS= read -r line; do
+    [[ -z $line || $line == \#* ]] || runs+=("$line")
+  done <"$EXAMPLE/runs.txt"
+elif [[ -f "$EXAMPLE/answers.ini" ]]; then
+  runs=("")
+  export QUILLMARK_ANSWERS="$EXAMPLE/answers.ini"
 else
-  "$OUT/package/setup.exe" /s '/l=C:\Logs\Example.log' "$@"
+  runs=("/s")
 fi
-code=$?
-set -e
 
-echo "== exit code: $code (the journal's Run.End line has the full code)"
-echo "== trace log (C:\\Logs\\example.log)"
-iconv -f UTF-16LE -t UTF-8 "$QUILLMARK_MACHINE/drive_c/logs/example.log"
-echo "== journal"
-cat "$QUILLMARK_MACHINE/journal.log" 2>/dev/null || echo "(nothing journaled)"
-echo "== changes on the machine"
-diff -ruN --exclude=journal.log --exclude=example.log "$OUT/machine-before" "$QUILLMARK_MACHINE" || true
+# The engine makes the trace log's folder, in the letter case of the /l=
+# path, which it takes in lower case.
+previous="$OUT/machine-before"
+for i in "${!runs[@]}"; do
+  n=$((i + 1))
+  read -r -a arguments <<<"${runs[$i]}"
+  echo "#### run $n: setup.exe ${runs[$i]} $*"
+  set +e
+  "$OUT/package/setup.exe" "${arguments[@]}" "/l=C:\\Logs\\Run$n.log" "$@"
+  code=$?
+  set -e
+  echo "== exit code: $code (the journal's Run.End line has the full code)"
+  echo "== trace log (C:\\Logs\\run$n.log)"
+  iconv -f UTF-16LE -t UTF-8 "$QUILLMARK_MACHINE/drive_c/logs/run$n.log"
+  echo "== journal"
+  cat "$QUILLMARK_MACHINE/journal.log" 2>/dev/null || echo "(nothing journaled)"
+  rm -f "$QUILLMARK_MACHINE/journal.log"
+  echo "== changes on the machine since the run before (the trace logs aside)"
+  diff -ruN --exclude=journal.log --exclude='run*.log' "$previous" "$QUILLMARK_MACHINE" || true
+  rm -rf "$OUT/machine-after-$n"
+  cp -a "$QUILLMARK_MACHINE" "$OUT/machine-after-$n"
+  previous="$OUT/machine-after-$n"
+done
+if ((${#runs[@]} > 1)); then
+  echo "#### the machine after the last run against the machine before the first"
+  diff -ruN --exclude=journal.log --exclude='run*.log' "$OUT/machine-before" "$QUILLMARK_MACHINE" || true
+fi

@@ -1,6 +1,7 @@
 #include "byte_reader.h"
 
 #include "archive_error.h"
+#include "text/byte_order.h"
 #include "tul_api.h"
 
 namespace qm::archive {
@@ -10,12 +11,9 @@ uint8_t ByteReader::Byte() {
   return data_[pos_++];
 }
 
-uint32_t ByteReader::UInt32() { return LittleEndian32(Bytes(4).data()); }
+uint32_t ByteReader::UInt32() { return static_cast<uint32_t>(ReadLittleEndian(Bytes(4), 0, 4)); }
 
-uint64_t ByteReader::UInt64() {
-  uint64_t low = UInt32();
-  return low | uint64_t{UInt32()} << 32;
-}
+uint64_t ByteReader::UInt64() { return ReadLittleEndian(Bytes(8), 0, 8); }
 
 uint64_t ByteReader::Number() {
   const uint8_t first = Byte();

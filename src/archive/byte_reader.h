@@ -9,11 +9,6 @@
 
 namespace qm::archive {
 
-// Fixed-width little-endian values inside buffers the caller has sized.
-inline uint32_t LittleEndian32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
 class ByteReader {
  public:
   explicit ByteReader(std::span<const uint8_t> data) : data_(data) {}

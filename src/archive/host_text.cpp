@@ -1,6 +1,7 @@
 #include "host_text.h"
 
 #include "text/code_page.h"
+#include "text/unicode.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -53,34 +54,8 @@ std::filesystem::path JoinComponents(const std::filesystem::path& base,
 
 #else
 
-namespace {
-
-bool IsValidUtf8(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    size_t extra = 0;
-    if (b >= 0x80) {
-      if ((b & 0xE0) == 0xC0)
-        extra = 1;
-      else if ((b & 0xF0) == 0xE0)
-        extra = 2;
-      else if ((b & 0xF8) == 0xF0)
-        extra = 3;
-      else
-        return false;
-    }
-    if (text.size() - i <= extra) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += extra + 1;
-  }
-  return true;
-}
-
-}  // namespace
-
+// Windows-1252 here is no default: the library's interface defines its 8-bit
+// names and passwords on POSIX as Windows-1252 (host_text.h).
 std::string ToHostCodePage(std::u16string_view text) {
   return CodePage::Windows1252().FromUtf16(text);
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "archive_error.h"
-#include "byte_reader.h"
+#include "text/byte_order.h"
 #include "tul_api.h"
 
 namespace qm::archive {
@@ -49,7 +49,7 @@ void SetCompressor(const ChainStep& step, ChainOptions& options, lzma_filter& fi
     lzma.lc = p[0] % 9;
     lzma.lp = (p[0] / 9) % 5;
     lzma.pb = p[0] / 45;
-    lzma.dict_size = ClampDictionary(LittleEndian32(p.data() + 1), step.outSize);
+    lzma.dict_size = ClampDictionary(ReadLittleEndian(p, 1, 4), step.outSize);
     // The container knows the size, so the stream may lack an end marker;
     // the extended LZMA1 decoder stops at the size and accepts a marker.
     filter.id = LZMA_FILTER_LZMA1EXT;
@@ -104,7 +104,7 @@ void SetFilter(const ChainStep& step, size_t index, ChainOptions& options, lzma_
 uint32_t BranchStartOffset(const std::vector<uint8_t>& properties) {
   if (properties.empty()) return 0;
   if (properties.size() != 4) BadProperties();
-  return LittleEndian32(properties.data());
+  return static_cast<uint32_t>(ReadLittleEndian(properties, 0, 4));
 }
 
 bool IsLzmaFilter(uint64_t method) {

@@ -1,8 +1,8 @@
 #include "ppmd_decoder.h"
 
 #include "archive_error.h"
-#include "byte_reader.h"
 #include "lzma_chain.h"
+#include "text/byte_order.h"
 #include "tul_api.h"
 
 namespace qm::archive {
@@ -11,7 +11,7 @@ PpmdProperties ParsePpmdProperties(const std::vector<uint8_t>& properties) {
   if (properties.size() != 5) Fail(TUL_ERROR_UNSUPPORTED, "unsupported coder properties");
   PpmdProperties parsed;
   parsed.order = properties[0];
-  parsed.memorySize = LittleEndian32(properties.data() + 1);
+  parsed.memorySize = static_cast<uint32_t>(ReadLittleEndian(properties, 1, 4));
   if (parsed.order < ppmd::kMinOrder || parsed.order > ppmd::kMaxOrder ||
       parsed.memorySize < ppmd::kMinMemory || parsed.memorySize > ppmd::kMaxMemory)
     Fail(TUL_ERROR_UNSUPPORTED, "unsupported coder properties");

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "byte_reader.h"
+#include "text/byte_order.h"
 
 namespace qm::archive {
 namespace {
@@ -34,11 +34,11 @@ void DecodeJal(uint8_t* p, uint32_t pc) {
 // rd = x2 and the absolute address big-endian after it; an AUIPC that looked like that format by
 // chance was stored swapped ("fake pair") and is swapped back.
 size_t DecodeAuipc(uint8_t* p, uint32_t pc) {
-  uint32_t first = LittleEndian32(p);
+  uint32_t first = static_cast<uint32_t>(ReadLittleEndian(std::span<const uint8_t>(p, 4), 0, 4));
   uint32_t second;
   if ((first & 0xE80) != 0) {
     // rd is neither x0 nor x2: a fake pair, or an AUIPC left alone.
-    second = LittleEndian32(p + 4);
+    second = static_cast<uint32_t>(ReadLittleEndian(std::span<const uint8_t>(p + 4, 4), 0, 4));
     if ((((first << 8) ^ (second - 3)) & 0xF8003) != 0) return 6;
     const uint32_t address = (first & 0xFFFFF000) + (second >> 20);
     first = kAuipc | (2u << 7) | (second << 12);

@@ -243,7 +243,7 @@ Step RunGuarded(Engine& engine, std::unique_ptr<platform::StartupForms>& forms) 
   engine.Trace("  </RunScript>");
   engine.Trace("  <Free>");
   engine.program.ClearParameterBlocks();
-  engine.payload = SetupPayload();
+  engine.payload = SetupPayload(engine.Codes());
   engine.Trace("  </Free>");
   return Step::kGoOn;
 }
@@ -257,7 +257,7 @@ int RunProgram(Engine& engine) {
   ComputeFolders(engine);
   LoadLanguageFile(engine);
   s.ResourceArchivePath = s.ExeFolder + s.ExeBaseName + ".res";
-  ParseCommandLine(self.Arguments(), self.CommandLine(), s);
+  ParseCommandLine(self.Arguments(), self.CommandLine(), engine.Codes(), s);
   if (s.UsageRequested) {
     engine.Machine().Questions().ShowUsage(engine.WindowTitle(), std::string(CommandLineUsage()));
     return 0;

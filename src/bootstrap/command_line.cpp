@@ -20,7 +20,7 @@ namespace {
 // A whole-argument switch such as "/s" or "-QN".
 bool IsSwitch(std::string_view argument, std::string_view name) {
   return argument.size() == name.size() + 1 && (argument[0] == '/' || argument[0] == '-') &&
-         SameText(argument.substr(1), name);
+         SameAscii(argument.substr(1), name);
 }
 
 bool HasSwitch(const StringList& arguments, std::string_view name) {
@@ -32,10 +32,13 @@ bool HasSwitch(const StringList& arguments, std::string_view name) {
 
 // The first argument containing one of the markers, lower case, without its
 // first three characters.
-std::string PathSwitch(const StringList& arguments, std::initializer_list<std::string_view> markers) {
+std::string PathSwitch(const StringList& arguments, std::initializer_list<std::string_view> markers,
+                       const CodePage& cp) {
   for (const auto& a : arguments) {
     for (auto marker : markers) {
-      if (FindText(a, marker) != std::string::npos) return LowerCase(a.size() > 3 ? a.substr(3) : "");
+      if (FindText(a, marker, cp) != std::string::npos) {
+        return LowerCase(a.size() > 3 ? a.substr(3) : "", cp);
+      }
     }
   }
   return std::string();
@@ -43,21 +46,22 @@ std::string PathSwitch(const StringList& arguments, std::initializer_list<std::s
 
 }  // namespace
 
-void ParseCommandLine(const StringList& arguments, std::string_view raw, StartupState& state) {
+void ParseCommandLine(const StringList& arguments, std::string_view raw, const CodePage& cp,
+                      StartupState& state) {
   state.CommandLineRest = CommandLineRest(raw);
   state.SilentMode = HasSwitch(arguments, "s") || HasSwitch(arguments, "qn");
   state.UpdateMode = HasSwitch(arguments, "update") || HasSwitch(arguments, "updatesetup");
   state.UsageRequested = HasSwitch(arguments, "?") || HasSwitch(arguments, "help");
-  state.GpoPath = PathSwitch(arguments, {"/g="});
-  state.SfxPath = PathSwitch(arguments, {"/m="});
-  state.TraceLogPath = PathSwitch(arguments, {"/l=", "-l="});
-  state.SourceOverridePath = PathSwitch(arguments, {"/p=", "-p="});
+  state.GpoPath = PathSwitch(arguments, {"/g="}, cp);
+  state.SfxPath = PathSwitch(arguments, {"/m="}, cp);
+  state.TraceLogPath = PathSwitch(arguments, {"/l=", "-l="}, cp);
+  state.SourceOverridePath = PathSwitch(arguments, {"/p=", "-p="}, cp);
   state.CommandLineOverrides.clear();
   for (const auto& a : arguments) {
     if (a.empty() || a[0] == '/' || a[0] == '-') continue;
     size_t eq = a.find('=');
     if (eq == std::string::npos) continue;
-    state.CommandLineOverrides.push_back(UpperCase(a.substr(0, eq)));
+    state.CommandLineOverrides.push_back(UpperCase(a.substr(0, eq), cp));
     state.CommandLineOverrides.push_back(a.substr(eq + 1));
   }
 }

@@ -19,8 +19,9 @@ std::string CommandLineRest(std::string_view rawCommandLine);
 // (program name excluded, quotes removed): silent and update switches, the
 // /g= /m= /l= /p= paths (first argument that contains the switch, lower
 // case, without the switch's three characters) and the NAME=VALUE pairs.
+// Names and paths fold case with `cp`, the engine's code page.
 void ParseCommandLine(const StringList& arguments, std::string_view rawCommandLine,
-                      StartupState& state);
+                      const CodePage& cp, StartupState& state);
 
 // What /? and /help show: the arguments the engine understands.
 std::string_view CommandLineUsage();

@@ -2,16 +2,10 @@
 
 #include <algorithm>
 
+#include "text/byte_order.h"
+
 namespace qm {
 namespace {
-
-uint64_t LittleEndian(const std::string& bytes, size_t at, size_t width) {
-  uint64_t value = 0;
-  for (size_t i = 0; i < width && at + i < bytes.size(); ++i) {
-    value |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-  }
-  return value;
-}
 
 // Reads exactly `count` bytes or nothing.
 std::optional<std::string> ReadExact(const ReadAtFunction& readAt, uint64_t offset, size_t count,
@@ -35,21 +29,21 @@ constexpr size_t kCoffSymbolSize = 18;
 std::optional<uint64_t> PeImageEnd(const ReadAtFunction& readAt, uint64_t fileSize) {
   auto dos = ReadExact(readAt, 0, 64, fileSize);
   if (!dos) return std::nullopt;
-  uint64_t pe = LittleEndian(*dos, 0x3C, 4);
+  uint64_t pe = ReadLittleEndian(*dos, 0x3C, 4);
   auto header = ReadExact(readAt, pe, 4 + kPeFileHeaderSize, fileSize);
   if (!header || header->compare(0, 4, std::string("PE\0\0", 4)) != 0) return std::nullopt;
-  uint64_t sections = LittleEndian(*header, 4 + 2, 2);
-  uint64_t symbolTable = LittleEndian(*header, 4 + 8, 4);
-  uint64_t symbols = LittleEndian(*header, 4 + 12, 4);
-  uint64_t optionalSize = LittleEndian(*header, 4 + 16, 2);
+  uint64_t sections = ReadLittleEndian(*header, 4 + 2, 2);
+  uint64_t symbolTable = ReadLittleEndian(*header, 4 + 8, 4);
+  uint64_t symbols = ReadLittleEndian(*header, 4 + 12, 4);
+  uint64_t optionalSize = ReadLittleEndian(*header, 4 + 16, 2);
   uint64_t tableStart = pe + 4 + kPeFileHeaderSize + optionalSize;
   auto table = ReadExact(readAt, tableStart, sections * kPeSectionHeaderSize, fileSize);
   if (!table) return std::nullopt;
   uint64_t end = tableStart + table->size();
   for (uint64_t i = 0; i < sections; ++i) {
     size_t at = i * kPeSectionHeaderSize;
-    uint64_t rawSize = LittleEndian(*table, at + 16, 4);
-    uint64_t rawPointer = LittleEndian(*table, at + 20, 4);
+    uint64_t rawSize = ReadLittleEndian(*table, at + 16, 4);
+    uint64_t rawPointer = ReadLittleEndian(*table, at + 20, 4);
     if (rawSize == 0) continue;
     auto extent = Extent(rawPointer, rawSize, fileSize);
     if (!extent) return std::nullopt;
@@ -60,7 +54,7 @@ std::optional<uint64_t> PeImageEnd(const ReadAtFunction& readAt, uint64_t fileSi
   if (symbolTable != 0) {
     uint64_t strings = symbolTable + symbols * kCoffSymbolSize;
     auto stringSize = ReadExact(readAt, strings, 4, fileSize);
-    auto extent = Extent(strings, stringSize ? LittleEndian(*stringSize, 0, 4) : 0, fileSize);
+    auto extent = Extent(strings, stringSize ? ReadLittleEndian(*stringSize, 0, 4) : 0, fileSize);
     if (!extent) return std::nullopt;
     end = std::max(end, *extent);
   }
@@ -82,20 +76,20 @@ std::optional<uint64_t> ElfImageEnd(const ReadAtFunction& readAt, uint64_t fileS
   if (!header || header->compare(0, 4, "\x7F" "ELF") != 0) return std::nullopt;
   if ((*header)[5] != 1) return std::nullopt;  // little-endian images only
   const ElfLayout& l = (*header)[4] == 2 ? kElf64 : kElf32;
-  uint64_t phoff = LittleEndian(*header, l.phoff, l.width);
-  uint64_t shoff = LittleEndian(*header, l.shoff, l.width);
-  uint64_t phentsize = LittleEndian(*header, l.phentsize, 2);
-  uint64_t phnum = LittleEndian(*header, l.phnum, 2);
-  uint64_t shentsize = LittleEndian(*header, l.shentsize, 2);
-  uint64_t shnum = LittleEndian(*header, l.shnum, 2);
+  uint64_t phoff = ReadLittleEndian(*header, l.phoff, l.width);
+  uint64_t shoff = ReadLittleEndian(*header, l.shoff, l.width);
+  uint64_t phentsize = ReadLittleEndian(*header, l.phentsize, 2);
+  uint64_t phnum = ReadLittleEndian(*header, l.phnum, 2);
+  uint64_t shentsize = ReadLittleEndian(*header, l.shentsize, 2);
+  uint64_t shnum = ReadLittleEndian(*header, l.shnum, 2);
   uint64_t end = (*header)[4] == 2 ? 64 : 52;
   if (phnum != 0) {
     auto table = ReadExact(readAt, phoff, phnum * phentsize, fileSize);
     if (!table || phentsize < l.phFileSize + l.width) return std::nullopt;
     end = std::max(end, phoff + table->size());
     for (uint64_t i = 0; i < phnum; ++i) {
-      uint64_t offset = LittleEndian(*table, i * phentsize + l.phOffset, l.width);
-      uint64_t size = LittleEndian(*table, i * phentsize + l.phFileSize, l.width);
+      uint64_t offset = ReadLittleEndian(*table, i * phentsize + l.phOffset, l.width);
+      uint64_t size = ReadLittleEndian(*table, i * phentsize + l.phFileSize, l.width);
       auto extent = Extent(offset, size, fileSize);
       if (!extent) return std::nullopt;
       end = std::max(end, *extent);
@@ -106,9 +100,9 @@ std::optional<uint64_t> ElfImageEnd(const ReadAtFunction& readAt, uint64_t fileS
     if (!table || shentsize < l.shSize + l.width) return std::nullopt;
     end = std::max(end, shoff + table->size());
     for (uint64_t i = 0; i < shnum; ++i) {
-      if (LittleEndian(*table, i * shentsize + l.shType, 4) == kShtNobits) continue;
-      uint64_t offset = LittleEndian(*table, i * shentsize + l.shOffset, l.width);
-      uint64_t size = LittleEndian(*table, i * shentsize + l.shSize, l.width);
+      if (ReadLittleEndian(*table, i * shentsize + l.shType, 4) == kShtNobits) continue;
+      uint64_t offset = ReadLittleEndian(*table, i * shentsize + l.shOffset, l.width);
+      uint64_t size = ReadLittleEndian(*table, i * shentsize + l.shSize, l.width);
       auto extent = Extent(offset, size, fileSize);
       if (!extent) return std::nullopt;
       end = std::max(end, *extent);

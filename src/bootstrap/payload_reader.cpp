@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "script/setup_payload.h"
+#include "script/variable_store.h"
 #include "text/code_page.h"
 #include "text/text.h"
 
@@ -136,7 +137,7 @@ constexpr std::array<SectionReader, 27> kSections = {
     [](LineReader& r, SetupPayload& p) {
       std::string flag;
       const bool complete = ReadLine(r, flag);
-      p.languagePrompt = flag == "TRUE";
+      p.languagePrompt = IsExactlyTrue(flag);
       return complete;
     },
     [](LineReader& r, SetupPayload& p) { return ReadLine(r, p.defaultLanguage); },
@@ -160,13 +161,6 @@ void UseCodePage(SetupPayload& payload, const CodePage& cp) {
   }
 }
 
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // The scrambling's second step is its own inverse.
 std::string XorWithPosition(std::string_view text) {
   std::string result(text);
@@ -179,7 +173,9 @@ std::string XorWithPosition(std::string_view text) {
 }  // namespace
 
 PayloadReadResult ReadPayload(std::string_view text, SetupPayload& payload) {
-  payload = SetupPayload();
+  // Until section 24 names the package's code page, the lists fold with
+  // the one packages are built for unless they say otherwise.
+  payload = SetupPayload(CodePage::Windows1252());
   LineReader reader(text);
   PayloadReadResult result;
   for (size_t i = 0; i < kSections.size(); ++i) {
@@ -201,18 +197,17 @@ void ReplaceParameterEscapes(HashedStringList& parameters) {
   // become "$", the order only matters to a reader of the code.
   for (std::string_view escape : {"$WILD_DOLLAR$", "$DOLLAR$"}) {
     for (size_t i = 0; i < parameters.Count(); ++i) {
-      if (SameText(parameters[i], escape)) parameters.Set(i, "$");
+      if (SameAscii(parameters[i], escape)) parameters.Set(i, "$");
     }
   }
 }
 
 std::string ScramblePassword(std::string_view password) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string hex;
   hex.reserve(password.size() * 2);
   for (unsigned char byte : password) {
-    hex += kDigits[byte & 0x0F];
-    hex += kDigits[byte >> 4];
+    hex += HexDigit(byte & 0x0F);
+    hex += HexDigit(byte >> 4);
   }
   return XorWithPosition(hex);
 }
@@ -222,18 +217,17 @@ std::string UnscramblePassword(std::string_view scrambled) {
   std::string password;
   password.reserve(hex.size() / 2);
   for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    const int low = HexDigitValue(hex[i]);
-    const int high = HexDigitValue(hex[i + 1]);
-    if (low < 0 || high < 0) break;
-    password += static_cast<char>(high * 16 + low);
+    const std::optional<uint8_t> byte = HexByte(hex[i + 1], hex[i]);
+    if (!byte) break;
+    password += static_cast<char>(*byte);
   }
   return password;
 }
 
 std::optional<std::string> FindMediaPassword(const StringList& passwords,
-                                             std::string_view blockName) {
+                                             std::string_view blockName, const CodePage& cp) {
   for (size_t i = 0; i + 1 < passwords.size(); i += 2) {
-    if (SameText(passwords[i], blockName)) return passwords[i + 1];
+    if (SameText(passwords[i], blockName, cp)) return passwords[i + 1];
   }
   return std::nullopt;
 }

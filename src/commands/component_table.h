@@ -22,10 +22,12 @@ class ComponentTable {
  public:
   // `sizes` is the package's component size table, pairs of name and bytes
   // as decimal text; the table reads and extends it in place.
-  explicit ComponentTable(StringList& sizeTable, const CodePage& cp = CodePage::Windows1252())
-      : sizes(sizeTable), cp_(&cp) {}
+  ComponentTable(StringList& sizeTable, const CodePage& cp) : sizes(sizeTable), cp_(&cp) {}
   ComponentTable(const ComponentTable&) = delete;
   ComponentTable& operator=(const ComponentTable&) = delete;
+
+  // The code page names are compared in: the engine's.
+  const CodePage& Codes() const { return *cp_; }
 
   StringList names;         // definition order
   StringList states;        // by position: "TRUE" or "FALSE" (anything else is false)

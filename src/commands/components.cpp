@@ -11,8 +11,6 @@ namespace {
 
 ComponentTable& Table(ScriptLine& line) { return line.engine.components; }
 
-bool Flag(ScriptLine& line, int n) { return IsTrue(line.Expanded(n)); }
-
 }  // namespace
 
 void DefineComponentCommand(ScriptLine& line) {
@@ -28,7 +26,7 @@ void DefineComponentCommand(ScriptLine& line) {
       table.sizes.push_back(std::to_string(size));
     }
   }
-  table.DefineComponent(name, description, Flag(line, 2));
+  table.DefineComponent(name, description, line.ExpandedFlag(2));
 }
 
 void DeleteComponentCommand(ScriptLine& line) { Table(line).Delete(line.Translated(1)); }
@@ -47,7 +45,7 @@ void GetComponentSpaceCommand(ScriptLine& line) {
 }
 
 void SetComponentStateCommand(ScriptLine& line) {
-  Table(line).SetComponentState(line.Translated(1), Flag(line, 2));
+  Table(line).SetComponentState(line.Translated(1), line.ExpandedFlag(2));
 }
 
 void SetComponentSpaceCommand(ScriptLine& line) {
@@ -56,11 +54,11 @@ void SetComponentSpaceCommand(ScriptLine& line) {
 }
 
 void SetComponentChoiceCommand(ScriptLine& line) {
-  Table(line).SetChoice(line.Translated(1), Flag(line, 2));
+  Table(line).SetChoice(line.Translated(1), line.ExpandedFlag(2));
 }
 
 void SetComponentVisibilityCommand(ScriptLine& line) {
-  Table(line).SetVisibility(line.Translated(1), Flag(line, 2));
+  Table(line).SetVisibility(line.Translated(1), line.ExpandedFlag(2));
 }
 
 void SaveFeatureSelectionsCommand(ScriptLine& line) {

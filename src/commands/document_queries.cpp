@@ -16,11 +16,6 @@ constexpr std::string_view kReadAll = "#READALL\\";
 // The profile-string reader's buffer: values are cut to one byte less.
 constexpr size_t kIniBufferSize = 26000;
 
-// Parameter n expanded, then expanded as a path.
-std::string DoublyExpandedPath(ScriptLine& line, int n) {
-  return ExpandPath(line.engine, line.Expanded(n));
-}
-
 std::string JoinLines(const std::vector<std::string>& lines) {
   std::string text;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -205,8 +200,8 @@ std::string XmlElementValues(const std::string& document, const std::string& ele
     if (!attribute.empty()) {
       if (pugi::xml_attribute a = element.attribute(attribute.c_str())) values.push_back(a.value());
     } else {
-      std::string text = ReplaceAll(TextOf(element), "\r\n", "$NEWLINE$", false);
-      values.push_back(ReplaceAll(text, "\n", "$NEWLINE$", false));
+      std::string text = ReplaceAll(TextOf(element), "\r\n", "$NEWLINE$");
+      values.push_back(ReplaceAll(text, "\n", "$NEWLINE$"));
     }
   }
   return JoinLines(values);
@@ -236,7 +231,7 @@ std::string XPathResults(const std::string& document, const std::string& queries
 
 void ReadFromTextFileCommand(ScriptLine& line) {
   Engine& engine = line.engine;
-  std::string path = DoublyExpandedPath(line, 1);
+  std::string path = line.DoublyExpandedPath(1);
   const bool readAll = StartsWith(path, kReadAll);
   if (readAll) path.erase(0, kReadAll.size());
   line.EnsureResult(2);
@@ -257,12 +252,12 @@ void ReadFromTextFileCommand(ScriptLine& line) {
 
 void WriteToTextFileCommand(ScriptLine& line) {
   Engine& engine = line.engine;
-  const std::string path = DoublyExpandedPath(line, 1);
+  const std::string path = line.DoublyExpandedPath(1);
   if (SameText(engine.textFile.Path(), path, engine.Codes())) engine.textFile.Close();
   std::vector<std::string> lines =
       SplitLines(platform::ReadWholeFile(engine.FileSystem(), path).value_or(std::string()));
   std::string text = line.Expanded(2);
-  if (IsTrue(line.Expanded(3))) {
+  if (line.ExpandedFlag(3)) {
     lines.insert(lines.begin(), std::move(text));
   } else {
     lines.push_back(std::move(text));
@@ -288,8 +283,8 @@ void GetXmlFileSettingsCommand(ScriptLine& line) {
   Engine& engine = line.engine;
   const CodePage& cp = engine.Codes();
   std::string value;
-  if (auto bytes = DocumentBytes(engine, DoublyExpandedPath(line, 2))) {
-    value = cp.FromUtf8(XmlElementValues(*bytes, cp.ToUtf8(DoublyExpandedPath(line, 3)),
+  if (auto bytes = DocumentBytes(engine, line.DoublyExpandedPath(2))) {
+    value = cp.FromUtf8(XmlElementValues(*bytes, cp.ToUtf8(line.DoublyExpandedPath(3)),
                                          cp.ToUtf8(line.Expanded(4))));
   }
   line.SetResult(1, value);
@@ -300,8 +295,8 @@ void EvaluateXPathQueryCommand(ScriptLine& line) {
   const CodePage& cp = engine.Codes();
   const int what = line.Integer(4);
   std::string value;
-  if (auto bytes = DocumentBytes(engine, DoublyExpandedPath(line, 1))) {
-    value = cp.FromUtf8(XPathResults(*bytes, cp.ToUtf8(DoublyExpandedPath(line, 2)), what));
+  if (auto bytes = DocumentBytes(engine, line.DoublyExpandedPath(1))) {
+    value = cp.FromUtf8(XPathResults(*bytes, cp.ToUtf8(line.DoublyExpandedPath(2)), what));
   }
   line.SetResult(3, value);
 }

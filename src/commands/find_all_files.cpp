@@ -128,9 +128,9 @@ void TFindAllFilesThread::Execute() {
 
 void FindAllFilesCommand(ScriptLine& line) {
   Engine& engine = line.engine;
-  auto worker = std::make_shared<TFindAllFilesThread>(engine, ExpandPath(engine, line.Expanded(1)),
-                                                      line.Flag(2), line.Flag(3),
-                                                      SixtyFourBitModeActive(engine));
+  auto worker =
+      std::make_shared<TFindAllFilesThread>(engine, line.DoublyExpandedPath(1), line.Flag(2),
+                                            line.Flag(3), SixtyFourBitModeActive(engine));
   WorkerWaitOptions options;
   options.cancelTag = "Cancel at Find-Files Time";
   options.watchdog = "tfafTimer";

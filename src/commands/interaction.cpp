@@ -83,7 +83,7 @@ void MessageBalloonCommand(ScriptLine& line) {
 
 void SystemTrayCommand(ScriptLine& line) {
   Engine& engine = line.engine;
-  auto wanted = [&line](int n) { return line.Raw(n) == "TRUE"; };
+  auto wanted = [&line](int n) { return IsExactlyTrue(line.Raw(n)); };
   if (wanted(1)) {
     if (!Silent(engine)) {
       ShowTrayIcon(engine);

@@ -12,9 +12,10 @@ namespace {
 constexpr uint32_t kEndWaitMilliseconds = 3141;
 constexpr int kClosePasses = 10;
 
-std::optional<uint32_t> FindProcess(platform::Programs& apps, const std::string& exeName) {
+std::optional<uint32_t> FindProcess(platform::Programs& apps, const std::string& exeName,
+                                    const CodePage& cp) {
   for (const platform::RunningProcess& process : apps.Processes()) {
-    if (SameText(ExtractFileName(process.exeName), exeName)) return process.id;
+    if (SameText(ExtractFileName(process.exeName), exeName, cp)) return process.id;
   }
   return std::nullopt;
 }
@@ -22,12 +23,12 @@ std::optional<uint32_t> FindProcess(platform::Programs& apps, const std::string&
 // Whether no process of the name runs once the first one was ended.
 bool EndProcessNamed(Engine& engine, const std::string& exeName) {
   platform::Programs& apps = engine.Machine().Programs();
-  std::optional<uint32_t> id = FindProcess(apps, exeName);
+  std::optional<uint32_t> id = FindProcess(apps, exeName, engine.Codes());
   if (!id) return true;
   // The 9x family offers no way to end another program from here.
   if (!engine.Machine().SystemInfo().Version().IsNT()) return false;
   if (!apps.EndProcess(*id, kEndWaitMilliseconds)) return false;
-  return !FindProcess(apps, exeName);
+  return !FindProcess(apps, exeName, engine.Codes());
 }
 
 }  // namespace

@@ -2,22 +2,13 @@
 
 #include "script/engine.h"
 #include "script/bitness.h"
+#include "text/text.h"
 
 namespace qm {
 namespace {
 
 constexpr const char* kAnswerWords[] = {"READ$ERROR", "NO$KEY", "NO$VALUE", "UNKNOWN$TYPE",
                                         "BINARY$VALUE"};
-
-std::string HexBytes(const std::string& bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (unsigned char b : bytes) {
-    hex += kDigits[b >> 4];
-    hex += kDigits[b & 0xF];
-  }
-  return hex;
-}
 
 std::string ValueText(const platform::RegistryValue& value) {
   switch (value.type) {
@@ -29,7 +20,7 @@ std::string ValueText(const platform::RegistryValue& value) {
       if (value.data.size() != 4) return "READ$ERROR";
       return std::to_string(static_cast<int32_t>(static_cast<uint32_t>(value.Number())));
     case platform::kRegBinary:
-      return HexBytes(value.data);
+      return HexText(value.data);
     case platform::kRegMultiSz: {
       std::string text;
       for (const std::string& item : value.Items()) {

@@ -16,7 +16,7 @@ void TerminateWithExitCodeCommand(ScriptLine& line) {
 void Set64BitModeCommand(ScriptLine& line) {
   static constexpr const char* kWords[] = {"Win32", "ia64", "x64"};
   for (int n = 1; n <= 3; ++n) {
-    if (line.Raw(n) == "TRUE") line.engine.run.choices.platformWord = kWords[n - 1];
+    if (IsExactlyTrue(line.Raw(n))) line.engine.run.choices.platformWord = kWords[n - 1];
   }
 }
 

@@ -16,7 +16,7 @@ constexpr size_t kKeptTailLines = 4;  // the folders and the data-folder line
 // A value on one line: line breaks become the marker that expansion turns
 // back into CR LF, so that no value can shift the sections of the file.
 std::string OneLine(std::string_view value) {
-  return ReplaceAll(NewlinesToMarkers(value), "\n", "$NEWLINE$", false);
+  return ReplaceAll(NewlinesToMarkers(value), "\n", "$NEWLINE$");
 }
 
 class LineWriter {
@@ -63,7 +63,7 @@ void Append(StringList& to, const StringList& from) {
 void Merge(ComponentTable& table, const SavedSelections& saved) {
   for (size_t i = 0; i < saved.names.size() && i < saved.states.size(); ++i) {
     for (size_t j = 0; j < table.names.size(); ++j) {
-      if (!SameText(table.names[j], saved.names[i])) continue;
+      if (!SameText(table.names[j], saved.names[i], table.Codes())) continue;
       if (table.states.size() <= j) table.states.resize(j + 1);
       table.states[j] = saved.states[i];
     }

@@ -174,7 +174,8 @@ const char* ArchitectureWord(std::optional<uint16_t> architecture) {
 // board and has a setting of its own.
 bool InMicrosoftVirtualMachine(Engine& engine) {
   platform::SystemInfo& system = engine.Machine().SystemInfo();
-  return FindText(system.BaseBoard(), "microsoft") != std::string::npos && !system.InVirtualPc();
+  return FindText(system.BaseBoard(), "microsoft", engine.Codes()) != std::string::npos &&
+         !system.InVirtualPc();
 }
 
 std::string Bool(bool value) { return BoolText(value); }

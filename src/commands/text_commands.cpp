@@ -224,14 +224,7 @@ std::string FolderPart(std::string_view path) {
 
 // "C:" or "\\server\share", without a backslash after it; "" otherwise.
 std::string DrivePart(std::string_view path) {
-  if (path.size() >= 2 && path[1] == ':') return std::string(path.substr(0, 2));
-  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
-    size_t server = path.find('\\', 2);
-    if (server == std::string_view::npos) return std::string(path);
-    size_t share = path.find('\\', server + 1);
-    return std::string(path.substr(0, share));
-  }
-  return std::string();
+  return std::string(path.substr(0, ParseRoot(path).end));
 }
 
 // The parts "Extract Path" takes out, by the number a script passes; any
@@ -268,15 +261,13 @@ std::string ExtractPart(const std::string& path, PathPart part) {
       return drive.empty() ? drive : drive + '\\';
     }
     case PathPart::kCollapsedPath:
-      return ReplaceAll(path, "\\\\", "\\", false);
+      return ReplaceAll(path, "\\\\", "\\");
     default:
       return path;
   }
 }
 
-bool HasDrive(std::string_view path) {
-  return (path.size() >= 2 && path[1] == ':') || StartsWith(path, "\\\\");
-}
+bool HasDrive(std::string_view path) { return ParseRoot(path).kind != PathRoot::Kind::kNone; }
 
 // The absolute form of a Windows path: separators unified, "." and empty
 // parts dropped, ".." taking away the part before it but never the root. A
@@ -349,13 +340,13 @@ void MathematicsCommand(ScriptLine& line) {
 
 void ParseStringCommand(ScriptLine& line) {
   Engine& engine = line.engine;
-  const std::string source = ExpandPath(engine, line.Expanded(1));
-  const std::string delimiter = ExpandPath(engine, line.Expanded(2));
+  const std::string source = line.DoublyExpandedPath(1);
+  const std::string delimiter = line.DoublyExpandedPath(2);
   line.EnsureResult(3);
   line.EnsureResult(4);
   const SplitMode mode = static_cast<SplitMode>(line.Integer(5));
   SplitPoint split;
-  if (IsTrue(line.Raw(7)) && SearchesDelimiter(mode)) {
+  if (line.Flag(7) && SearchesDelimiter(mode)) {
     split =
         FindSplit(mode, LowerCase(source, engine.Codes()), LowerCase(delimiter, engine.Codes()));
   } else {
@@ -366,7 +357,7 @@ void ParseStringCommand(ScriptLine& line) {
     left = Characters(source, 1, split.p - split.k);
     right = Characters(source, split.p + split.g, static_cast<int64_t>(source.size()));
   }
-  if (IsTrue(line.Raw(6))) {
+  if (line.Flag(6)) {
     left = Trim(left);
     right = Trim(right);
   }
@@ -376,15 +367,16 @@ void ParseStringCommand(ScriptLine& line) {
 
 void ReplaceStringCommand(ScriptLine& line) {
   Engine& engine = line.engine;
-  std::string value = NewlinesToMarkers(engine.variables.GetVariable(VariableNameOf(line.Raw(1))));
+  std::string value = NewlinesToMarkers(line.VariableValue(1));
   const std::string find = NewlinesToMarkers(line.Expanded(2));
   const std::string replacement = NewlinesToMarkers(line.Expanded(3));
-  const bool ignoreCase = IsTrue(line.Raw(4));
+  const bool ignoreCase = line.Flag(4);
   if (!find.empty() && find.size() <= value.size()) {
-    if (IsTrue(line.Raw(5))) {
-      value = ReplaceAll(value, find, replacement, ignoreCase, engine.Codes());
+    if (line.Flag(5)) {
+      value = ignoreCase ? ReplaceText(value, find, replacement, engine.Codes())
+                         : ReplaceAll(value, find, replacement);
     } else {
-      size_t at = ignoreCase ? FindText(value, find, 0, engine.Codes()) : value.find(find);
+      size_t at = ignoreCase ? FindText(value, find, engine.Codes()) : value.find(find);
       if (at != std::string::npos) value.replace(at, find.size(), replacement);
     }
   }
@@ -393,15 +385,15 @@ void ReplaceStringCommand(ScriptLine& line) {
 
 void ConvertCaseCommand(ScriptLine& line) {
   Engine& engine = line.engine;
-  std::string value = ExpandPath(engine, engine.variables.GetVariable(VariableNameOf(line.Raw(1))));
+  std::string value = line.VariablePath(1);
   line.SetResult(
-      1, IsTrue(line.Raw(2)) ? UpperCase(value, engine.Codes()) : LowerCase(value, engine.Codes()));
+      1, line.Flag(2) ? UpperCase(value, engine.Codes()) : LowerCase(value, engine.Codes()));
 }
 
 void ConvertPathCommand(ScriptLine& line) {
   Engine& engine = line.engine;
   platform::FileSystem& files = engine.FileSystem();
-  std::string path = ExpandPath(engine, engine.variables.GetVariable(VariableNameOf(line.Raw(1))));
+  std::string path = line.VariablePath(1);
   if (std::string expanded = engine.Machine().Environment().ExpandStrings(path); !expanded.empty()) {
     path = expanded;
   }
@@ -413,15 +405,13 @@ void ConvertPathCommand(ScriptLine& line) {
   std::string probe = path.size() > 3 ? ExcludeTrailingBackslash(path) : path;
   std::string result;
   if (files.GetAttributes(probe)) {
-    result = IsTrue(line.Raw(2)) ? files.ShortPath(path) : LongPath(files, path);
+    result = line.Flag(2) ? files.ShortPath(path) : LongPath(files, path);
   }
   line.SetResult(1, result);
 }
 
 void ExtractPathCommand(ScriptLine& line) {
-  Engine& engine = line.engine;
-  std::string path = ExpandPath(engine, engine.variables.GetVariable(VariableNameOf(line.Raw(1))));
-  line.SetResult(1, ExtractPart(path, static_cast<PathPart>(line.Integer(2))));
+  line.SetResult(1, ExtractPart(line.VariablePath(1), static_cast<PathPart>(line.Integer(2))));
 }
 
 }  // namespace qm

@@ -58,7 +58,7 @@ void LoadRichEditContent(Engine& engine, Component& richEdit) {
     richEdit.SetLines("Lines.Strings",
                       {"Add a " + base + "." + language + ".rtf or " + base + ".rtf, or " + base +
                        "." + language + ".txt or " + base + ".txt" + kSupportFileHint});
-  } else if (SameText(ExtractFileExt(*file), ".rtf")) {
+  } else if (SameText(ExtractFileExt(*file), ".rtf", engine.Codes())) {
     // Rich text is shown by the control itself; the lines are its plain text.
     richEdit.state.richText = platform::ReadWholeFile(engine.FileSystem(), *file).value_or("");
     richEdit.SetLines("Lines.Strings", {});

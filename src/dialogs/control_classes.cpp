@@ -853,7 +853,7 @@ constexpr NamedValue kCharsets[] = {
 
 std::optional<int32_t> ValueOf(std::span<const NamedValue> table, std::string_view name) {
   for (const NamedValue& entry : table) {
-    if (SameText(entry.name, name)) return entry.value;
+    if (SameAscii(entry.name, name)) return entry.value;
   }
   return std::nullopt;
 }
@@ -871,7 +871,7 @@ std::span<const std::string_view> RegisteredControlClasses() { return kRegistere
 
 const ControlClass* FindControlClass(std::string_view name) {
   for (const ControlClass& cls : Classes()) {
-    if (SameText(cls.name, name)) return &cls;
+    if (SameAscii(cls.name, name)) return &cls;
   }
   return nullptr;
 }
@@ -879,14 +879,14 @@ const ControlClass* FindControlClass(std::string_view name) {
 bool InheritsFrom(const ControlClass& cls, std::string_view ancestor) {
   for (const ControlClass* c = &cls; c != nullptr;
        c = c->parent.empty() ? nullptr : FindControlClass(c->parent)) {
-    if (SameText(c->name, ancestor)) return true;
+    if (SameAscii(c->name, ancestor)) return true;
   }
   return false;
 }
 
 const PropertyInfo* FindProperty(std::span<const PropertyInfo> properties, std::string_view name) {
   for (const PropertyInfo& info : properties) {
-    if (SameText(info.name, name)) return &info;
+    if (SameAscii(info.name, name)) return &info;
   }
   return nullptr;
 }
@@ -904,7 +904,7 @@ const PropertyInfo* FindProperty(const ControlClass& cls, std::string_view name)
 
 bool IsFormHandler(std::string_view name) {
   for (std::string_view handler : kFormHandlers) {
-    if (SameText(handler, name)) return true;
+    if (SameAscii(handler, name)) return true;
   }
   return false;
 }

@@ -279,7 +279,9 @@ void FolderChosen(ControlEvent& e, const std::string& value, const std::string& 
                   std::string_view handler) {
   Write(e, value, handler);
   RefreshFolderControls(e.engine, e.form);
-  if (e.control.Tag() == 1) SetTargetEdits(e.engine, e.form, ComposeFolderText(e.form, folder));
+  if (e.control.Tag() == 1) {
+    SetTargetEdits(e.engine, e.form, ComposeFolderText(e.form, folder, e.engine.Codes()));
+  }
   Rules(e);
 }
 

@@ -12,9 +12,8 @@ namespace {
 
 // The dialog is skipped when its skip variable is as true as the skip value.
 bool Skipped(ScriptLine& line) {
-  const std::string variable = line.Raw(4);
-  if (variable.empty()) return false;
-  return IsTrue(line.engine.variables.GetVariable(VariableNameOf(variable))) == IsTrue(line.Raw(6));
+  if (line.Raw(4).empty()) return false;
+  return IsTrue(line.VariableValue(4)) == line.Flag(6);
 }
 
 // The dialog shown without waiting, by its window.
@@ -42,8 +41,8 @@ void PublishWindow(ScriptLine& line, platform::WindowHandle window, std::string_
 
 }  // namespace
 
-std::string DialogResultWord(int code, const std::string& customResult,
-                             const std::string& previous) {
+std::string DialogResultWord(int code, const std::string& customResult, const std::string& previous,
+                             const CodePage& cp) {
   switch (code) {
     case kDialogNotModal:
       return "NOTMODAL";
@@ -54,7 +53,7 @@ std::string DialogResultWord(int code, const std::string& customResult,
     case kDialogBack:
       return "BACK";
     case kDialogCustom:
-      return UpperCase(customResult);
+      return UpperCase(customResult, cp);
     default:
       return previous;
   }
@@ -72,7 +71,7 @@ void DisplayDialogCommand(ScriptLine& line) {
     dialogs.unbindKey.clear();
   }
   PrepareLocked(engine, key);
-  const bool modal = IsTrue(line.Raw(3));
+  const bool modal = line.Flag(3);
   DialogShown shown;
   if (stepping.wizardMode) {
     shown = ShowDialog(engine, key, true);
@@ -87,7 +86,8 @@ void DisplayDialogCommand(ScriptLine& line) {
     PublishWindow(line, shown.window, line.ActionTag());
   }
   const int code = shown.result;
-  dialogs.lastResult = DialogResultWord(code, shown.customResult, dialogs.lastResult);
+  dialogs.lastResult =
+      DialogResultWord(code, shown.customResult, dialogs.lastResult, engine.Codes());
   line.SetResult(2, dialogs.lastResult);
   if (stepping.wizardMode) {
     if (code == kDialogCancel) stepping.wizardDirection = 0;

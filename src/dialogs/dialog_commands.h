@@ -5,6 +5,7 @@
 #include <string>
 
 #include "script/script_line.h"
+#include "text/code_page.h"
 
 namespace qm {
 
@@ -17,8 +18,8 @@ void HideDialogCommand(ScriptLine& line);
 
 // The word a result code leaves in the result variable; codes without a
 // word of their own (1, 3, 4, 5) leave `previous`.
-std::string DialogResultWord(int code, const std::string& customResult,
-                             const std::string& previous);
+std::string DialogResultWord(int code, const std::string& customResult, const std::string& previous,
+                             const CodePage& cp);
 
 }  // namespace qm
 

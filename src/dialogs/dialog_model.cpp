@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "text/byte_order.h"
 #include "text/text.h"
 
 namespace qm {
@@ -60,7 +61,7 @@ std::optional<std::string_view> IntegerName(PropertyKind kind, int32_t value) {
 // The member of an identifier list with its canonical spelling.
 std::optional<std::string> Member(std::span<const std::string_view> names, std::string_view name) {
   for (std::string_view candidate : names) {
-    if (SameText(candidate, name)) return std::string(candidate);
+    if (SameAscii(candidate, name)) return std::string(candidate);
   }
   return std::nullopt;
 }
@@ -260,8 +261,7 @@ class ByteCursor {
   size_t Left() const { return data_.size() - pos_; }
   std::optional<int32_t> Int32() {
     if (Left() < 4) return std::nullopt;
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(data_[pos_ + static_cast<size_t>(i)]);
+    const auto v = static_cast<uint32_t>(ReadLittleEndian(data_, pos_, 4));
     pos_ += 4;
     return static_cast<int32_t>(v);
   }
@@ -556,8 +556,8 @@ bool Component::Set(std::string_view property, std::string_view text) {
       return true;
     }
     case K::kBoolean:
-      if (!SameText(text, "True") && !SameText(text, "False")) return false;
-      Store(*info, FormValue::Boolean(SameText(text, "True")));
+      if (!SameAscii(text, "True") && !SameAscii(text, "False")) return false;
+      Store(*info, FormValue::Boolean(SameAscii(text, "True")));
       return true;
     case K::kString:
       Store(*info, FormValue::String(std::string(text)));
@@ -644,7 +644,7 @@ DialogForm::DialogForm(const CodePage& cp)
 Component* DialogForm::FindComponent(std::string_view name) {
   if (name.empty()) return nullptr;
   for (Component* component : components_) {
-    if (SameText(component->Name(), name)) return component;
+    if (SameAscii(component->Name(), name)) return component;
   }
   return nullptr;
 }
@@ -686,7 +686,7 @@ DialogForm::~DialogForm() {
 }
 
 bool IsFormDesignerComponent(const Component& component) {
-  return SameText(component.Name(), "cmpFormDesigner");
+  return SameAscii(component.Name(), "cmpFormDesigner");
 }
 
 // ---- Loading a definition ---------------------------------------------------

@@ -92,6 +92,8 @@ class Component {
   Component& operator=(const Component&) = delete;
 
   const ControlClass& Class() const { return *class_; }
+  // The code page of the component's texts: the engine's.
+  const CodePage& Codes() const { return *cp_; }
   const std::string& Name() const { return name_; }
   // The class or one of its ancestors (letter case ignored).
   bool Is(std::string_view className) const { return InheritsFrom(*class_, className); }
@@ -241,7 +243,8 @@ class DialogForm : public Component {
   // Every component of the form in the order the definition creates them
   // (each before its children); the form itself is not among them.
   const std::vector<Component*>& Components() const { return components_; }
-  // One of the components by name, letter case ignored.
+  // One of the components by name, letter case ignored (names are ASCII
+  // identifiers).
   Component* FindComponent(std::string_view name);
   // A control made at run time (the glass separator), owned by the form.
   Component& AddComponent(const ControlClass& cls, std::string name, Component& parent);

@@ -43,12 +43,12 @@ void Forget(Engine& engine, DialogForm& form) {
 }  // namespace
 
 const std::string* DialogPool::CaptionTemplate(std::string_view key) const {
-  auto found = captionTemplates_.find(UpperCase(key));
+  auto found = captionTemplates_.find(UpperCase(key, *cp_));
   return found == captionTemplates_.end() ? nullptr : &found->second;
 }
 
 const std::string& DialogPool::StoreCaptionTemplate(std::string_view key, std::string text) {
-  return captionTemplates_.try_emplace(UpperCase(key), std::move(text)).first->second;
+  return captionTemplates_.try_emplace(UpperCase(key, *cp_), std::move(text)).first->second;
 }
 
 void InitDialogPool(Engine& engine, const std::string& supportFolder) {
@@ -70,10 +70,10 @@ DialogForm& PreloadDialog(Engine& engine, const std::string& key,
                           const std::string& definitionPath) {
   std::unique_ptr<DialogForm> form = LoadDialogForm(engine, definitionPath);
   DialogPool& pool = engine.dialogs;
-  const std::string stored = UpperCase(key);
+  const std::string stored = UpperCase(key, engine.Codes());
   DialogForm* loaded = nullptr;
   for (DialogPool::Entry& entry : pool.Entries()) {
-    if (SameText(entry.key, stored)) {
+    if (SameText(entry.key, stored, engine.Codes())) {
       Forget(engine, *entry.form);
       entry.form = std::move(form);
       loaded = entry.form.get();
@@ -89,7 +89,7 @@ DialogForm& PreloadDialog(Engine& engine, const std::string& key,
 
 DialogForm* FindDialog(Engine& engine, std::string_view key) {
   for (DialogPool::Entry& entry : engine.dialogs.Entries()) {
-    if (SameText(entry.key, key)) return entry.form.get();
+    if (SameText(entry.key, key, engine.Codes())) return entry.form.get();
   }
   return nullptr;
 }

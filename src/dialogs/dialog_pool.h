@@ -30,6 +30,9 @@ class DialogEventSink {
 
 class DialogPool {
  public:
+  // Keys fold case with `cp`, the engine's code page.
+  explicit DialogPool(const CodePage& cp) : cp_(&cp) {}
+
   struct Entry {
     std::string key;  // decimal line index, upper case
     std::unique_ptr<DialogForm> form;
@@ -63,6 +66,7 @@ class DialogPool {
   friend void InitDialogPool(Engine& engine, const std::string& supportFolder);
   friend void FreeDialogPool(Engine& engine);
 
+  const CodePage* cp_;
   std::vector<Entry> entries_;
   std::unique_ptr<DialogEventSink> ownEvents_;
   std::string supportFolder_;

@@ -42,7 +42,7 @@ void RefreshTaskbar(Engine& engine, const Progress& p) {
   const std::string mode = v.GetVariable("PROGRESSMODE");
   if (mode != "MARQUEE") {
     ui.SetTaskbarState(window, platform::TaskbarState::kNormal);
-    if (SameText(v.GetVariable("CUSTOM_TASKBAR_PROGRESS_ENABLED"), "TRUE")) {
+    if (SameText(v.GetVariable("CUSTOM_TASKBAR_PROGRESS_ENABLED"), "TRUE", engine.Codes())) {
       auto done = ParseInteger(v.GetVariable("CUSTOM_TASKBAR_PROGRESS_PERCENT"));
       auto total = ParseInteger(v.GetVariable("CUSTOM_TASKBAR_PROGRESS_MAX"));
       if (done && total) ui.SetTaskbarProgress(window, NonNegative(*done), NonNegative(*total));
@@ -85,9 +85,7 @@ void PercentFromVariable(Engine& engine, Component& c, const char* minimum, cons
   SetIfDifferent(c, maximum, 100);
   SetIfDifferent(c, minimum, 0);
   const std::string value = engine.variables.GetVariable(VariableNameOf(c.Hint()));
-  auto percent = ParseInteger(Trim(value));
-  if (!percent) throw std::invalid_argument("'" + value + "' is not a valid integer value");
-  SetIfDifferent(c, position, *percent);
+  SetIfDifferent(c, position, ReadInteger64(Trim(value)));
 }
 
 void RefreshBar(Engine& engine, Component& bar, const Progress& p, bool marquee) {

@@ -65,10 +65,10 @@ void CaptureTargetFolder(Engine& engine, DialogForm& form) {
   }
 }
 
-std::string ComposeFolderText(const DialogForm& form, std::string_view folder) {
+std::string ComposeFolderText(const DialogForm& form, std::string_view folder, const CodePage& cp) {
   const DialogState& d = form.dialog;
   if (d.shownTarget.empty()) return std::string(folder);
-  if (StartsWithText(d.shownTarget, folder)) return d.shownTarget;
+  if (StartsWithText(d.shownTarget, folder, cp)) return d.shownTarget;
   return IncludeTrailingBackslash(folder) + d.shownTargetTail;
 }
 
@@ -84,7 +84,7 @@ void SetTargetEdits(Engine& engine, DialogForm& form, const std::string& text) {
 void BrowseTargetFolder(Engine& engine, DialogForm& form) {
   std::optional<std::string> folder = PickFolder(engine, form);
   if (!folder) return;
-  SetTargetEdits(engine, form, ComposeFolderText(form, *folder));
+  SetTargetEdits(engine, form, ComposeFolderText(form, *folder, engine.Codes()));
   RefreshInfoLabels(engine, form);
   ApplyDialogRules(form);
 }

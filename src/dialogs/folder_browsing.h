@@ -28,7 +28,7 @@ void CaptureTargetFolder(Engine& engine, DialogForm& form);
 // else the folder followed by the captured part that does not exist yet
 // (picking D:\Apps for C:\Program Files\Acme\Product, where only
 // C:\Program Files exists, gives D:\Apps\Acme\Product).
-std::string ComposeFolderText(const DialogForm& form, std::string_view folder);
+std::string ComposeFolderText(const DialogForm& form, std::string_view folder, const CodePage& cp);
 
 // Every edit with Tag 2 gets the text and runs its change handler.
 void SetTargetEdits(Engine& engine, DialogForm& form, const std::string& text);

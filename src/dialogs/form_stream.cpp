@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
+
+#include "text/byte_order.h"
 
 namespace qm {
 namespace {
@@ -44,10 +47,7 @@ class StreamReader {
   }
   // Little-endian, whatever the host.
   uint64_t Unsigned(int size) {
-    std::string_view raw = Take(static_cast<uint64_t>(size));
-    uint64_t value = 0;
-    for (int i = size - 1; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(raw[i]);
-    return value;
+    return ReadLittleEndian(Take(static_cast<uint64_t>(size)), 0, static_cast<size_t>(size));
   }
   int64_t Signed(int size) {
     uint64_t value = Unsigned(size);
@@ -116,10 +116,7 @@ FormValue StreamReader::Value(int depth) {
       break;
     case FormValueType::kSingle:
       value.bytes = std::string(Take(4));
-      value.real = std::bit_cast<float>(static_cast<uint32_t>(
-          static_cast<uint8_t>(value.bytes[0]) | static_cast<uint8_t>(value.bytes[1]) << 8 |
-          static_cast<uint8_t>(value.bytes[2]) << 16 |
-          static_cast<uint32_t>(static_cast<uint8_t>(value.bytes[3])) << 24));
+      value.real = std::bit_cast<float>(static_cast<uint32_t>(ReadLittleEndian(value.bytes, 0, 4)));
       break;
     case FormValueType::kDate:
       value.real = std::bit_cast<double>(Unsigned(8));
@@ -135,12 +132,7 @@ FormValue StreamReader::Value(int depth) {
       break;
     case FormValueType::kWString: {
       const uint64_t length = Unsigned(4);
-      std::string_view raw = Take(length * 2);
-      value.wide.resize(static_cast<size_t>(length));
-      for (size_t i = 0; i < value.wide.size(); ++i) {
-        value.wide[i] = static_cast<char16_t>(static_cast<uint8_t>(raw[2 * i]) |
-                                              (static_cast<uint8_t>(raw[2 * i + 1]) << 8));
-      }
+      value.wide = Utf16FromBytes(Take(length * 2), ByteOrder::kLittleEndian);
       break;
     }
     case FormValueType::kFalse:
@@ -452,9 +444,9 @@ std::string WriteFormResource(const FormObject& form) {
 }
 
 double ExtendedToDouble(const unsigned char bytes[10]) {
-  uint64_t mantissa = 0;
-  for (int i = 7; i >= 0; --i) mantissa = (mantissa << 8) | bytes[i];
-  const int exponent = ((bytes[9] & 0x7F) << 8) | bytes[8];
+  const std::span<const uint8_t> all(bytes, 10);
+  const uint64_t mantissa = ReadLittleEndian(all, 0, 8);
+  const int exponent = static_cast<int>(ReadLittleEndian(all, 8, 2) & 0x7FFF);
   const bool negative = (bytes[9] & 0x80) != 0;
   double value;
   if (exponent == 0x7FFF) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "text/text.h"
+#include "text/unicode.h"
 
 namespace qm {
 namespace {
@@ -16,63 +17,16 @@ namespace {
 constexpr size_t kStringLineLength = 64;
 // Bytes of binary data per text line.
 constexpr size_t kBinaryLineBytes = 32;
-constexpr char32_t kReplacement = 0xFFFD;
-
-// ---- Unicode helpers --------------------------------------------------------
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-// One character of UTF-8 at `i`; nothing for a malformed sequence (then `i`
-// has moved past its first byte).
-std::optional<char32_t> NextUtf8(std::string_view s, size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i++]);
-  if (b0 < 0x80) return b0;
-  int extra = b0 >= 0xF0 && b0 < 0xF5 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC2 && b0 < 0xE0 ? 1 : -1;
-  if (b0 >= 0xF5 || extra < 0 || i + static_cast<size_t>(extra) > s.size()) return std::nullopt;
-  char32_t c = b0 & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (b & 0x3F);
-  }
-  const char32_t least[] = {0, 0x80, 0x800, 0x10000};
-  if (c < least[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-  i += static_cast<size_t>(extra);
-  return c;
-}
 
 // The characters of a string value. Lone surrogates of a wide string stay
 // as they are, so that they are written back unchanged.
 std::u32string CharactersOf(const FormValue& value, const CodePage& cp) {
   std::u32string out;
   if (value.type == FormValueType::kWString) {
-    const std::u16string& w = value.wide;
-    for (size_t i = 0; i < w.size(); ++i) {
-      char32_t c = w[i];
-      if (c >= 0xD800 && c < 0xDC00 && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] < 0xE000) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (w[++i] - 0xDC00);
-      }
-      out.push_back(c);
-    }
+    for (size_t i = 0; i < value.wide.size();) out.push_back(NextUtf16(value.wide, i));
   } else if (value.type == FormValueType::kUtf8String) {
     for (size_t i = 0; i < value.bytes.size();) {
-      out.push_back(NextUtf8(value.bytes, i).value_or(kReplacement));
+      out.push_back(NextUtf8(value.bytes, i).value_or(kReplacementCharacter));
     }
   } else {
     for (unsigned char b : value.bytes) out.push_back(cp.ToUnicode(b));
@@ -190,13 +144,10 @@ void TextWriter::Value(const FormValue& value, const std::string& indent) {
       out_ += "nil";
       break;
     case FormValueType::kBinary: {
-      static constexpr char kHex[] = "0123456789ABCDEF";
       out_ += "{";
-      for (size_t i = 0; i < value.bytes.size(); ++i) {
-        if (i % kBinaryLineBytes == 0) out_ += "\n" + indent + "  ";
-        const auto b = static_cast<unsigned char>(value.bytes[i]);
-        out_ += kHex[b >> 4];
-        out_ += kHex[b & 15];
+      for (size_t i = 0; i < value.bytes.size(); i += kBinaryLineBytes) {
+        out_ += "\n" + indent + "  " +
+                HexText(std::string_view(value.bytes).substr(i, kBinaryLineBytes));
       }
       out_ += "}";
       break;
@@ -300,7 +251,9 @@ class TextReader {
   void Next();
   void ReadNumber();
   void ReadString();
-  bool IsWord(std::string_view word) const { return token_ == Token::kName && SameText(spelling_, word); }
+  bool IsWord(std::string_view word) const {
+    return token_ == Token::kName && SameAscii(spelling_, word);
+  }
   bool IsSymbol(char c) const { return token_ == Token::kSymbol && spelling_[0] == c; }
   void Expect(char c) {
     if (!IsSymbol(c)) Fail(std::string("\"") + c + "\" expected");
@@ -380,7 +333,7 @@ void TextReader::ReadNumber() {
   if (text_[pos_] == '-' || text_[pos_] == '+') spelling_ += text_[pos_++];
   if (pos_ < text_.size() && text_[pos_] == '$') {
     spelling_ += text_[pos_++];
-    while (pos_ < text_.size() && std::isxdigit(static_cast<unsigned char>(text_[pos_]))) {
+    while (pos_ < text_.size() && DigitValue(text_[pos_], 16) >= 0) {
       spelling_ += text_[pos_++];
     }
   } else {
@@ -552,14 +505,7 @@ FormValue TextReader::Value(int depth) {
         value = FormValue::String(std::move(narrow));
       } else {
         value.type = FormValueType::kWString;
-        for (char32_t c : chars_) {
-          if (c >= 0x10000) {
-            value.wide.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-            value.wide.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-          } else {
-            value.wide.push_back(static_cast<char16_t>(c));
-          }
-        }
+        for (char32_t c : chars_) AppendUtf16(value.wide, c);
       }
       Next();
       return value;
@@ -697,8 +643,8 @@ FormValue TextReader::Binary() {
     if (pos_ >= text_.size()) Fail("\"}\" expected");
     const char c = text_[pos_++];
     if (c == '}') break;
-    if (!std::isxdigit(static_cast<unsigned char>(c))) Fail("hexadecimal digit expected");
-    const int digit = IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+    const int digit = DigitValue(c, 16);
+    if (digit < 0) Fail("hexadecimal digit expected");
     if (high < 0) {
       high = digit;
     } else {

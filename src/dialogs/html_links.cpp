@@ -13,18 +13,17 @@ namespace {
 constexpr size_t kLinkLimit = 255;
 
 // file:///C:/x and file://x name files; the viewer reads them as paths.
-std::string WithoutFileScheme(std::string_view path) {
+std::string WithoutFileScheme(std::string_view path, const CodePage& cp) {
   for (std::string_view scheme : {"file:///", "file://"}) {
-    if (StartsWithText(path, scheme)) return std::string(path.substr(scheme.size()));
+    if (StartsWithText(path, scheme, cp)) return std::string(path.substr(scheme.size()));
   }
   return std::string(path);
 }
 
 // The viewer resolves a link against the page it shows.
 std::string ResolveAgainstPage(Engine& engine, const Component& viewer, std::string_view file) {
-  std::string path = ReplaceAll(WithoutFileScheme(file), "/", "\\", false);
-  const bool absolute = (path.size() >= 2 && path[1] == ':') || StartsWith(path, "\\\\");
-  if (absolute) return path;
+  std::string path = ReplaceAll(WithoutFileScheme(file, engine.Codes()), "/", "\\");
+  if (ParseRoot(path).kind != PathRoot::Kind::kNone) return path;
   const std::string page = viewer.state.document;
   const std::string base = page.empty() ? engine.dialogs.SupportFolder() : ExtractFilePath(page);
   return JoinPath(base, path);
@@ -49,10 +48,11 @@ bool HandleHotSpot(Engine& engine, DialogForm&, Component& viewer, const std::st
   platform::DialogWindows& ui = engine.Machine().DialogWindows();
   const size_t colon = url.find(':');
   // No scheme (or a drive letter before the colon), or a file address.
-  if (colon == std::string::npos || colon < 2 || FindText(url, "FILE:") != std::string::npos) {
+  if (colon == std::string::npos || colon < 2 ||
+      FindText(url, "FILE:", engine.Codes()) != std::string::npos) {
     const LinkTarget link = SplitLink(std::string_view(url).substr(0, kLinkLimit));
     const std::string file = ResolveAgainstPage(engine, viewer, link.file);
-    const std::string ext = UpperCase(ExtractFileExt(file));
+    const std::string ext = UpperCase(ExtractFileExt(file), engine.Codes());
     if (ext == ".WAV") {
       ui.PlaySound(file);
       return true;
@@ -64,25 +64,23 @@ bool HandleHotSpot(Engine& engine, DialogForm&, Component& viewer, const std::st
     return false;
   }
   // "HTTPS:" does not contain "HTTP:": secure addresses stay with the viewer.
-  if (FindText(url, "MAILTO:") != std::string::npos ||
-      FindText(url, "HTTP:") != std::string::npos) {
+  if (FindText(url, "MAILTO:", engine.Codes()) != std::string::npos ||
+      FindText(url, "HTTP:", engine.Codes()) != std::string::npos) {
     ui.OpenWithShell(url);
     return true;
   }
   return false;
 }
 
-std::string DecodeRefreshTarget(std::string_view url) {
+std::string DecodeRefreshTarget(std::string_view url, const CodePage& cp) {
   std::string decoded;
   decoded.reserve(url.size());
   size_t i = 0;
   bool decoding = true;
   while (i < url.size()) {
     if (decoding && i > 0 && url[i] == '%') {
-      const int high = i + 1 < url.size() ? DigitValue(url[i + 1], 16) : -1;
-      const int low = i + 2 < url.size() ? DigitValue(url[i + 2], 16) : -1;
-      if (high >= 0 && low >= 0) {
-        decoded += static_cast<char>(high * 16 + low);
+      if (auto byte = i + 2 < url.size() ? HexByte(url[i + 1], url[i + 2]) : std::nullopt) {
+        decoded += static_cast<char>(*byte);
         i += 3;
         continue;
       }
@@ -91,15 +89,16 @@ std::string DecodeRefreshTarget(std::string_view url) {
     decoded += url[i++];
   }
   if (decoded.find('/') != std::string::npos) {
-    decoded = WithoutFileScheme(decoded);
-    decoded = ReplaceAll(ReplaceAll(decoded, "|", ":", false), "/", "\\", false);
+    decoded = WithoutFileScheme(decoded, cp);
+    decoded = ReplaceAll(ReplaceAll(decoded, "|", ":"), "/", "\\");
   }
   return decoded;
 }
 
 void ScheduleMetaRefresh(Engine& engine, DialogForm& form, Component& viewer, int seconds,
                          const std::string& url) {
-  const std::string target = engine.dialogs.SupportFolder() + DecodeRefreshTarget(url);
+  const std::string target =
+      engine.dialogs.SupportFolder() + DecodeRefreshTarget(url, engine.Codes());
   if (!platform::FileExists(engine.FileSystem(), target)) return;
   DialogState& d = form.dialog;
   d.metaRefreshPage = viewer.state.document;
@@ -117,16 +116,16 @@ void MetaRefreshTick(Engine& engine, DialogForm& form) {
   viewer->state.document = d.metaRefreshTarget;
   viewer->state.content.clear();
   const auto page = platform::ReadWholeFile(engine.FileSystem(), d.metaRefreshTarget);
-  if (auto title = PageTitle(page.value_or(""))) form.SetStr("Caption", *title);
+  if (auto title = PageTitle(page.value_or(""), engine.Codes())) form.SetStr("Caption", *title);
   if (d.window) d.window->Refresh();
 }
 
-std::optional<std::string> PageTitle(std::string_view html) {
-  const size_t open = FindText(html, "<title");
+std::optional<std::string> PageTitle(std::string_view html, const CodePage& cp) {
+  const size_t open = FindText(html, "<title", cp);
   if (open == std::string::npos) return std::nullopt;
   const size_t start = html.find('>', open);
   if (start == std::string::npos) return std::nullopt;
-  const size_t end = FindText(html, "</title", start + 1);
+  const size_t end = FindText(html, "</title", cp, start + 1);
   if (end == std::string::npos) return std::nullopt;
   return Trim(html.substr(start + 1, end - start - 1));
 }

@@ -30,7 +30,7 @@ bool HandleHotSpot(Engine& engine, DialogForm& form, Component& viewer, const st
 // The target of a meta refresh as a file name below the support folder:
 // %XX escapes decoded (up to the first malformed one), a leading file://
 // or file:/// dropped, "|" as ":" and "/" as "\".
-std::string DecodeRefreshTarget(std::string_view url);
+std::string DecodeRefreshTarget(std::string_view url, const CodePage& cp);
 
 // A page asks for `url` after `seconds`: when that file exists, the page
 // shown now is recorded and the dialog's meta timer started.
@@ -41,7 +41,7 @@ void ScheduleMetaRefresh(Engine& engine, DialogForm& form, Component& viewer, in
 void MetaRefreshTick(Engine& engine, DialogForm& form);
 
 // The text of a page's <title> element, if it has one.
-std::optional<std::string> PageTitle(std::string_view html);
+std::optional<std::string> PageTitle(std::string_view html, const CodePage& cp);
 
 }  // namespace qm
 

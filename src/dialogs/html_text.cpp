@@ -51,9 +51,9 @@ std::optional<std::pair<char, size_t>> ReadEntity(std::string_view html, size_t 
 
 // The value of an attribute of a tag's text, quoted or not; empty when the
 // tag has none.
-std::string Attribute(std::string_view body, std::string_view name) {
-  for (size_t at = FindText(body, name); at != std::string_view::npos;
-       at = FindText(body, name, at + 1)) {
+std::string Attribute(std::string_view body, std::string_view name, const CodePage& cp) {
+  for (size_t at = FindText(body, name, cp); at != std::string_view::npos;
+       at = FindText(body, name, cp, at + 1)) {
     // A whole attribute name: after a blank, before '=' (blanks allowed).
     if (at == 0 || !IsSpace(body[at - 1])) continue;
     size_t i = at + name.size();
@@ -82,7 +82,7 @@ struct Tag {
   std::string content;
 };
 
-Tag ParseTag(std::string_view body) {
+Tag ParseTag(std::string_view body, const CodePage& cp) {
   Tag tag;
   size_t i = 0;
   while (i < body.size() && !IsSpace(body[i]) && body[i] != '/') ++i;
@@ -90,11 +90,11 @@ Tag ParseTag(std::string_view body) {
     i = 1;
     while (i < body.size() && !IsSpace(body[i])) ++i;
   }
-  tag.name = LowerCase(body.substr(0, i));
-  tag.href = Attribute(body, "href");
+  tag.name = LowerCase(body.substr(0, i), cp);
+  tag.href = Attribute(body, "href", cp);
   if (tag.name == "meta") {
-    tag.httpEquiv = Attribute(body, "http-equiv");
-    tag.content = Attribute(body, "content");
+    tag.httpEquiv = Attribute(body, "http-equiv", cp);
+    tag.content = Attribute(body, "content", cp);
   }
   return tag;
 }
@@ -108,6 +108,8 @@ bool OneOf(std::string_view name, std::initializer_list<std::string_view> names)
 
 class Converter {
  public:
+  explicit Converter(const CodePage& cp) : cp_(cp) {}
+
   HtmlText Run(std::string_view html) {
     size_t i = 0;
     while (i < html.size()) {
@@ -150,11 +152,11 @@ class Converter {
     }
     const size_t end = html.find('>', at);
     if (end == std::string_view::npos) return html.size();
-    const Tag tag = ParseTag(html.substr(at + 1, end - at - 1));
+    const Tag tag = ParseTag(html.substr(at + 1, end - at - 1), cp_);
     size_t next = end + 1;
     if (OneOf(tag.name, {"script", "style", "title"})) {
       const std::string close = "</" + tag.name;
-      const size_t stop = FindText(html, close, next);
+      const size_t stop = FindText(html, close, cp_, next);
       const std::string_view inner =
           html.substr(next, stop == std::string_view::npos ? std::string_view::npos : stop - next);
       if (tag.name == "title") out_.title = Trim(Collapse(inner));
@@ -212,7 +214,7 @@ class Converter {
       link_ = HtmlSpan{out_.text.size(), 0, tag.href};
     } else if (name == "/a") {
       CloseLink();
-    } else if (name == "meta" && SameText(tag.httpEquiv, "refresh")) {
+    } else if (name == "meta" && SameText(tag.httpEquiv, "refresh", cp_)) {
       Refresh(tag.content);
     } else if (name == "td" || name == "th") {
       pendingSpace_ = !AtLineStart();
@@ -228,7 +230,7 @@ class Converter {
     }
     if (i == 0) return;
     out_.refreshSeconds = seconds;
-    const size_t url = FindText(content, "url=");
+    const size_t url = FindText(content, "url=", cp_);
     if (url == std::string_view::npos) return;
     std::string target = Trim(content.substr(url + 4));
     if (target.size() >= 2 && (target.front() == '\'' || target.front() == '"')) {
@@ -301,10 +303,11 @@ class Converter {
   int bold_ = 0;
   size_t boldStart_ = 0;
   std::optional<HtmlSpan> link_;
+  const CodePage& cp_;
 };
 
 }  // namespace
 
-HtmlText HtmlToText(std::string_view html) { return Converter().Run(html); }
+HtmlText HtmlToText(std::string_view html, const CodePage& cp) { return Converter(cp).Run(html); }
 
 }  // namespace qm

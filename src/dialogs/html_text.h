@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/code_page.h"
+
 namespace qm {
 
 struct HtmlSpan {
@@ -29,8 +31,9 @@ struct HtmlText {
   std::string refreshUrl;
 };
 
-// The page's bytes in the package's 8-bit code page.
-HtmlText HtmlToText(std::string_view html);
+// The page's bytes in the engine's 8-bit code page `cp`, which folds the
+// case of tag and attribute names.
+HtmlText HtmlToText(std::string_view html, const CodePage& cp);
 
 }  // namespace qm
 

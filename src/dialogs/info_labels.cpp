@@ -31,7 +31,9 @@ std::optional<std::string> InfoText(Engine& engine, DialogForm& form, int tag) {
   };
   switch (tag) {
     case kInfoDescription:
-      if (auto text = ComponentDescription(engine, focused)) return NewlinesFromMarkers(*text);
+      if (auto text = ComponentDescription(engine, focused)) {
+        return NewlinesFromMarkers(*text, engine.Codes());
+      }
       return std::nullopt;
     case kInfoComponentSize:
       if (auto size = ComponentSize(engine, focused)) return FormatSize(*size, engine.messages);

@@ -135,8 +135,8 @@ void ItemsThroughPipeline(Pass& p, Component& c) {
   c.SetLines("Items.Strings", items);
 }
 
-int IndexOfItem(const Component& c, std::string_view value) {
-  return IndexOfText(c.Lines("Items.Strings"), value);
+int IndexOfItem(const Component& c, std::string_view value, const CodePage& cp) {
+  return IndexOfText(c.Lines("Items.Strings"), value, cp);
 }
 
 void EditRow(Pass& p, Component& c, bool collapse) {
@@ -212,11 +212,14 @@ void MemoRow(Pass& p, Component& c, bool richEdit) {
   }
   if (hinted) {
     if (auto value = BoundValue(p.engine, c)) {
-      SetSlotText(c, TextSlot::kLines, NewlinesFromMarkers(CollapseBackslashes(*value)));
+      SetSlotText(c, TextSlot::kLines,
+                  NewlinesFromMarkers(CollapseBackslashes(*value), p.engine.Codes()));
     }
   } else {
-    SetSlotText(c, TextSlot::kLines,
-                NewlinesFromMarkers(p.engine.variables.ExpandVariables(GetSlotText(c, TextSlot::kLines))));
+    SetSlotText(
+        c, TextSlot::kLines,
+        NewlinesFromMarkers(p.engine.variables.ExpandVariables(GetSlotText(c, TextSlot::kLines)),
+                            p.engine.Codes()));
   }
   if (richEdit) {
     LoadRichEditContent(p.engine, c);
@@ -281,8 +284,8 @@ void CheckListRow(Pass& p, Component& c) {
   const StringList items = c.Lines("Items.Strings");
   c.state.checked.assign(items.size(), false);
   if (auto value = BoundValue(p.engine, c)) {
-    for (const std::string& line : TextLines(NewlinesFromMarkers(*value))) {
-      const int at = IndexOfText(items, line);
+    for (const std::string& line : TextLines(NewlinesFromMarkers(*value, p.engine.Codes()))) {
+      const int at = IndexOfText(items, line, p.engine.Codes());
       if (at >= 0) c.state.checked[static_cast<size_t>(at)] = true;
     }
   }
@@ -306,7 +309,7 @@ void ComboRow(Pass& p, Component& c) {
   auto value = BoundValue(p.engine, c);
   if (!value) return;
   if (c.Str("Style") == "csDropDownList") {
-    const int at = IndexOfItem(c, *value);
+    const int at = IndexOfItem(c, *value, p.engine.Codes());
     if (at >= 0) c.SetInt("ItemIndex", at);
   } else {
     c.SetStr("Text", *value);
@@ -317,7 +320,7 @@ void ImageRow(Pass& p, Component& c) {
   c.SetHandler("OnClick", "Image1Click");
   const std::string path = p.engine.variables.ExpandVariables("$" + c.Name() + "$");
   if (path.empty() || !FileExists(p.engine.FileSystem(), path)) return;
-  const std::string ext = UpperCase(ExtractFileExt(path));
+  const std::string ext = UpperCase(ExtractFileExt(path), p.engine.Codes());
   const std::string graphic = ext == ".PNG"                      ? "TPngImage"
                               : ext == ".ICO"                    ? "TIcon"
                               : ext == ".JPG" || ext == ".JPEG" ? "TJPEGImage"
@@ -436,7 +439,7 @@ void PrepareObject(Pass& p, Component& c) {
     c.SetHandler("OnClick", "ListBox1Click");
     c.state.selected.assign(c.Lines("Items.Strings").size(), false);
     if (auto value = BoundValue(e, c)) {
-      const int at = IndexOfItem(c, *value);
+      const int at = IndexOfItem(c, *value, e.Codes());
       if (at >= 0) {
         c.SetInt("ItemIndex", at);
         c.state.selected[static_cast<size_t>(at)] = true;

@@ -52,8 +52,9 @@ std::string CacheRoot(Engine& engine, bool allUsers) {
   std::string override = engine.variables.GetVariable("OVERRIDECACHE");
   if (!override.empty()) return override;
   std::string registered = RegisteredCacheFolder(engine);
-  if (!registered.empty() && SameText(ExtractFileName(ExcludeTrailingBackslash(registered)),
-                                      engine.variables.GetVariable("REVISIONCODE"))) {
+  if (!registered.empty() &&
+      SameText(ExtractFileName(ExcludeTrailingBackslash(registered)),
+               engine.variables.GetVariable("REVISIONCODE"), engine.Codes())) {
     return ParentFolder(registered);
   }
   return ApplicationDataRoot(engine, allUsers);
@@ -67,7 +68,7 @@ bool InstalledByNativeEngine(Engine& engine) {
   std::string registered = RegisteredCacheFolder(engine);
   std::string revision = engine.variables.GetVariable("REVISIONCODE");
   if (registered.empty() ||
-      !SameText(ExtractFileName(ExcludeTrailingBackslash(registered)), revision)) {
+      !SameText(ExtractFileName(ExcludeTrailingBackslash(registered)), revision, engine.Codes())) {
     return false;
   }
   bool allUsers = IsTrue(engine.variables.GetVariable("ALLUSERS"));
@@ -84,14 +85,14 @@ MaintenanceState DetectMaintenance(Engine& engine, const std::string& cacheFolde
   state.installed = msiInstalled || UndoLogsExist(engine.FileSystem(), cacheFolder + product);
   if (state.installed && msiInstalled) {
     auto packageCode = installer.ProductInfo(product, "PackageCode");
-    state.needsUpgrade = packageCode && !SameText(*packageCode, revision);
+    state.needsUpgrade = packageCode && !SameText(*packageCode, revision, engine.Codes());
   }
   state.maintenance = !state.needsUpgrade && state.installed;
   // The registration of another revision's cache folder that still holds
   // the native logs of this product.
   std::string registered = RegisteredCacheFolder(engine);
   if (!registered.empty() &&
-      !SameText(ExtractFileName(ExcludeTrailingBackslash(registered)), revision)) {
+      !SameText(ExtractFileName(ExcludeTrailingBackslash(registered)), revision, engine.Codes())) {
     std::string base = IncludeTrailingBackslash(registered) + product;
     if (UndoLogsExist(engine.FileSystem(), base)) state.oldLog = base;
   }

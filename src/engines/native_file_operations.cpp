@@ -55,7 +55,7 @@ bool Is64BitImage(platform::FileSystem& files, const std::string& path) {
   return machine == 0x8664 || machine == 0x0200;
 }
 
-bool IsProgram(const std::string& path) { return SameText(ExtractFileExt(path), ".exe"); }
+bool IsProgram(const std::string& path) { return SameAscii(ExtractFileExt(path), ".exe"); }
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 

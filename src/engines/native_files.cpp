@@ -82,7 +82,7 @@ StringList MissingFolders(platform::FileSystem& files, const std::string& folder
   StringList missing;
   std::string current = ExcludeTrailingBackslash(folder);
   const std::string root = ExcludeTrailingBackslash(ExtractRoot(folder));
-  while (!current.empty() && !SameText(current, root) &&
+  while (!current.empty() && current != root &&
          !platform::DirectoryExists(files, current)) {
     missing.push_back(current);
     const std::string parent = ParentFolder(current);

@@ -1,11 +1,17 @@
 #include "engines/native_log.h"
 
+#include "engines/native_spooler.h"
+#include "engines/native_state.h"
 #include "engines/undo_log.h"
 #include "script/engine.h"
 
 namespace qm {
 
 std::string AcceptNativeLogLocation(Engine& engine, const std::string& value) {
+  // What this run changed so far belongs to the location in force until now.
+  engine.native.logPrefix.clear();
+  FlushUndoEntries(engine);
+  engine.native.logPrefix.clear();
   if (value.empty() || value == "FALSE") return value;
   platform::FileSystem& files = engine.FileSystem();
   int existing = 0;

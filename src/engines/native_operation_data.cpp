@@ -49,7 +49,7 @@ StringList InstallAssemblyData(ScriptLine& line) {
 }
 
 StringList InstallServiceData(ScriptLine& line) {
-  std::string dependencies = ReplaceAll(line.Translated(10), "~", "$NULL$", false);
+  std::string dependencies = ReplaceAll(line.Translated(10), "~", "$NULL$");
   return {GroupOf(line),     line.Translated(4), line.Translated(5),  line.Translated(6),
           line.Translated(9), dependencies,       line.Path(2),        line.Raw(7),
           line.Raw(8),        line.Raw(11),       line.Raw(12),        line.Expanded(13),

@@ -46,9 +46,9 @@ enum IniOperation { kIniWrite, kIniWriteNew, kIniDelete, kIniAddToList, kIniRemo
 // does not hold it, and the empty text when it was the list's only item.
 std::optional<std::string> WithoutListItem(const std::string& current, const std::string& value,
                                            const CodePage& cp) {
-  if (FindText(current, value, 0, cp) == std::string::npos) return std::nullopt;
+  if (FindText(current, value, cp) == std::string::npos) return std::nullopt;
   for (const std::string& form : {value + ", ", value + ",", ", " + value, "," + value}) {
-    const size_t at = FindText(current, form, 0, cp);
+    const size_t at = FindText(current, form, cp);
     if (at != std::string::npos) return current.substr(0, at) + current.substr(at + form.size());
   }
   if (SameText(Trim(current), value, cp)) return std::string();

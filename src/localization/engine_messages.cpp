@@ -142,7 +142,7 @@ EngineMessages::EngineMessages() {
 }
 
 bool EngineMessages::Load(platform::FileSystem& fs, const std::string& path,
-                          std::string_view userLanguage) {
+                          std::string_view userLanguage, const CodePage& cp) {
   auto bytes = platform::ReadWholeFile(fs, path);
   if (!bytes) return false;
   StringList lines = TextLines(*bytes);
@@ -159,7 +159,7 @@ bool EngineMessages::Load(platform::FileSystem& fs, const std::string& path,
   // every block on the way would leave the last language of the file in
   // place for a user whose language the file lacks.
   while (at < lines.size()) {
-    bool wanted = SameText(lines[at++], userLanguage);
+    bool wanted = SameText(lines[at++], userLanguage, cp);
     readBlock(wanted);
     if (wanted) break;
   }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "text/code_page.h"
 
 namespace qm {
 
@@ -45,7 +46,8 @@ class EngineMessages {
   // (a language name line and 126 lines) until the one for `userLanguage`
   // (compared ignoring case). A short file leaves the remaining lines as
   // they were. False when the file cannot be read.
-  bool Load(platform::FileSystem& fs, const std::string& path, std::string_view userLanguage);
+  bool Load(platform::FileSystem& fs, const std::string& path, std::string_view userLanguage,
+            const CodePage& cp);
 
  private:
   std::array<std::string, kCount> lines_;

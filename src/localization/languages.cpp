@@ -50,11 +50,11 @@ constexpr Language kLanguages[] = {
 
 constexpr int kEnglish = 1033;
 
-const Language* ByName(std::string_view name) {
+const Language* ByName(std::string_view name, const CodePage& cp) {
   // Package tables have long spelt it this way; both spellings count.
-  std::string wanted = ReplaceAll(name, "PORTUGESE", "PORTUGUESE", true);
+  std::string wanted = ReplaceText(name, "PORTUGESE", "PORTUGUESE", cp);
   for (const Language& language : kLanguages) {
-    if (SameText(language.name, wanted)) return &language;
+    if (SameText(language.name, wanted, cp)) return &language;
   }
   return nullptr;
 }
@@ -68,15 +68,16 @@ const Language* ById(int id) {
 
 }  // namespace
 
-std::string LanguageIdOfName(std::string_view name) {
-  const Language* language = ByName(name);
+std::string LanguageIdOfName(std::string_view name, const CodePage& cp) {
+  const Language* language = ByName(name, cp);
   return std::to_string(language ? language->id : kEnglish);
 }
 
 std::string LanguageNameOfId(platform::SystemInfo& system, int id) {
   if (const Language* language = ById(id)) return language->name;
   auto english = system.LocaleInfo(static_cast<uint32_t>(id), platform::kLocaleEnglishLanguage);
-  const Language* mapped = english ? ByName(*english) : nullptr;
+  const Language* mapped =
+      english ? ByName(*english, CodePage::ForNumber(system.AnsiCodePage())) : nullptr;
   return mapped ? mapped->name : ById(kEnglish)->name;
 }
 

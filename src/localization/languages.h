@@ -7,13 +7,14 @@
 #include <string_view>
 
 #include "platform/system_info.h"
+#include "text/code_page.h"
 
 namespace qm {
 
 // The decimal identifier of a language name (letter case ignored; the two
 // Portuguese names are also known misspelt "Portugese"); "1033" for a name
 // the table lacks.
-std::string LanguageIdOfName(std::string_view name);
+std::string LanguageIdOfName(std::string_view name, const CodePage& cp);
 
 // The English name of a language identifier: the table's name, else the
 // table name of the system's English name for the locale (3079 is

@@ -21,7 +21,9 @@ const std::string& SupportFolder(const Engine& engine) { return engine.startup.S
 std::string LocalizationMode(const Engine& engine) {
   const StringList& settings = engine.payload.compilerVariables;
   for (size_t i = 0; i + 1 < settings.size(); i += 2) {
-    if (SameText(settings[i], "LOCMODE")) return engine.program.ExpandSettings(settings[i + 1]);
+    if (SameText(settings[i], "LOCMODE", engine.Codes())) {
+      return engine.program.ExpandSettings(settings[i + 1]);
+    }
   }
   return "NEWONLY";
 }
@@ -35,10 +37,12 @@ bool IsMultilingual(Engine& engine) {
 std::vector<std::string> PackageLanguages(Engine& engine) {
   std::vector<std::string> languages;
   const std::string prefix(kTranslationsPrefix);
+  const CodePage& cp = engine.Codes();
   for (const auto& entry : engine.FileSystem().List(SupportFolder(engine), prefix + "*")) {
     if ((entry.attributes & platform::kAttrDirectory) != 0) continue;
-    if (SameText(entry.name, kDialogColumnFile) || SameText(entry.name, kOriginalColumnFile) ||
-        FindText(entry.name, "shared") != std::string::npos) {
+    if (SameText(entry.name, kDialogColumnFile, cp) ||
+        SameText(entry.name, kOriginalColumnFile, cp) ||
+        FindText(entry.name, "shared", cp) != std::string::npos) {
       continue;
     }
     languages.push_back(entry.name.substr(prefix.size()));
@@ -55,10 +59,11 @@ bool IsPatchRun(Engine& engine) {
 // else the first.
 size_t Preselection(Engine& engine, const std::vector<std::string>& languages) {
   const std::string user = UserLanguageName(engine.Machine().SystemInfo());
+  const CodePage& cp = engine.Codes();
   std::optional<size_t> fallback;
   for (size_t i = 0; i < languages.size(); ++i) {
-    if (!fallback && SameText(languages[i], engine.payload.defaultLanguage)) fallback = i;
-    if (SameText(languages[i], user)) return i;
+    if (!fallback && SameText(languages[i], engine.payload.defaultLanguage, cp)) fallback = i;
+    if (SameText(languages[i], user, cp)) return i;
   }
   return fallback.value_or(0);
 }
@@ -97,7 +102,7 @@ LanguageChoice ChooseSetupLanguage(Engine& engine) {
   if (!IsMultilingual(engine)) return LanguageChoice::kChosen;
 
   const std::vector<std::string> languages = PackageLanguages(engine);
-  if (IndexOfText(languages, engine.payload.defaultLanguage) >= 0) {
+  if (IndexOfText(languages, engine.payload.defaultLanguage, engine.Codes()) >= 0) {
     language.current = engine.payload.defaultLanguage;
   }
   if (languages.empty()) return LanguageChoice::kChosen;
@@ -142,10 +147,10 @@ std::string TranslateParameter(const Engine& engine, std::string_view text, std:
   const std::string mode = LocalizationMode(engine);
   const bool variableKey = lineId.find("CODEGEAR$") != std::string_view::npos &&
                            lineId.find("$CODEGEAR") != std::string_view::npos;
-  if (SameText(mode, "VARSONLY") && !variableKey) return std::string(text);
+  if (SameText(mode, "VARSONLY", engine.Codes()) && !variableKey) return std::string(text);
   std::optional<TranslationRow> row = engine.language.tables.Row(lineId, slot);
   if (!row) return std::string(text);
-  if (SameText(mode, "NEWONLY") && row->original != text) return std::string(text);
+  if (SameText(mode, "NEWONLY", engine.Codes()) && row->original != text) return std::string(text);
   return engine.program.ExpandSettings(row->translation);
 }
 
@@ -162,7 +167,8 @@ std::optional<std::string> LookupTranslation(const Engine& engine, std::string_v
 }
 
 void LoadEngineMessages(Engine& engine, const std::string& path) {
-  engine.messages.Load(engine.FileSystem(), path, UserLanguageName(engine.Machine().SystemInfo()));
+  engine.messages.Load(engine.FileSystem(), path, UserLanguageName(engine.Machine().SystemInfo()),
+                       engine.Codes());
 }
 
 std::string CachedLanguagePath(const Engine& engine) {

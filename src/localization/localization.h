@@ -20,6 +20,8 @@ class ScriptLine;
 inline constexpr std::string_view kNoLanguageLoaded = "ZILCH";
 
 struct LanguageState {
+  explicit LanguageState(const CodePage& cp) : tables(cp) {}
+
   // LANGUAGE as taken before the current line; empty: no translation.
   std::string current;
   // The language whose tables are loaded.

@@ -47,7 +47,7 @@ std::optional<std::string> TranslationTables::DialogText(std::string_view dialog
                                                          std::string_view controlName) const {
   const StringList& keys = keys_.Lines();
   for (size_t row = 0; row < keys.size() && row < dialogs_.size(); ++row) {
-    if (SameText(dialogs_[row], dialogFile) && SameText(keys[row], controlName)) {
+    if (SameText(dialogs_[row], dialogFile, *cp_) && SameText(keys[row], controlName, *cp_)) {
       if (row < translations_.size()) return translations_[row];
       return std::nullopt;
     }

@@ -33,6 +33,9 @@ struct TranslationRow {
 
 class TranslationTables {
  public:
+  // Keys and dialog names fold case with `cp`, the engine's code page.
+  explicit TranslationTables(const CodePage& cp) : cp_(&cp), keys_(cp) {}
+
   // Reads the four tables of `language`; false, with the tables unchanged
   // and `missing` naming the first file that could not be read, when one
   // is missing.
@@ -50,6 +53,7 @@ class TranslationTables {
                                         std::string_view controlName) const;
 
  private:
+  const CodePage* cp_;
   StringList dialogs_;
   HashedStringList keys_;
   StringList originals_;

@@ -37,12 +37,16 @@ bool ForceDirectories(FileSystem& fs, const std::string& path) {
   return fs.CreateDirectory(folder) || DirectoryExists(fs, folder);
 }
 
-std::optional<std::string> ReadWholeFile(FileSystem& fs, const std::string& path) {
+std::optional<std::string> ReadWholeFile(FileSystem& fs, const std::string& path,
+                                         uint64_t maxBytes) {
   auto file = fs.Open(path, OpenMode::kRead);
   if (!file) return std::nullopt;
   std::string bytes;
   char buffer[65536];
-  while (size_t n = file->Read(buffer, sizeof buffer)) bytes.append(buffer, n);
+  while (size_t n = file->Read(buffer, sizeof buffer)) {
+    if (n > maxBytes - bytes.size()) return std::nullopt;
+    bytes.append(buffer, n);
+  }
   return bytes;
 }
 

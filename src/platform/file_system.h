@@ -161,7 +161,11 @@ bool FileExists(FileSystem& fs, const std::string& path);
 bool DirectoryExists(FileSystem& fs, const std::string& path);
 // Creates the folder and every missing parent; true when it exists afterwards.
 bool ForceDirectories(FileSystem& fs, const std::string& path);
-std::optional<std::string> ReadWholeFile(FileSystem& fs, const std::string& path);
+// The whole file; nothing when it cannot be read or is longer than
+// `maxBytes` (a picture or page that size is none, and would only fill the
+// memory).
+std::optional<std::string> ReadWholeFile(FileSystem& fs, const std::string& path,
+                                         uint64_t maxBytes = UINT64_MAX);
 bool WriteWholeFile(FileSystem& fs, const std::string& path, const std::string& bytes);
 bool AppendToFile(FileSystem& fs, const std::string& path, const std::string& bytes);
 // Reads `count` bytes at `offset`; shorter at the end of the file.

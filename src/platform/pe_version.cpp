@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "text/byte_order.h"
 #include "text/text.h"
 
 namespace qm::platform {
@@ -18,11 +19,11 @@ constexpr size_t kMaxVersionResource = 0xFFFF;
 constexpr uint16_t kMaxSections = 96;
 
 uint16_t Get16(std::string_view b, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+  return static_cast<uint16_t>(ReadLittleEndian(b, at, 2));
 }
 
 uint32_t Get32(std::string_view b, size_t at) {
-  return static_cast<uint32_t>(Get16(b, at)) | static_cast<uint32_t>(Get16(b, at + 2)) << 16;
+  return static_cast<uint32_t>(ReadLittleEndian(b, at, 4));
 }
 
 // Reads exactly `count` bytes or nothing.

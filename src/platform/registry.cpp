@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include "text/byte_order.h"
 #include "text/text.h"
 
 namespace qm::platform {
@@ -39,14 +40,11 @@ uint64_t RegistryValue::Number() const {
   };
   switch (type) {
     case kRegDword:
-      return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+      return ReadLittleEndian(data, 0, 4);
     case kRegDwordBigEndian:
       return byte(3) | byte(2) << 8 | byte(1) << 16 | byte(0) << 24;
-    case kRegQword: {
-      uint64_t v = 0;
-      for (size_t i = 0; i < 8; ++i) v |= byte(i) << (8 * i);
-      return v;
-    }
+    case kRegQword:
+      return ReadLittleEndian(data, 0, 8);
     default:
       return 0;
   }
@@ -90,7 +88,7 @@ constexpr RootName kRootNames[] = {
 
 std::optional<RootKey> RootKeyFromName(const std::string& name) {
   for (const auto& r : kRootNames) {
-    if (SameText(name, r.longName) || SameText(name, r.shortName)) return r.root;
+    if (SameAscii(name, r.longName) || SameAscii(name, r.shortName)) return r.root;
   }
   return std::nullopt;
 }

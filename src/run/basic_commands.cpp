@@ -18,11 +18,12 @@ constexpr int kDefaultDownloadTimeout = 10;
 
 // Names that steer the engine besides holding their value.
 void ApplySpecialName(Engine& engine, const std::string& name, const std::string& value) {
-  if (SameText(name, "ABORT")) {
+  if (SameText(name, "ABORT", engine.Codes())) {
     engine.variables.AssignVariable("ZELK_IsCancelled", value, "Set Variable Tricke");
-  } else if (SameText(name, "ZELK_TIMEOUT")) {
+  } else if (SameText(name, "ZELK_TIMEOUT", engine.Codes())) {
     engine.run.choices.downloadTimeout = ParseInt32(value).value_or(kDefaultDownloadTimeout);
-  } else if (SameText(name, "PROGRESS") || SameText(name, "PROGRESSTEXT")) {
+  } else if (SameText(name, "PROGRESS", engine.Codes()) ||
+             SameText(name, "PROGRESSTEXT", engine.Codes())) {
     ReportScriptProgress(engine);
     // The dialog shows it at once.
     const VariableStore& v = engine.variables;
@@ -33,24 +34,27 @@ void ApplySpecialName(Engine& engine, const std::string& name, const std::string
 
 }  // namespace
 
+SetVariableTarget SplitPersistMarker(std::string_view parameter) {
+  const size_t marker = parameter.find(kPersistMarker);
+  if (marker == std::string_view::npos) return {std::string(parameter), false};
+  return {std::string(parameter.substr(0, marker)),
+          IsExactlyTrue(parameter.substr(marker + kPersistMarker.size()))};
+}
+
 void SetVariableCommand(ScriptLine& line) {
   Engine& engine = line.engine;
   std::string value = line.Translated(2);
-  std::string name = line.Raw(1);
-  bool persist = false;
-  if (size_t marker = name.find(kPersistMarker); marker != std::string::npos) {
-    persist = name.substr(marker + kPersistMarker.size()) == "TRUE";
-    name.erase(marker);
-  }
-  name = VariableNameOf(name);
+  const SetVariableTarget target = SplitPersistMarker(line.Raw(1));
+  const std::string name = VariableNameOf(target.name);
   if (!engine.variables.Exists(name)) {
     engine.variables.DefineVariable(UpperCase(name, engine.Codes()), "", kSetVariableTag);
   }
-  if (SameText(name, "NATIVE_LOGGING") && value != engine.variables.GetVariable(name)) {
+  if (SameText(name, "NATIVE_LOGGING", engine.Codes()) &&
+      value != engine.variables.GetVariable(name)) {
     value = AcceptNativeLogLocation(engine, value);
   }
   engine.variables.AssignVariable(name, value, kSetVariableTag);
-  if (persist && IndexOfText(engine.run.choices.persistedVariables, name, engine.Codes()) < 0) {
+  if (target.persist && IndexOfText(engine.run.choices.persistedVariables, name, engine.Codes()) < 0) {
     engine.run.choices.persistedVariables.push_back(name);
   }
   ApplySpecialName(engine, name, value);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engines/install_run_state.h"
+#include "run/basic_commands.h"
 #include "run/predefined_variables.h"
 #include "script/command_info.h"
 #include "script/engine.h"
@@ -17,8 +18,6 @@
 
 namespace qm {
 namespace {
-
-constexpr std::string_view kPersistMarker = "$ZELK$ZELK$";
 
 std::string Numbered(std::string_view text, int n) {
   return std::string(text) + " " + std::to_string(n);
@@ -192,11 +191,8 @@ class ScriptChecker : public LineCheck {
   bool PersistedVariables() {
     for (; line_ < Lines(); ++line_) {
       if (Command() != "Set Variable") continue;
-      std::string name = Parameter(1);
-      size_t marker = name.find(kPersistMarker);
-      if (marker == std::string::npos || name.substr(marker + kPersistMarker.size()) != "TRUE")
-        continue;
-      Define(name.substr(0, marker));
+      const SetVariableTarget target = SplitPersistMarker(Parameter(1));
+      if (target.persist) Define(target.name);
     }
     return true;
   }
@@ -299,8 +295,7 @@ void CheckWebMediaBlock(LineCheck& check) {
 }
 
 void CheckSetVariable(LineCheck& check) {
-  std::string name = check.Parameter(1);
-  name = name.substr(0, name.find(kPersistMarker));
+  const std::string name = SplitPersistMarker(check.Parameter(1)).name;
   check.Require(!name.empty(), "missing variable name");
   check.Define(name);
 }

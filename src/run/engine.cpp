@@ -20,7 +20,10 @@ namespace qm {
 // made before them.
 struct Engine::Subsystems {
   explicit Subsystems(Engine& engine)
-      : translator(engine), components(engine.payload.componentSizes, engine.Codes()) {}
+      : translator(engine),
+        language(engine.Codes()),
+        components(engine.payload.componentSizes, engine.Codes()),
+        dialogs(engine.Codes()) {}
   LineTranslator translator;
   EngineMessages messages;
   LanguageState language;

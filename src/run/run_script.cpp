@@ -3,17 +3,18 @@
 #include <exception>
 
 #include "dialogs/dialog_run_state.h"
+#include "dialogs/worker_wait.h"
 #include "localization/engine_messages.h"
-#include "run/support_folder.h"
-#include "script/engine.h"
 #include "run/dispatch.h"
-#include "script/progress.h"
 #include "run/run_notes.h"
 #include "run/run_start.h"
-#include "script/script_error.h"
 #include "run/stepping.h"
+#include "run/support_folder.h"
 #include "run/sync.h"
-#include "dialogs/worker_wait.h"
+#include "script/engine.h"
+#include "script/progress.h"
+#include "script/script_error.h"
+#include "script/script_line.h"
 #include "text/text.h"
 
 namespace qm {
@@ -38,12 +39,11 @@ void RefreshModelessDialog(Engine& engine) {
   VariableStore& v = engine.variables;
   const std::string text = v.GetVariable("PROGRESSTEXT");
   const std::string progress = v.GetVariable("PROGRESS");
-  auto position = ParseInteger(progress);
-  if (!position) throw ScriptError("'" + progress + "' is not a valid integer value");
-  if (text == dialogs.modelessProgressText && *position == dialogs.modelessProgress) return;
+  const int64_t position = ReadInteger64(progress);
+  if (text == dialogs.modelessProgressText && position == dialogs.modelessProgress) return;
   dialogs.modelessProgressText = text;
-  dialogs.modelessProgress = *position;
-  ReportProgress(engine, text, 0, 100, *position);
+  dialogs.modelessProgress = position;
+  ReportProgress(engine, text, 0, 100, position);
   WaitStep(engine);
 }
 
@@ -95,7 +95,7 @@ void FinishAfterMediumRemoval(Engine& engine) {
   engine.Trace("  </RunScript>");
   engine.Trace("  <Free>");
   engine.program.ClearParameterBlocks();
-  engine.payload = SetupPayload();
+  engine.payload = SetupPayload(engine.Codes());
   engine.Trace("  </Free>");
   engine.Trace("  <CachedSupportDir>");
   RemoveSupportFolder(engine);

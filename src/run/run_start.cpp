@@ -11,6 +11,7 @@
 #include "engines/install_properties.h"
 #include "engines/install_run_state.h"
 #include "engines/installer_cache.h"
+#include "engines/native_spooler.h"
 #include "localization/localization.h"
 #include "run/compile_check.h"
 #include "run/run_notes.h"
@@ -160,7 +161,7 @@ void DefineInitializationVariables(Engine& engine) {
 bool ReadInstanceFile(Engine& engine) {
   auto text = platform::ReadWholeFile(engine.FileSystem(), engine.startup.ExeFolder + "instance.dat");
   if (!text) return false;
-  StringList lines = Split(ReplaceAll(*text, "\r\n", "\n", false), "\n");
+  StringList lines = Split(ReplaceAll(*text, "\r\n", "\n"), "\n");
   lines.resize(std::max<size_t>(lines.size(), 3));
   engine.payload.productCode = lines[0];
   engine.payload.revisionCode = lines[1];
@@ -188,13 +189,13 @@ void LoadMaintenanceProperties(Engine& engine, const std::string& cacheFolder) {
   auto text =
       platform::ReadWholeFile(engine.FileSystem(), cacheFolder + engine.startup.ExeBaseName + ".par");
   if (!text) return;
-  StringList lines = Split(ReplaceAll(*text, "\r\n", "\n", false), "\n");
+  StringList lines = Split(ReplaceAll(*text, "\r\n", "\n"), "\n");
   if (!lines.empty() && lines.back().empty()) lines.pop_back();
   engine.installRun.runProperties = std::move(lines);
 }
 
 bool SingleInstancePackage(Engine& engine) {
-  return SameText(engine.program.ExpandSettings("#SINGLEINSTANCE#"), "TRUE");
+  return SameText(engine.program.ExpandSettings("#SINGLEINSTANCE#"), "TRUE", engine.Codes());
 }
 
 // The resume entries an interrupted run left under Run and RunOnce: each
@@ -329,6 +330,9 @@ RunStartResult RunStart(Engine& engine) {
 }
 
 void RunTeardown(Engine& engine) {
+  // Changes made without a closing "Apply Changes" still get their undo
+  // entries on disk, so that a later removal finds them.
+  FlushUndoEntries(engine);
   if (SingleInstancePackage(engine)) engine.FileSystem().DeleteFile(SingleInstanceMarker(engine));
   FreeDialogPool(engine);
   engine.installRun.runProperties.clear();

@@ -159,7 +159,7 @@ void SynchroniseBeforeLine(Engine& engine) {
   if (engine.startup.TraceLogPath != v[kLogged]) engine.startup.TraceLogPath = v[kLogged];
   engine.startup.SilentMode = IsTrue(v[kSilent]);
   if (sync.title != v[kTitle]) sync.title = v[kTitle];
-  sync.logoOff = SameText(v[kLogo], "TRUE");
+  sync.logoOff = SameText(v[kLogo], "TRUE", engine.Codes());
   if (!v[kOverrideCache].empty() && v[kOverrideCache] != sync.appliedCacheOverride) {
     ApplyCacheOverride(engine);
     engine.variables.Table().GetValues(kSyncNames, v, &sync.lookup);

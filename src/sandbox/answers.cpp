@@ -34,7 +34,7 @@ std::optional<std::string> Answers::Take(std::string_view section,
     bool wildcard = e.key == "*";
     bool matches = wildcard;
     for (const auto& text : texts) {
-      if (!matches && !e.key.empty() && FindText(text, e.key, 0, *cp_) != std::string::npos) {
+      if (!matches && !e.key.empty() && FindText(text, e.key, *cp_) != std::string::npos) {
         matches = true;
       }
     }

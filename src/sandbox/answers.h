@@ -22,9 +22,13 @@ namespace qm::platform::sandbox {
 // one section per display, taken whole in file order.
 class Answers {
  public:
-  Answers() = default;
+  // No answers: every question gets its default.
+  explicit Answers(const CodePage& cp) : cp_(&cp) {}
   // Keys and answers of the (UTF-8) file become 8-bit texts in `cp`.
   Answers(const IniFile& file, const CodePage& cp);
+
+  // The code page of the answers: the machine's.
+  const CodePage& Codes() const { return *cp_; }
 
   std::optional<std::string> Take(std::string_view section, const std::vector<std::string>& texts);
   // The entries (key, answer) of the first section of this name (letter
@@ -39,7 +43,7 @@ class Answers {
     std::string answer;
     bool used = false;
   };
-  const CodePage* cp_ = &CodePage::Windows1252();
+  const CodePage* cp_;
   std::mutex mutex_;
   std::vector<Entry> entries_;
   struct Section {

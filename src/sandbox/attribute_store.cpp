@@ -1,10 +1,10 @@
 #include "sandbox/attribute_store.h"
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 
+#include "sandbox/host_files.h"
 #include "sandbox/machine_paths.h"
 
 namespace qm::platform::sandbox {
@@ -27,7 +27,7 @@ std::string FileOf(const std::string& folder) {
 // rest of the line, since it may hold blanks.
 Table ReadTable(const std::string& folder) {
   Table table;
-  std::ifstream in(FileOf(folder), std::ios::binary);
+  std::istringstream in(ReadHostFile(FileOf(folder)).value_or(""));
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
@@ -70,13 +70,7 @@ void WriteTable(const std::string& folder, const Table& table) {
     text += name;
     text += '\n';
   }
-  std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out) return;
-  }
-  std::rename(temp.c_str(), path.c_str());
+  ReplaceHostFile(path, text);
 }
 
 }  // namespace

@@ -44,9 +44,10 @@ class Writer {
 // A path written with the variable its registry entry is usually kept with
 // ("%USERPROFILE%\Desktop").
 std::string Unexpanded(const std::string& path,
-                       const std::vector<std::pair<std::string, std::string>>& prefixes) {
+                       const std::vector<std::pair<std::string, std::string>>& prefixes,
+                       const CodePage& cp) {
   for (const auto& [prefix, variable] : prefixes) {
-    if (!prefix.empty() && StartsWithText(path, prefix) &&
+    if (!prefix.empty() && StartsWithText(path, prefix, cp) &&
         (path.size() == prefix.size() || path[prefix.size()] == '\\')) {
       return "%" + variable + "%" + path.substr(prefix.size());
     }
@@ -149,7 +150,7 @@ void WriteVersionKeys(Writer& w, const MachineProfile& p, bool view32) {
   for (const auto& [name, folder] : kCommonFolders) {
     w.Sz(kHklm, cv + "\\Explorer\\Shell Folders", name, p.Folder(folder));
     w.Expand(kHklm, cv + "\\Explorer\\User Shell Folders", name,
-             Unexpanded(p.Folder(folder), prefixes));
+             Unexpanded(p.Folder(folder), prefixes, CodePage::ForNumber(p.ansiCodePage)));
   }
 
   if (v.major >= 10) {
@@ -253,11 +254,11 @@ void WriteUserKeys(Writer& w, const MachineProfile& p) {
   for (const auto& [name, folder] : kUserFolders) {
     w.Sz(kHkcu, cv + "\\Explorer\\Shell Folders", name, p.Folder(folder));
     w.Expand(kHkcu, cv + "\\Explorer\\User Shell Folders", name,
-             Unexpanded(p.Folder(folder), prefixes));
+             Unexpanded(p.Folder(folder), prefixes, CodePage::ForNumber(p.ansiCodePage)));
   }
   for (const char* sub : {"Run", "RunOnce", "Uninstall"}) w.Key(kHkcu, cv + "\\" + sub);
   w.Key(kHkcu, "Software\\Classes");
-  std::string temp = Unexpanded(p.Folder("Temp"), prefixes);
+  std::string temp = Unexpanded(p.Folder("Temp"), prefixes, CodePage::ForNumber(p.ansiCodePage));
   w.Expand(kHkcu, "Environment", "TEMP", temp);
   w.Expand(kHkcu, "Environment", "TMP", temp);
 
@@ -323,7 +324,7 @@ void CreateDefaultFolders(FileSystem& files, const MachineProfile& profile) {
   bool previous = files.SetRedirection(false);
   for (const auto& path : folders) {
     // Z: is the host itself; the machine creates nothing outside its folder.
-    if (path.size() >= 2 && path[1] == ':' && (path[0] == 'Z' || path[0] == 'z')) continue;
+    if (SameAscii(ParseRoot(path).drive, "Z:")) continue;
     ForceDirectories(files, path);
   }
   files.SetRedirection(previous);

@@ -37,10 +37,6 @@ class IniFile {
   std::vector<IniSection> sections_;
 };
 
-// ASCII-only case-insensitive equality: INI files are UTF-8, so code-page
-// folding would be wrong for their multi-byte characters.
-bool SameAscii(std::string_view a, std::string_view b);
-
 }  // namespace qm::platform::sandbox
 
 #endif

@@ -1,16 +1,18 @@
 #include "sandbox/journal.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
+#include "sandbox/host_files.h"
 #include "sandbox/terminal_lines.h"
+#include "text/text.h"
 
 namespace qm::platform::sandbox {
 namespace {
 
+// A terminal line in one piece, so that lines of threads do not mix.
 void WriteAll(int fd, const std::string& bytes) {
   const char* data = bytes.data();
   size_t left = bytes.size();
@@ -50,9 +52,7 @@ std::string Journal::Quote(std::string_view utf8) {
         break;
       default:
         if (u < 0x20 || u == 0x7F) {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "\\x%02X", u);
-          out += hex;
+          out += "\\x" + HexText(std::string(1, c));
         } else {
           out += c;
         }
@@ -84,12 +84,7 @@ void Journal::Record(std::string_view event, const JournalFields& fields) {
   if (echoFd_ >= 0) {
     if (auto readable = TerminalLine(event, utf8)) WriteAll(echoFd_, *readable);
   }
-  int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) return;
-  // O_APPEND puts the line at the end in one piece even when another
-  // process shares the journal.
-  WriteAll(fd, line);
-  ::close(fd);
+  AppendToHostFile(path_, line);
 }
 
 }  // namespace qm::platform::sandbox

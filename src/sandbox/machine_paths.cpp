@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "text/text.h"
+#include "text/win_path.h"
 
 namespace qm::platform::sandbox {
 
@@ -123,32 +124,23 @@ std::optional<WinPath> MachinePaths::Absolute(const std::string& path) const {
   std::string s = path;
   std::replace(s.begin(), s.end(), '/', '\\');
   if (s.empty()) return std::nullopt;
-  if (StartsWithText(s, "\\\\?\\UNC\\")) {
-    s = "\\\\" + s.substr(8);
-  } else if (StartsWith(s, "\\\\?\\") || StartsWith(s, "\\\\.\\")) {
-    s = s.substr(4);
-  }
 
   WinPath out;
-  std::string_view rest;
-  if (StartsWith(s, "\\\\")) {
-    size_t serverEnd = s.find('\\', 2);
-    if (serverEnd == std::string::npos || serverEnd == 2) return std::nullopt;
-    size_t shareEnd = s.find('\\', serverEnd + 1);
-    if (shareEnd == std::string::npos) shareEnd = s.size();
-    if (shareEnd == serverEnd + 1) return std::nullopt;
-    out.root = s.substr(0, shareEnd) + "\\";
-    rest = std::string_view(s).substr(std::min(shareEnd, s.size()));
-  } else if (s.size() >= 2 && s[1] == ':') {
-    auto letter = static_cast<unsigned char>(cp_.Upper(static_cast<unsigned char>(s[0])));
+  const PathRoot root = ParseRoot(s);
+  std::string_view rest = std::string_view(s).substr(root.end);
+  if (root.kind == PathRoot::Kind::kDevice) return std::nullopt;
+  if (root.kind == PathRoot::Kind::kShare) {
+    if (root.server.empty() || root.share.empty()) return std::nullopt;
+    out.root = "\\\\" + std::string(root.server) + "\\" + std::string(root.share) + "\\";
+  } else if (root.kind == PathRoot::Kind::kDrive) {
+    auto letter = static_cast<unsigned char>(cp_.Upper(static_cast<unsigned char>(root.drive[0])));
     if (letter < 'A' || letter > 'Z') return std::nullopt;
     out.root = std::string(1, static_cast<char>(letter)) + ":\\";
-    rest = std::string_view(s).substr(2);
     if (rest.empty() || rest[0] != '\\') {
       // "C:name" is relative to the drive's current folder, which is only
       // known for the drive of the current directory.
       auto cwd = CurrentDirectory();
-      if (cwd && SameText(cwd->root, out.root)) out.parts = cwd->parts;
+      if (cwd && SameText(cwd->root, out.root, cp_)) out.parts = cwd->parts;
     }
   } else {
     auto cwd = CurrentDirectory();
@@ -221,7 +213,7 @@ std::optional<std::string> MachinePaths::HostPath(const WinPath& path) const {
       if (InvalidInName(static_cast<unsigned char>(c))) return std::nullopt;
     }
     std::string utf8 = cp_.ToUtf8(part);
-    if (SameText(part, kAttributeFileName)) return std::nullopt;
+    if (SameText(part, kAttributeFileName, cp_)) return std::nullopt;
     std::string candidate = current + "/" + utf8;
     if (resolving && !Exists(candidate)) {
       std::string folder = current.empty() ? "/" : current;

@@ -1,9 +1,6 @@
 #include "sandbox/profile_file.h"
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-
+#include "sandbox/host_files.h"
 #include "text/text.h"
 
 namespace qm::platform::sandbox {
@@ -40,11 +37,9 @@ std::vector<std::string> RawLines(const std::string& text) {
 bool ProfileFile::EditSection(std::string_view section, const LineEdit& edit,
                               const std::vector<std::string>& appended) {
   std::lock_guard lock(mutex_);
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  const std::vector<std::string> lines = RawLines(bytes.str());
+  const std::optional<std::string> bytes = ReadHostFile(path_);
+  if (!bytes) return false;
+  const std::vector<std::string> lines = RawLines(*bytes);
   // New lines end as the file's lines do.
   const std::string newline =
       !lines.empty() && EndsWith(lines.front(), "\r\n") ? std::string("\r\n") : std::string("\n");
@@ -91,13 +86,7 @@ bool ProfileFile::EditSection(std::string_view section, const LineEdit& edit,
 
   std::string text;
   for (const std::string& line : out) text += line;
-  const std::string temporary = path_ + ".tmp";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file << text;
-    if (!file) return false;
-  }
-  return std::rename(temporary.c_str(), path_.c_str()) == 0;
+  return ReplaceHostFile(path_, text);
 }
 
 }  // namespace qm::platform::sandbox

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "text/byte_order.h"
 #include "text/text.h"
+#include "text/unicode.h"
 
 namespace qm::platform::sandbox {
 
@@ -11,54 +13,15 @@ namespace {
 
 constexpr const char* kHeader = "Windows Registry Editor Version 5.00";
 
-bool IsValidUtf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    size_t extra;
-    if (c < 0x80) {
-      extra = 0;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3;
-    } else {
-      return false;
-    }
-    if (s.size() - i <= extra) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += extra + 1;
-  }
-  return true;
-}
-
 // The export as UTF-8, whatever form it came in.
 std::string DecodeExport(std::string_view bytes, const CodePage& cp) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    std::u16string u;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      u += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                 static_cast<unsigned char>(bytes[i + 1]) << 8);
-    }
-    return Utf16ToUtf8(u);
+    return Utf16ToUtf8(Utf16FromBytes(bytes.substr(2), ByteOrder::kLittleEndian));
   }
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   if (IsValidUtf8(bytes)) return std::string(bytes);
   return cp.ToUtf8(bytes);  // an old ANSI export
-}
-
-std::u16string Utf16FromBytes(const std::string& bytes) {
-  std::u16string u;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    u += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                               static_cast<unsigned char>(bytes[i + 1]) << 8);
-  }
-  return u;
 }
 
 std::string BytesFromUtf16(const std::u16string& u) {
@@ -73,7 +36,7 @@ std::string BytesFromUtf16(const std::u16string& u) {
 // The data of a string type as the engine holds it (see RegistryValue).
 std::string StringFromFileBytes(uint32_t type, const std::string& bytes, bool wide,
                                 const CodePage& cp) {
-  std::u16string u = wide ? Utf16FromBytes(bytes) : cp.ToUtf16(bytes);
+  std::u16string u = wide ? Utf16FromBytes(bytes, ByteOrder::kLittleEndian) : cp.ToUtf16(bytes);
   if (type == kRegMultiSz) {
     if (u.size() >= 2 && u[u.size() - 1] == 0 && u[u.size() - 2] == 0) u.pop_back();
     if (u.size() == 1 && u[0] == 0) u.clear();
@@ -100,13 +63,6 @@ bool IsWideStringType(uint32_t type) {
   return type == kRegSz || type == kRegExpandSz || type == kRegLink || type == kRegMultiSz;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 class LineReader {
  public:
   explicit LineReader(std::string_view line) : s_(line) {}
@@ -127,7 +83,7 @@ class LineReader {
   }
   bool TakeWord(std::string_view word) {
     SkipBlanks();
-    if (s_.size() - i_ >= word.size() && SameText(s_.substr(i_, word.size()), word)) {
+    if (s_.size() - i_ >= word.size() && SameAscii(s_.substr(i_, word.size()), word)) {
       i_ += word.size();
       return true;
     }
@@ -150,9 +106,9 @@ class LineReader {
     SkipBlanks();
     uint64_t v = 0;
     size_t n = 0;
-    while (i_ < s_.size() && HexDigit(s_[i_]) >= 0) {
+    while (i_ < s_.size() && DigitValue(s_[i_], 16) >= 0) {
       if (++n > maxDigits) return std::nullopt;
-      v = v * 16 + static_cast<uint64_t>(HexDigit(s_[i_++]));
+      v = v * 16 + static_cast<uint64_t>(DigitValue(s_[i_++], 16));
     }
     if (n == 0) return std::nullopt;
     return static_cast<uint32_t>(v);
@@ -177,7 +133,7 @@ class LineReader {
 
 // The lines of the export, with hex continuation lines ("\" at the end)
 // joined.
-std::vector<std::string> LogicalLines(const std::string& text) {
+std::vector<std::string> LogicalLines(const std::string& text, const CodePage& cp) {
   std::vector<std::string> lines;
   std::string pending;
   size_t pos = 0;
@@ -201,7 +157,7 @@ std::vector<std::string> LogicalLines(const std::string& text) {
       continue;
     }
     if (!line.empty() && line.back() == '\\' && line[0] != '[' &&
-        FindText(line, "=hex") != std::string::npos) {
+        FindText(line, "=hex", cp) != std::string::npos) {
       line.pop_back();
       pending = std::move(line);
       continue;
@@ -282,9 +238,7 @@ bool NeedsHexForm(const std::string& text) {
 void AppendHex(std::string& out, const std::string& prefix, const std::string& bytes) {
   std::string line = prefix;
   for (size_t i = 0; i < bytes.size(); ++i) {
-    char piece[4];
-    std::snprintf(piece, sizeof piece, "%02x", static_cast<unsigned char>(bytes[i]));
-    line += piece;
+    line += HexText(std::string_view(bytes).substr(i, 1), HexCase::kLower);
     if (i + 1 < bytes.size()) {
       line += ',';
       // Wrapped like the system's exports, under 80 columns.
@@ -410,7 +364,7 @@ int ApplyRegText(std::string_view bytes, const std::string& rootName, RegKey& ro
   int skipped = 0;
   bool wideStrings = true;
   RegKey* current = nullptr;
-  for (const std::string& line : LogicalLines(text)) {
+  for (const std::string& line : LogicalLines(text, cp)) {
     std::string trimmed = Trim(line);
     if (trimmed.empty() || trimmed[0] == ';') continue;
     if (trimmed == kHeader) continue;
@@ -428,7 +382,7 @@ int ApplyRegText(std::string_view bytes, const std::string& rootName, RegKey& ro
       bool remove = !path.empty() && path[0] == '-';
       if (remove) path.remove_prefix(1);
       size_t sep = path.find('\\');
-      if (!SameText(path.substr(0, sep), rootName)) continue;
+      if (!SameText(path.substr(0, sep), rootName, cp)) continue;
       auto parts = KeyParts(sep == std::string_view::npos ? "" : path.substr(sep + 1), cp);
       if (!KeyPathAllowed(parts)) {
         ++skipped;

@@ -82,12 +82,12 @@ std::string NodePath(const std::vector<TreeNode>& nodes, const std::vector<size_
 
 // The node at a path of texts ("Main\Docs", letter case ignored).
 std::optional<std::vector<size_t>> FindNode(const std::vector<TreeNode>& nodes,
-                                            const std::string& path) {
+                                            const std::string& path, const CodePage& cp) {
   std::vector<size_t> indices;
   const std::vector<TreeNode>* level = &nodes;
   for (const std::string& part : Split(path, "\\")) {
     auto found = std::find_if(level->begin(), level->end(),
-                              [&](const TreeNode& node) { return SameText(node.text, part); });
+                              [&](const TreeNode& node) { return SameText(node.text, part, cp); });
     if (found == level->end()) return std::nullopt;
     indices.push_back(static_cast<size_t>(found - level->begin()));
     level = &found->children;
@@ -145,10 +145,10 @@ bool Journaled(const Component& c) { return c.Class().visual && !IsFormDesignerC
 
 std::optional<bool> ParseCheck(const std::string& value) {
   for (const char* yes : {"checked", "true", "yes", "1", "-1"}) {
-    if (SameText(value, yes)) return true;
+    if (SameAscii(value, yes)) return true;
   }
   for (const char* no : {"unchecked", "false", "no", "0"}) {
-    if (SameText(value, no)) return false;
+    if (SameAscii(value, no)) return false;
   }
   return std::nullopt;
 }
@@ -175,7 +175,7 @@ SandboxDialogWindow::~SandboxDialogWindow() { dialogs_.Forget(this); }
 
 std::string SandboxDialogWindow::Name() const {
   const std::string file = form_.Hint();
-  return EndsWith(UpperCase(file), ".DFM") ? file.substr(0, file.size() - 4) : file;
+  return EndsWith(UpperCase(file, form_.Codes()), ".DFM") ? file.substr(0, file.size() - 4) : file;
 }
 
 void SandboxDialogWindow::JournalAll() {
@@ -355,11 +355,11 @@ std::string SandboxDialogWindow::Apply(Component& c, const std::string& value) {
       return "";
     }
     if (c.Has("ReadOnly") && c.Flag("ReadOnly")) return "read-only";
-    events_.TextChange(c, NewlinesFromMarkers(value));
+    events_.TextChange(c, NewlinesFromMarkers(value, c.Codes()));
     return "";
   }
   if (c.Is("TComboBox")) {
-    const int at = IndexOfText(c.Lines("Items.Strings"), value);
+    const int at = IndexOfText(c.Lines("Items.Strings"), value, c.Codes());
     if (at >= 0) {
       events_.ItemPick(c, {static_cast<size_t>(at)});
     } else if (c.Str("Style") == "csDropDownList") {
@@ -373,7 +373,7 @@ std::string SandboxDialogWindow::Apply(Component& c, const std::string& value) {
     const StringList items = c.Lines("Items.Strings");
     std::vector<size_t> picked;
     for (const std::string& item : SplitItems(value)) {
-      const int at = IndexOfText(items, item);
+      const int at = IndexOfText(items, item, c.Codes());
       if (at < 0) return "no such item: " + item;
       picked.push_back(static_cast<size_t>(at));
     }
@@ -401,7 +401,7 @@ std::string SandboxDialogWindow::Apply(Component& c, const std::string& value) {
   if (c.Is("TTreeView")) {
     const size_t menu = value.find(kMenuSeparator);
     const std::string path = value.substr(0, menu);
-    auto node = FindNode(c.Nodes(), path);
+    auto node = FindNode(c.Nodes(), path, c.Codes());
     if (!node) return "no such node";
     events_.NodePick(c, *node);
     if (menu != std::string::npos) {

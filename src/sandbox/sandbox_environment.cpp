@@ -7,11 +7,12 @@
 
 namespace qm::platform::sandbox {
 
-std::vector<std::pair<std::string, std::string>> ProfileEnvironment(const MachineProfile& p) {
+std::vector<std::pair<std::string, std::string>> ProfileEnvironment(const MachineProfile& p,
+                                                                    const CodePage& cp) {
   std::vector<std::pair<std::string, std::string>> env;
-  auto set = [&env](const std::string& name, const std::string& value) {
+  auto set = [&env, &cp](const std::string& name, const std::string& value) {
     for (auto& [n, v] : env) {
-      if (SameText(n, name)) {
+      if (SameText(n, name, cp)) {
         v = value;
         return;
       }
@@ -75,19 +76,20 @@ std::vector<std::pair<std::string, std::string>> ProfileEnvironment(const Machin
     const std::string& value = entry.second;
     if (value.empty()) {
       env.erase(std::remove_if(env.begin(), env.end(),
-                               [&name](const auto& e) { return SameText(e.first, name); }),
+                               [&](const auto& e) { return SameText(e.first, name, cp); }),
                 env.end());
     } else {
       set(name, value);
     }
   }
-  std::sort(env.begin(), env.end(),
-            [](const auto& a, const auto& b) { return UpperCase(a.first) < UpperCase(b.first); });
+  std::sort(env.begin(), env.end(), [&cp](const auto& a, const auto& b) {
+    return UpperCase(a.first, cp) < UpperCase(b.first, cp);
+  });
   return env;
 }
 
 SandboxEnvironment::SandboxEnvironment(const MachineProfile& profile, const CodePage& cp)
-    : cp_(cp), variables_(ProfileEnvironment(profile)) {}
+    : cp_(cp), variables_(ProfileEnvironment(profile, cp)) {}
 
 std::vector<std::pair<std::string, std::string>>::iterator SandboxEnvironment::FindLocked(
     const std::string& name) {

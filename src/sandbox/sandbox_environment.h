@@ -34,8 +34,9 @@ class SandboxEnvironment : public Environment {
 };
 
 // The variables of the profile's engine process, in the order Windows
-// sorts them.
-std::vector<std::pair<std::string, std::string>> ProfileEnvironment(const MachineProfile& profile);
+// sorts them; names fold case with the machine's code page `cp`.
+std::vector<std::pair<std::string, std::string>> ProfileEnvironment(const MachineProfile& profile,
+                                                                    const CodePage& cp);
 
 }  // namespace qm::platform::sandbox
 

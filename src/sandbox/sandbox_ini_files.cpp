@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sandbox/file_bytes.h"
+#include "text/byte_order.h"
 #include "text/text.h"
 #include "text/win_path.h"
 
@@ -28,23 +29,14 @@ Encoding EncodingOf(std::string_view bytes) {
   return Encoding::kAnsi;
 }
 
-std::u16string Utf16Of(std::string_view bytes, bool bigEndian) {
-  std::u16string text;
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    auto a = static_cast<uint8_t>(bytes[i]), b = static_cast<uint8_t>(bytes[i + 1]);
-    text.push_back(static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a)));
-  }
-  return text;
-}
-
 // The file's text without loss: 8-bit text in the machine's code page for
 // a file without byte-order mark, else UTF-8.
 std::string WorkingText(std::string_view bytes, Encoding encoding) {
   switch (encoding) {
     case Encoding::kUtf16Le:
-      return Utf16ToUtf8(Utf16Of(bytes, false));
+      return Utf16ToUtf8(Utf16FromBytes(bytes.substr(2), ByteOrder::kLittleEndian));
     case Encoding::kUtf16Be:
-      return Utf16ToUtf8(Utf16Of(bytes, true));
+      return Utf16ToUtf8(Utf16FromBytes(bytes.substr(2), ByteOrder::kBigEndian));
     case Encoding::kUtf8:
       return std::string(bytes.substr(3));
     case Encoding::kAnsi:
@@ -266,8 +258,8 @@ std::string CopyProfileValue(std::string_view value, size_t bufferSize) {
 // A file named without a folder is the Windows folder's, for the reader
 // and the writer alike.
 std::string SandboxIniFiles::PathOf(const std::string& file) const {
-  bool bare =
-      file.find_first_of("\\/") == std::string::npos && !(file.size() >= 2 && file[1] == ':');
+  const bool bare = file.find_first_of("\\/") == std::string::npos &&
+                    ParseRoot(file).kind == PathRoot::Kind::kNone;
   return bare ? JoinPath(windowsFolder_, file) : file;
 }
 

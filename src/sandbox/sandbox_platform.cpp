@@ -5,10 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "sandbox/default_machine.h"
+#include "sandbox/host_files.h"
 #include "sandbox/terminal_lines.h"
 
 namespace qm::platform {
@@ -29,32 +28,22 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-std::optional<std::string> ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // The profile of the machine, writing the default machine.ini first when
 // the machine has none.
 MachineProfile PrepareProfile(const std::string& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   std::string ini = folder + "/machine.ini";
-  if (!Exists(ini)) {
-    std::ofstream(ini, std::ios::binary) << DefaultProfileText();
-  }
+  if (!Exists(ini)) ReplaceHostFile(ini, DefaultProfileText());
   return LoadProfile(IniFile::Parse(ReadHostFile(ini).value_or("")));
 }
 
 Answers LoadAnswers(const std::string& path, const CodePage& cp, Journal& journal) {
-  if (path.empty()) return Answers();
+  if (path.empty()) return Answers(cp);
   auto text = ReadHostFile(path);
   if (!text) {
     journal.Record("Answers.Missing", {{"file", cp.FromUtf8(path)}});
-    return Answers();
+    return Answers(cp);
   }
   return Answers(IniFile::Parse(*text), cp);
 }

@@ -1,10 +1,10 @@
 #include "sandbox/sandbox_process.h"
 
 #include <unistd.h>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include <filesystem>
+
+#include "sandbox/host_files.h"
 #include "text/text.h"
 #include "text/win_path.h"
 
@@ -21,10 +21,7 @@ std::string SandboxProcess::ModulePath() {
 }
 
 std::vector<std::string> SandboxProcess::HostArguments() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  std::string all = bytes.str();
+  const std::string all = ReadHostFile("/proc/self/cmdline").value_or("");
   std::vector<std::string> args;
   size_t pos = 0;
   while (pos < all.size()) {

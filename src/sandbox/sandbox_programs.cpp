@@ -77,7 +77,7 @@ SandboxPrograms::SandboxPrograms(ProfileFile& profileFile, const MachineProfile&
     line.hasWindow = !Trim(entry.value).empty();
     line.window = {kFirstWindow + 4 * i, cp.FromUtf8(Field(fields, 0)),
                    cp.FromUtf8(Field(fields, 1))};
-    line.isProtected = SameText(Field(fields, 2), "protected");
+    line.isProtected = SameAscii(Field(fields, 2), "protected");
     lines_.push_back(std::move(line));
   }
 }
@@ -106,7 +106,7 @@ std::optional<uint32_t> SandboxPrograms::ServiceStateOf(const std::string& compu
                                                         const std::string& service) {
   std::string name = computer;
   while (StartsWith(name, "\\")) name.erase(0, 1);
-  if (!name.empty() && !SameText(name, profile_.computerName)) return std::nullopt;
+  if (!name.empty() && !SameText(name, profile_.computerName, cp_)) return std::nullopt;
   return services_.State(service);
 }
 

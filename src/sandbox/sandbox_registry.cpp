@@ -1,15 +1,11 @@
 #include "sandbox/sandbox_registry.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
+#include "sandbox/host_files.h"
 #include "text/text.h"
 
 namespace qm::platform::sandbox {
@@ -23,29 +19,6 @@ constexpr RootKey kRoots[] = {RootKey::kClassesRoot, RootKey::kCurrentUser, Root
 // without bound in a long run.
 constexpr uint64_t kMaxLoggedBytes = 1 << 20;
 
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-bool AppendToFile(const std::string& path, const std::string& text) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  const char* data = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    data += n;
-    left -= static_cast<size_t>(n);
-  }
-  return ::close(fd) == 0 && left == 0;
-}
-
 }  // namespace
 
 SandboxRegistry::SandboxRegistry(std::string folder, const CodePage& cp, bool is64BitMachine)
@@ -54,11 +27,11 @@ SandboxRegistry::SandboxRegistry(std::string folder, const CodePage& cp, bool is
     Hive& hive = hives_[i];
     hive.root = kRoots[i];
     const char* name = RootKeyName(kRoots[i]);
-    if (auto bytes = ReadFile(HiveFile(kRoots[i]))) {
+    if (auto bytes = ReadHostFile(HiveFile(kRoots[i]))) {
       skipped_ += ApplyRegText(*bytes, name, hive.tree, cp_);
     }
     // Changes of a run that ended before its registry was flushed.
-    if (auto changes = ReadFile(ChangeFile(kRoots[i]))) {
+    if (auto changes = ReadHostFile(ChangeFile(kRoots[i]))) {
       skipped_ += ApplyRegText(*changes, name, hive.tree, cp_);
       hive.dirty = true;
     }
@@ -120,24 +93,18 @@ bool SandboxRegistry::Log(Hive& hive, const std::string& change) {
   ::mkdir(folder_.c_str(), 0777);
   std::string path = ChangeFile(hive.root);
   std::string text = hive.logged == 0 ? RegTextHeader() + "\n" + change : change;
-  if (!AppendToFile(path, text)) return false;
+  if (!AppendToHostFile(path, text)) return false;
   hive.logged += text.size();
   return hive.logged < kMaxLoggedBytes || Write(hive);
 }
 
 bool SandboxRegistry::Write(Hive& hive) {
   ::mkdir(folder_.c_str(), 0777);
-  std::string path = HiveFile(hive.root);
-  std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << FormatRegText(hive.tree, RootKeyName(hive.root), cp_);
-    out.flush();
-    if (!out) return false;
+  // A crash leaves the old hive with its change file, or the new one.
+  if (!ReplaceHostFile(HiveFile(hive.root),
+                       FormatRegText(hive.tree, RootKeyName(hive.root), cp_))) {
+    return false;
   }
-  // The rename replaces the old hive in one step: a crash leaves the old
-  // hive with its change file, or the new one.
-  if (std::rename(temp.c_str(), path.c_str()) != 0) return false;
   std::remove(ChangeFile(hive.root).c_str());
   hive.dirty = false;
   hive.logged = 0;

@@ -142,7 +142,7 @@ Outcome SandboxServiceManager::Validate(const ServiceDefinition& service) {
     return Outcome(kErrorInvalidName);
   }
   const uint32_t kind = service.type & ~static_cast<uint32_t>(kServiceInteractive);
-  const bool localSystem = service.account.empty() || SameText(service.account, "LocalSystem");
+  const bool localSystem = service.account.empty() || SameAscii(service.account, "LocalSystem");
   if ((kind != kServiceOwnProcess && kind != kServiceShareProcess) ||
       ((service.type & kServiceInteractive) && !localSystem) ||
       (service.start != kServiceAutoStart && service.start != kServiceDemandStart &&

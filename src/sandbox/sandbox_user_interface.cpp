@@ -74,7 +74,7 @@ const char* IconName(uint32_t style) {
 
 std::optional<int> ParseButton(const std::string& answer) {
   for (const auto& b : kButtons) {
-    if (SameText(answer, b.name)) return b.id;
+    if (SameAscii(answer, b.name)) return b.id;
   }
   if (auto n = ParseInteger(answer)) return static_cast<int>(*n);
   return std::nullopt;
@@ -229,7 +229,7 @@ size_t SandboxUserInterface::Choose(const Choice& choice) {
 }
 
 void SandboxUserInterface::ShowUsage(const std::string&, const std::string& text) {
-  const std::string utf8 = ReplaceAll(journal_.Cp().ToUtf8(text), "\r\n", "\n", false);
+  const std::string utf8 = ReplaceAll(journal_.Cp().ToUtf8(text), "\r\n", "\n");
   std::fwrite(utf8.data(), 1, utf8.size(), stdout);
   std::fflush(stdout);
 }
@@ -243,7 +243,7 @@ std::optional<std::string> SandboxUserInterface::BrowseForFolder(WindowHandle,
   if (!answer) answer = answers_.Take("BrowseForFolder", {title});
   if (answer) {
     source = "answers";
-    result = SameText(*answer, kCancelAnswer) ? std::nullopt : std::optional(*answer);
+    result = SameAscii(*answer, kCancelAnswer) ? std::nullopt : std::optional(*answer);
   }
   journal_.Record("BrowseForFolder", {{"title", title},
                                       {"initial", initialFolder},
@@ -268,8 +268,8 @@ std::optional<size_t> SandboxUserInterface::PopupMenu(WindowHandle, const std::v
   std::string source = "default";
   if (std::optional<std::string> answer = dialogs_.TakeQuestionAnswer()) {
     for (size_t i = 0; i < items.size() && !result; ++i) {
-      const bool named = SameText(*answer, items[i].name) ||
-                         SameText(*answer, ReplaceAll(items[i].caption, "&", "", false));
+      const bool named = SameText(*answer, items[i].name, answers_.Codes()) ||
+                         SameText(*answer, ReplaceAll(items[i].caption, "&", ""), answers_.Codes());
       if (named && items[i].visible && items[i].caption != "-") result = i;
     }
     if (result) {
@@ -357,8 +357,8 @@ std::optional<size_t> SandboxUserInterface::ChooseLanguage(const LanguageDialog&
                           {"default", result ? dialog.languages[*result] : ""}};
   std::string source = "default";
   if (auto answer = answers_.Take("SelectLanguage", {dialog.caption, dialog.prompt})) {
-    const int chosen = IndexOfText(dialog.languages, *answer);
-    if (SameText(*answer, kCancelAnswer)) {
+    const int chosen = IndexOfText(dialog.languages, *answer, answers_.Codes());
+    if (SameAscii(*answer, kCancelAnswer)) {
       result.reset();
       source = "answers";
     } else if (chosen >= 0) {

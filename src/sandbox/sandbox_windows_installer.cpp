@@ -15,8 +15,8 @@ int StateOf(std::string_view word) {
 
 }  // namespace
 
-SandboxWindowsInstaller::SandboxWindowsInstaller(const MachineProfile& profile,
-                                                 const CodePage& cp) {
+SandboxWindowsInstaller::SandboxWindowsInstaller(const MachineProfile& profile, const CodePage& cp)
+    : cp_(cp) {
   const IniSection* section = profile.ini.Section("Products");
   if (!section) return;
   for (const IniEntry& entry : section->entries) {
@@ -31,7 +31,7 @@ SandboxWindowsInstaller::SandboxWindowsInstaller(const MachineProfile& profile,
 const SandboxWindowsInstaller::Product* SandboxWindowsInstaller::Find(
     const std::string& code) const {
   for (const Product& product : products_) {
-    if (SameText(product.code, code)) return &product;
+    if (SameText(product.code, code, cp_)) return &product;
   }
   return nullptr;
 }

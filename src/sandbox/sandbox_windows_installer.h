@@ -29,6 +29,7 @@ class SandboxWindowsInstaller : public WindowsInstaller {
   };
   const Product* Find(const std::string& code) const;
 
+  const CodePage& cp_;
   std::vector<Product> products_;
 };
 

@@ -19,7 +19,7 @@ bool Contains(std::string_view text, std::string_view needle) {
 }
 
 bool ContainsText(std::string_view text, std::string_view needle, const CodePage& cp) {
-  return !needle.empty() && FindText(text, needle, 0, cp) != std::string_view::npos;
+  return !needle.empty() && FindText(text, needle, cp) != std::string_view::npos;
 }
 
 bool CompareNumbers(std::string_view code, int32_t value, int32_t other) {
@@ -80,7 +80,7 @@ std::optional<VersionParts> ParseVersion(std::string_view text, std::string* bad
 VersionParts ReadVersion(std::string_view text) {
   std::string badPart;
   auto parts = ParseVersion(text, &badPart);
-  if (!parts) throw ScriptError("'" + badPart + "' is not a valid integer value");
+  if (!parts) throw NotAnInteger(badPart);
   return *parts;
 }
 
@@ -90,7 +90,7 @@ bool IsNewerVersion(std::string_view a, std::string_view b) {
 
 bool EvaluateCondition(Engine& engine, size_t index) {
   ScriptLine line(engine, index);
-  return Compare(engine, line) != IsTrue(line.Raw(4));
+  return Compare(engine, line) != line.Flag(4);
 }
 
 }  // namespace qm

@@ -55,8 +55,8 @@ class Engine {
 
  public:
   StartupState startup;
-  SetupPayload payload;
-  Program program{payload};
+  SetupPayload payload{*codePage_};
+  Program program{payload, *codePage_};
   VariableStore variables;
   RunState run;
   MathRandomState random;

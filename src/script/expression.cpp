@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "script/script_error.h"
+#include "script/script_line.h"
 #include "text/text.h"
 
 namespace qm {
@@ -23,16 +24,10 @@ bool IsNumeral(std::string_view text) {
   return true;
 }
 
-int32_t NumeralValue(const std::string& text) {
-  auto value = ParseInt32(text);
-  if (!value) throw ScriptError("'" + text + "' is not a valid integer value");
-  return *value;
-}
-
 // Numerically when both are numerals, else as byte strings.
 int Order(const std::string& left, const std::string& right) {
   if (IsNumeral(left) && IsNumeral(right)) {
-    int32_t a = NumeralValue(left), b = NumeralValue(right);
+    int32_t a = ReadInteger(left), b = ReadInteger(right);
     return a < b ? -1 : (a > b ? 1 : 0);
   }
   int c = left.compare(right);

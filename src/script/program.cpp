@@ -6,7 +6,7 @@
 
 namespace qm {
 
-Program::Program(const SetupPayload& payload) : payload_(&payload) {}
+Program::Program(const SetupPayload& payload, const CodePage& cp) : payload_(&payload), cp_(&cp) {}
 
 const std::string& Program::Entry(const HashedStringList& list, size_t line) const {
   static const std::string kEmpty;
@@ -48,7 +48,7 @@ std::string Program::ExpandSettings(std::string_view text) const {
     std::string result = input;
     const StringList& settings = payload_->compilerVariables;
     for (size_t i = 0; i + 1 < settings.size(); i += 2) {
-      result = ReplaceAll(result, "#" + settings[i] + "#", settings[i + 1], true);
+      result = ReplaceText(result, "#" + settings[i] + "#", settings[i + 1], *cp_);
     }
     if (result.find('#') == std::string::npos || result == input) return result;
     input = std::move(result);
@@ -60,14 +60,14 @@ void Program::BuildLabelIndex() {
   labelIndex_.clear();
   for (size_t line = 0; line < LineCount(); ++line) {
     if (Command(line) != "Label") continue;
-    labelIndex_.push_back({UpperCase(GetParameter(Identifier(line), 1)), line});
+    labelIndex_.push_back({UpperCase(GetParameter(Identifier(line), 1), *cp_), line});
   }
 }
 
 size_t Program::FindLabel(std::string_view name) const {
-  std::string upper = UpperCase(name);
+  std::string upper = UpperCase(name, *cp_);
   for (const Label& label : labelIndex_) {
-    if (SameText(label.name, upper)) return label.line;
+    if (SameText(label.name, upper, *cp_)) return label.line;
   }
   throw ScriptError("Label not found: " + std::string(name));
 }

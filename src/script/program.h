@@ -15,7 +15,9 @@ namespace qm {
 class Program {
  public:
   // The program reads the payload's lists in place; the payload outlives it.
-  explicit Program(const SetupPayload& payload);
+  // Labels and settings names fold case with `cp`, the engine's code page,
+  // as "GoTo Label" and the compilation check do.
+  Program(const SetupPayload& payload, const CodePage& cp);
 
   size_t LineCount() const { return payload_->commands.Count(); }
   const std::string& Command(size_t line) const;
@@ -60,6 +62,7 @@ class Program {
   const std::string& Entry(const HashedStringList& list, size_t line) const;
 
   const SetupPayload* payload_;
+  const CodePage* cp_;
   std::vector<const HashedStringList*> blocks_;
   std::vector<Label> labelIndex_;
 };

@@ -4,6 +4,7 @@
 
 #include "script/engine.h"
 #include "script/script_error.h"
+#include "script/script_line.h"
 #include "text/text.h"
 
 namespace qm {
@@ -32,9 +33,8 @@ void ReportProgress(Engine& engine, std::string_view text, int64_t minimum, int6
 
 void ReportScriptProgress(Engine& engine) {
   const std::string progress = engine.variables.GetVariable("PROGRESS");
-  auto position = ParseInteger(progress);
-  if (!position) throw ScriptError("'" + progress + "' is not a valid integer value");
-  ReportProgress(engine, engine.variables.GetVariable("PROGRESSTEXT"), 0, 100, *position);
+  ReportProgress(engine, engine.variables.GetVariable("PROGRESSTEXT"), 0, 100,
+                 ReadInteger64(progress));
 }
 
 }  // namespace qm

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace qm {
 
@@ -12,6 +13,11 @@ class ScriptError : public std::runtime_error {
  public:
   explicit ScriptError(const std::string& message) : std::runtime_error(message) {}
 };
+
+// The conversion error of a text that should have been an integer.
+inline ScriptError NotAnInteger(std::string_view text) {
+  return ScriptError("'" + std::string(text) + "' is not a valid integer value");
+}
 
 }  // namespace qm
 

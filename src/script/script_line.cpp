@@ -23,6 +23,8 @@ std::string ScriptLine::Expanded(int n) const { return engine.variables.ExpandVa
 
 std::string ScriptLine::Path(int n) const { return ExpandPath(engine, Raw(n)); }
 
+std::string ScriptLine::DoublyExpandedPath(int n) const { return ExpandPath(engine, Expanded(n)); }
+
 std::string ScriptLine::Localized(int n) const {
   std::string raw = Raw(n);
   if (!info || !engine.translator.Active()) return raw;
@@ -37,6 +39,14 @@ std::string ScriptLine::Translated(int n) const {
 int32_t ScriptLine::Integer(int n) const { return ReadInteger(Raw(n)); }
 
 bool ScriptLine::Flag(int n) const { return IsTrue(Raw(n)); }
+
+bool ScriptLine::ExpandedFlag(int n) const { return IsTrue(Expanded(n)); }
+
+std::string ScriptLine::VariableValue(int n) const {
+  return engine.variables.GetVariable(VariableNameOf(Raw(n)));
+}
+
+std::string ScriptLine::VariablePath(int n) const { return ExpandPath(engine, VariableValue(n)); }
 
 void ScriptLine::SetResult(int n, std::string_view value) const {
   SetResult(n, value, ActionTag());
@@ -58,7 +68,13 @@ void ScriptLine::EnsureResult(int n) const {
 
 int32_t ReadInteger(std::string_view text) {
   auto value = ParseInt32(text);
-  if (!value) throw ScriptError("'" + std::string(text) + "' is not a valid integer value");
+  if (!value) throw NotAnInteger(text);
+  return *value;
+}
+
+int64_t ReadInteger64(std::string_view text) {
+  auto value = ParseInteger(text);
+  if (!value) throw NotAnInteger(text);
   return *value;
 }
 
@@ -73,7 +89,7 @@ std::string ExpandPath(Engine& engine, std::string_view text) {
 
 std::string CollapseBackslashes(std::string_view text) {
   bool network = StartsWith(text, "\\\\");
-  std::string folded = ReplaceAll(text, "\\\\", "\\", false);
+  std::string folded = ReplaceAll(text, "\\\\", "\\");
   return network ? "\\" + folded : folded;
 }
 

@@ -31,6 +31,9 @@ class ScriptLine {
   std::string Expanded(int n) const;
   // Parameter n as a path: expanded, doubled backslashes folded.
   std::string Path(int n) const;
+  // Parameter n expanded twice (a value may hold references of its own),
+  // then doubled backslashes folded.
+  std::string DoublyExpandedPath(int n) const;
   // Parameter n in the current language: its translation when a language
   // is active and the command translates that parameter, else as stored.
   std::string Localized(int n) const;
@@ -41,6 +44,13 @@ class ScriptLine {
   int32_t Integer(int n) const;
   // Parameter n as stored, read with the truth test.
   bool Flag(int n) const;
+  // Parameter n expanded, read with the truth test.
+  bool ExpandedFlag(int n) const;
+  // The value of the variable parameter n names ("$NAME$" or "NAME"),
+  // empty when there is none; and that value as a path (expanded, doubled
+  // backslashes folded).
+  std::string VariableValue(int n) const;
+  std::string VariablePath(int n) const;
 
   // The result variable named by parameter n (with or without enclosing
   // dollar signs): created empty when missing, then written with the tag
@@ -54,9 +64,10 @@ class ScriptLine {
   std::string ActionTag() const { return command + " Action"; }
 };
 
-// A text read as a 32-bit integer in the engine's syntax; anything else is
-// a conversion error (a ScriptError).
+// A text read as a 32-bit (64-bit) integer in the engine's syntax; anything
+// else is a conversion error (a ScriptError).
 int32_t ReadInteger(std::string_view text);
+int64_t ReadInteger64(std::string_view text);
 
 // The variable name a parameter gives: "$NAME$" or "NAME".
 std::string VariableNameOf(std::string_view parameter);

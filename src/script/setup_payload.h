@@ -14,6 +14,16 @@ namespace qm {
 
 // Sections in reading order; the comments give the section numbers.
 struct SetupPayload {
+  // The hashed lists fold case with `cp`; a payload read from its text
+  // uses the package's code page (section 24).
+  explicit SetupPayload(const CodePage& cp)
+      : commands(cp),
+        identifiers(cp),
+        parameters(cp),
+        commentFlags(cp),
+        mediaFolders(cp),
+        sourceMap(cp) {}
+
   HashedStringList commands;         // 1: one command name per script line
   HashedStringList identifiers;      // 2: one GUID text per line
   HashedStringList parameters;       // 3: per line its identifier, then its parameters
@@ -74,7 +84,7 @@ std::string ScramblePassword(std::string_view password);
 // The password entry stored for a media block (name compared ignoring case),
 // still scrambled, or nothing when the block has none.
 std::optional<std::string> FindMediaPassword(const StringList& passwords,
-                                             std::string_view blockName);
+                                             std::string_view blockName, const CodePage& cp);
 
 }  // namespace qm
 

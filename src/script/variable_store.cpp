@@ -263,15 +263,15 @@ std::string StripDollars(std::string_view text) {
   return std::string(text.substr(1, text.size() - 2));
 }
 
-std::string NewlinesFromMarkers(std::string_view text) {
-  return ReplaceAll(text, "$NEWLINE$", "\r\n", true);
+std::string NewlinesFromMarkers(std::string_view text, const CodePage& cp) {
+  return ReplaceText(text, "$NEWLINE$", "\r\n", cp);
 }
 
 std::string NewlinesToMarkers(std::string_view text) {
-  return ReplaceAll(text, "\r\n", "$NEWLINE$", false);
+  return ReplaceAll(text, "\r\n", "$NEWLINE$");
 }
 
-bool IsTrue(std::string_view text) { return SameText(text, "TRUE") || text == "-1"; }
+bool IsTrue(std::string_view text) { return SameAscii(text, "TRUE") || text == "-1"; }
 
 const char* BoolText(bool value) { return value ? "TRUE" : "FALSE"; }
 

@@ -29,7 +29,7 @@ struct WorkerRevoked {};
 // change a variable between two look-ups of one expansion.
 class TVariableManager {
  public:
-  explicit TVariableManager(const CodePage& cp = CodePage::Windows1252())
+  explicit TVariableManager(const CodePage& cp)
       : cp_(&cp), table_(0, FoldedHash{&cp}, FoldedEqual{&cp}) {}
   TVariableManager(const TVariableManager&) = delete;
   TVariableManager& operator=(const TVariableManager&) = delete;
@@ -126,7 +126,7 @@ struct OverrideSource {
 // The operations the rest of the engine sets and reads variables with.
 class VariableStore {
  public:
-  explicit VariableStore(const CodePage& cp = CodePage::Windows1252()) : table_(cp), cp_(&cp) {}
+  explicit VariableStore(const CodePage& cp) : table_(cp), cp_(&cp) {}
 
   void SetOverrideSource(OverrideSource source) { overrides_ = source; }
 
@@ -161,11 +161,14 @@ inline constexpr std::string_view kInjectOverrideTag = "Inject Override Command 
 
 // "$NAME$" -> "NAME"; anything else -> "".
 std::string StripDollars(std::string_view text);
-std::string NewlinesFromMarkers(std::string_view text);
+std::string NewlinesFromMarkers(std::string_view text, const CodePage& cp);
 std::string NewlinesToMarkers(std::string_view text);
 
 // A flag is true when its upper case is "TRUE" or it is "-1".
 bool IsTrue(std::string_view text);
+// Where the engine asks for exactly "TRUE" (component states, the persist
+// marker, a few raw parameters): "true" and "-1" are not.
+inline bool IsExactlyTrue(std::string_view text) { return text == "TRUE"; }
 const char* BoolText(bool value);
 
 }  // namespace qm

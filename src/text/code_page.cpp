@@ -105,62 +105,6 @@ std::optional<unsigned char> CodePage::FromUnicode(char32_t u) const {
   return found->second;
 }
 
-namespace {
-
-void AppendUtf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (u >> 18));
-    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-}
-
-void AppendUtf16(std::u16string& out, char32_t u) {
-  if (u < 0x10000) {
-    out += static_cast<char16_t>(u);
-  } else {
-    u -= 0x10000;
-    out += static_cast<char16_t>(0xD800 | (u >> 10));
-    out += static_cast<char16_t>(0xDC00 | (u & 0x3FF));
-  }
-}
-
-// Decodes one code point; malformed bytes decode as U+FFFD one at a time.
-char32_t NextUtf8(std::string_view s, size_t& i) {
-  unsigned char c = static_cast<unsigned char>(s[i++]);
-  if (c < 0x80) return c;
-  int extra = (c >= 0xF0 && c < 0xF8) ? 3 : (c >= 0xE0) ? 2 : (c >= 0xC0) ? 1 : -1;
-  if (extra < 0 || i + extra > s.size()) return 0xFFFD;
-  char32_t u = c & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) {
-    unsigned char n = static_cast<unsigned char>(s[i + k]);
-    if ((n & 0xC0) != 0x80) return 0xFFFD;
-    u = (u << 6) | (n & 0x3F);
-  }
-  i += extra;
-  return u;
-}
-
-char32_t NextUtf16(std::u16string_view s, size_t& i) {
-  char32_t u = s[i++];
-  if (u >= 0xD800 && u < 0xDC00 && i < s.size() && s[i] >= 0xDC00 && s[i] < 0xE000) {
-    u = 0x10000 + ((u - 0xD800) << 10) + (s[i++] - 0xDC00);
-  }
-  return u;
-}
-
-}  // namespace
-
 std::string CodePage::ToUtf8(std::string_view text) const {
   std::string out;
   out.reserve(text.size());
@@ -180,7 +124,7 @@ std::string CodePage::FromUtf8(std::string_view utf8, char replacement, bool* lo
   out.reserve(utf8.size());
   bool exact = true;
   for (size_t i = 0; i < utf8.size();) {
-    auto b = FromUnicode(NextUtf8(utf8, i));
+    auto b = FromUnicode(NextUtf8(utf8, i).value_or(kReplacementCharacter));
     if (!b) exact = false;
     out += b ? static_cast<char>(*b) : replacement;
   }
@@ -199,20 +143,6 @@ std::string CodePage::FromUtf16(std::u16string_view utf16, char replacement,
     out += b ? static_cast<char>(*b) : replacement;
   }
   if (lossless) *lossless = exact;
-  return out;
-}
-
-std::u16string Utf8ToUtf16(std::string_view utf8) {
-  std::u16string out;
-  out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) AppendUtf16(out, NextUtf8(utf8, i));
-  return out;
-}
-
-std::string Utf16ToUtf8(std::u16string_view utf16) {
-  std::string out;
-  out.reserve(utf16.size());
-  for (size_t i = 0; i < utf16.size();) AppendUtf8(out, NextUtf16(utf16, i));
   return out;
 }
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "text/unicode.h"
+
 namespace qm {
 
 class CodePage {
@@ -46,10 +48,6 @@ class CodePage {
   std::array<unsigned char, 256> lower_{};
   std::unordered_map<char32_t, unsigned char> reverse_;
 };
-
-// UTF-8 and UTF-16 between each other, for the platform edges.
-std::u16string Utf8ToUtf16(std::string_view utf8);
-std::string Utf16ToUtf8(std::u16string_view utf16);
 
 }  // namespace qm
 

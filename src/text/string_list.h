@@ -20,12 +20,11 @@ using StringList = std::vector<std::string>;
 StringList TextLines(std::string_view bytes);
 
 // Index of the first line equal to `text` ignoring case, or -1.
-int IndexOfText(const StringList& list, std::string_view text,
-                const CodePage& cp = CodePage::Windows1252());
+int IndexOfText(const StringList& list, std::string_view text, const CodePage& cp);
 
 class HashedStringList {
  public:
-  explicit HashedStringList(const CodePage& cp = CodePage::Windows1252()) : cp_(&cp) {}
+  explicit HashedStringList(const CodePage& cp) : cp_(&cp) {}
 
   void Add(std::string line);
   void Assign(StringList lines);

@@ -25,7 +25,16 @@ bool SameText(std::string_view a, std::string_view b, const CodePage& cp) {
   return true;
 }
 
-size_t FindText(std::string_view text, std::string_view needle, size_t from, const CodePage& cp) {
+bool SameAscii(std::string_view a, std::string_view b) {
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
+size_t FindText(std::string_view text, std::string_view needle, const CodePage& cp, size_t from) {
   if (needle.empty()) return from <= text.size() ? from : std::string_view::npos;
   if (needle.size() > text.size()) return std::string_view::npos;
   for (size_t i = from; i + needle.size() <= text.size(); ++i) {
@@ -34,13 +43,17 @@ size_t FindText(std::string_view text, std::string_view needle, size_t from, con
   return std::string_view::npos;
 }
 
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to,
-                       bool ignoreCase, const CodePage& cp) {
+namespace {
+
+// Every hit that `find` (text, from, position) reports replaced by `to`.
+template <typename Find>
+std::string ReplaceEach(std::string_view text, std::string_view from, std::string_view to,
+                        Find find) {
   if (from.empty()) return std::string(text);
   std::string out;
   size_t pos = 0;
   while (true) {
-    size_t hit = ignoreCase ? FindText(text, from, pos, cp) : text.find(from, pos);
+    size_t hit = find(text, from, pos);
     if (hit == std::string_view::npos) break;
     out.append(text.substr(pos, hit - pos));
     out.append(to);
@@ -48,6 +61,21 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
   }
   out.append(text.substr(pos));
   return out;
+}
+
+}  // namespace
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  return ReplaceEach(text, from, to, [](std::string_view t, std::string_view f, size_t at) {
+    return t.find(f, at);
+  });
+}
+
+std::string ReplaceText(std::string_view text, std::string_view from, std::string_view to,
+                        const CodePage& cp) {
+  return ReplaceEach(text, from, to, [&cp](std::string_view t, std::string_view f, size_t at) {
+    return FindText(t, f, cp, at);
+  });
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -75,6 +103,25 @@ int DigitValue(char c, int base) {
           : (c >= 'A' && c <= 'F') ? c - 'A' + 10
                                    : 99;
   return v < base ? v : -1;
+}
+
+char HexDigit(unsigned value) { return "0123456789ABCDEF"[value & 15]; }
+
+std::string HexText(std::string_view bytes, HexCase letters) {
+  const char* digits = letters == HexCase::kUpper ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (unsigned char b : bytes) {
+    text += digits[b >> 4];
+    text += digits[b & 15];
+  }
+  return text;
+}
+
+std::optional<uint8_t> HexByte(char high, char low) {
+  const int h = DigitValue(high, 16), l = DigitValue(low, 16);
+  if (h < 0 || l < 0) return std::nullopt;
+  return static_cast<uint8_t>(h * 16 + l);
 }
 
 std::optional<int64_t> ParseInteger(std::string_view text) {

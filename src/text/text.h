@@ -1,5 +1,7 @@
-// Text helpers over 8-bit script values. Case folding uses the code page's
-// table; the default is Windows-1252, the code page packages are built for.
+// Text helpers over 8-bit script values. Case folding uses the table of the
+// code page the caller names: the engine's (Engine::Codes()) for script
+// values, the machine's for what a machine keeps. There is no default, so
+// that two parts that compare the same texts cannot fold them differently.
 #ifndef QUILLMARK_TEXT_TEXT_H
 #define QUILLMARK_TEXT_TEXT_H
 
@@ -13,19 +15,24 @@
 
 namespace qm {
 
-std::string UpperCase(std::string_view text, const CodePage& cp = CodePage::Windows1252());
-std::string LowerCase(std::string_view text, const CodePage& cp = CodePage::Windows1252());
-bool SameText(std::string_view a, std::string_view b,
-              const CodePage& cp = CodePage::Windows1252());
-// Position of `needle` in `text` ignoring case, or npos.
-size_t FindText(std::string_view text, std::string_view needle, size_t from = 0,
-                const CodePage& cp = CodePage::Windows1252());
-// Every occurrence replaced; `ignoreCase` compares with the code page table.
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to,
-                       bool ignoreCase, const CodePage& cp = CodePage::Windows1252());
+std::string UpperCase(std::string_view text, const CodePage& cp);
+std::string LowerCase(std::string_view text, const CodePage& cp);
+bool SameText(std::string_view a, std::string_view b, const CodePage& cp);
+// Letter case of A to Z ignored, every other byte compared exactly: for the
+// engine's own ASCII words (TRUE, switch and key names), which fold alike in
+// every code page, in units that hold none; and for UTF-8 texts (the
+// sandbox's INI files), whose multi-byte characters no code page folds.
+bool SameAscii(std::string_view a, std::string_view b);
+// Position of `needle` in `text` at or after `from`, ignoring case, or npos.
+size_t FindText(std::string_view text, std::string_view needle, const CodePage& cp,
+                size_t from = 0);
+// Every occurrence of `from` replaced: ReplaceAll compares bytes exactly,
+// ReplaceText ignores case.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+std::string ReplaceText(std::string_view text, std::string_view from, std::string_view to,
+                        const CodePage& cp);
 bool StartsWith(std::string_view text, std::string_view prefix);
-bool StartsWithText(std::string_view text, std::string_view prefix,
-                    const CodePage& cp = CodePage::Windows1252());
+bool StartsWithText(std::string_view text, std::string_view prefix, const CodePage& cp);
 bool EndsWith(std::string_view text, std::string_view suffix);
 
 // Blanks and control characters (codes up to 32) removed at both ends.
@@ -34,6 +41,14 @@ std::string Trim(std::string_view text);
 // The value of a digit in `base` (up to 16, either letter case); -1 for a
 // character that is no such digit.
 int DigitValue(char c, int base);
+
+// Hexadecimal text: the digit of a value 0 to 15 (upper case); bytes as two
+// digits each, high digit first; and the byte of two digits (either case),
+// nothing when either is no digit.
+char HexDigit(unsigned value);
+enum class HexCase { kUpper, kLower };
+std::string HexText(std::string_view bytes, HexCase letters = HexCase::kUpper);
+std::optional<uint8_t> HexByte(char high, char low);
 
 // Integer reading as the engine's numbers are written: optional blanks
 // before, an optional sign, decimal digits, or a hexadecimal number with the

@@ -6,6 +6,28 @@ bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
 namespace {
 
+// The end of the path component starting at `from`.
+size_t ComponentEnd(std::string_view path, size_t from) {
+  size_t end = from;
+  while (end < path.size() && !IsPathSeparator(path[end])) ++end;
+  return end;
+}
+
+// "server\share" from `from` on.
+PathRoot ShareRoot(std::string_view path, size_t from) {
+  PathRoot root;
+  root.kind = PathRoot::Kind::kShare;
+  const size_t serverEnd = ComponentEnd(path, from);
+  root.server = path.substr(from, serverEnd - from);
+  root.end = serverEnd;
+  if (serverEnd < path.size()) {
+    const size_t shareEnd = ComponentEnd(path, serverEnd + 1);
+    root.share = path.substr(serverEnd + 1, shareEnd - serverEnd - 1);
+    root.end = shareEnd;
+  }
+  return root;
+}
+
 // Index just past the last separator or drive colon; 0 when there is none.
 size_t NameStart(std::string_view path) {
   for (size_t i = path.size(); i > 0; --i) {
@@ -57,20 +79,32 @@ std::string ExcludeTrailingBackslash(std::string_view path) {
   return out;
 }
 
-std::string ExtractRoot(std::string_view path) {
+PathRoot ParseRoot(std::string_view path) {
   if (path.size() >= 2 && path[1] == ':') {
-    std::string root(path.substr(0, 2));
-    return root + "\\";
+    return {.kind = PathRoot::Kind::kDrive, .drive = path.substr(0, 2), .end = 2};
   }
-  if (path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
-    // \\server\share\ : two components after the leading pair.
-    size_t server_end = path.find_first_of("\\/", 2);
-    if (server_end == std::string_view::npos) return IncludeTrailingBackslash(path);
-    size_t share_end = path.find_first_of("\\/", server_end + 1);
-    if (share_end == std::string_view::npos) return IncludeTrailingBackslash(path);
-    return std::string(path.substr(0, share_end + 1));
+  if (path.size() < 2 || !IsPathSeparator(path[0]) || !IsPathSeparator(path[1])) return {};
+  const bool prefixed =
+      path.size() >= 4 && (path[2] == '?' || path[2] == '.') && IsPathSeparator(path[3]);
+  if (!prefixed) return ShareRoot(path, 2);
+  // After the prefix: "C:", "UNC\server\share", or a device.
+  const std::string_view rest = path.substr(4);
+  if (rest.size() >= 2 && rest[1] == ':') {
+    return {.kind = PathRoot::Kind::kDrive, .drive = rest.substr(0, 2), .end = 6};
   }
-  return std::string();
+  const size_t first = ComponentEnd(rest, 0);
+  const std::string_view name = rest.substr(0, first);
+  if (first < rest.size() && name.size() == 3 && (name[0] | 0x20) == 'u' &&
+      (name[1] | 0x20) == 'n' && (name[2] | 0x20) == 'c') {
+    return ShareRoot(path, 4 + first + 1);
+  }
+  return {.kind = PathRoot::Kind::kDevice, .end = 4 + first};
+}
+
+std::string ExtractRoot(std::string_view path) {
+  const PathRoot root = ParseRoot(path);
+  if (root.kind == PathRoot::Kind::kNone) return std::string();
+  return IncludeTrailingBackslash(path.substr(0, root.end));
 }
 
 std::string ParentFolder(std::string_view path) {

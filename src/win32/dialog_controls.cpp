@@ -4,9 +4,10 @@
 
 #include "dialogs/dialog_text.h"
 #include "dialogs/prepare_dialog.h"
+#include "text/byte_order.h"
+#include "text/text.h"
 #include "win32/picture_bitmap.h"
 #include "win32/wide_text.h"
-#include "text/text.h"
 
 namespace qm::platform::win32 {
 
@@ -47,10 +48,7 @@ std::string PictureBytes(const Component& component, std::string_view property) 
   std::string bytes = component.Bytes(property);
   // A bitmap as the designer keeps glyphs: its size first, then the file.
   if (bytes.size() > 4) {
-    const uint32_t size = static_cast<uint8_t>(bytes[0]) | static_cast<uint8_t>(bytes[1]) << 8 |
-                          static_cast<uint8_t>(bytes[2]) << 16 |
-                          static_cast<uint32_t>(static_cast<uint8_t>(bytes[3])) << 24;
-    if (size == bytes.size() - 4) return bytes.substr(4);
+    if (ReadLittleEndian(bytes, 0, 4) == bytes.size() - 4) return bytes.substr(4);
   }
   if (auto picture = DecodePicture(bytes); picture && !picture->bytes.empty()) {
     return picture->bytes;
@@ -140,8 +138,9 @@ void SortItems(Component& model) {
   if (!model.Has("Sorted") || !model.Flag("Sorted")) return;
   StringList items = model.Lines("Items.Strings");
   StringList sorted = items;
-  std::stable_sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
-    return UpperCase(a) < UpperCase(b);
+  const CodePage& cp = model.Codes();
+  std::stable_sort(sorted.begin(), sorted.end(), [&cp](const std::string& a, const std::string& b) {
+    return UpperCase(a, cp) < UpperCase(b, cp);
   });
   if (sorted != items) model.SetLines("Items.Strings", sorted);
 }
@@ -860,7 +859,7 @@ class PageControlView : public ControlView {
     if (sheets.empty()) return nullptr;
     const std::string active = model_.Str("ActivePage");
     for (Component* sheet : sheets) {
-      if (SameText(sheet->Name(), active)) return sheet;
+      if (SameAscii(sheet->Name(), active)) return sheet;
     }
     const int64_t index = model_.Int("TabIndex");
     if (index >= 0 && static_cast<size_t>(index) < sheets.size())

@@ -5,9 +5,10 @@
 #include <cctype>
 #include <map>
 
+#include "text/text.h"
+#include "text/win_path.h"
 #include "win32/dialog_controls.h"
 #include "win32/wide_text.h"
-#include "text/text.h"
 
 namespace qm::platform::win32 {
 namespace {
@@ -21,7 +22,8 @@ std::string WithBackslash(std::string folder) {
 std::string FolderName(std::string folder) {
   if (folder.size() == 1 && std::isalpha(static_cast<unsigned char>(folder[0])))
     return folder + ":\\";
-  if (folder.size() == 2 && folder[1] == ':') return folder + "\\";
+  const PathRoot root = ParseRoot(folder);
+  if (root.kind == PathRoot::Kind::kDrive && root.end == folder.size()) return folder + "\\";
   while (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
   return folder;
 }
@@ -53,9 +55,9 @@ struct Entry {
 };
 
 // The entries of a folder, folders first, each group sorted by name;
-// `masks` (";"-separated) filters the files.
+// `masks` (";"-separated) filters the files; names fold case with `cp`.
 std::vector<Entry> ListFolder(const std::string& folder, bool files, bool folders,
-                              const std::string& masks = "*.*") {
+                              const CodePage& cp, const std::string& masks = "*.*") {
   std::vector<Entry> entries;
   auto add = [&](const std::string& mask, bool wantFolders) {
     WIN32_FIND_DATAW found;
@@ -66,7 +68,8 @@ std::vector<Entry> ListFolder(const std::string& folder, bool files, bool folder
       const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
       if (name == "." || name == ".." || isFolder != wantFolders) continue;
       if (found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;
-      if (std::ranges::none_of(entries, [&](const Entry& e) { return SameText(e.name, name); })) {
+      if (std::ranges::none_of(entries,
+                               [&](const Entry& e) { return SameText(e.name, name, cp); })) {
         entries.push_back({name, isFolder});
       }
     } while (FindNextFileW(search, &found));
@@ -78,9 +81,9 @@ std::vector<Entry> ListFolder(const std::string& folder, bool files, bool folder
       if (!Trim(mask).empty()) add(Trim(mask), false);
     }
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+  std::stable_sort(entries.begin(), entries.end(), [&cp](const Entry& a, const Entry& b) {
     if (a.folder != b.folder) return a.folder;
-    return UpperCase(a.name) < UpperCase(b.name);
+    return UpperCase(a.name, cp) < UpperCase(b.name, cp);
   });
   return entries;
 }
@@ -148,7 +151,7 @@ class FileListView : public ListBase {
   void Apply() override {
     const std::string folder = Folder();
     std::vector<std::string> names;
-    for (const Entry& entry : ListFolder(folder, true, false, model_.Str("Mask")))
+    for (const Entry& entry : ListFolder(folder, true, false, model_.Codes(), model_.Str("Mask")))
       names.push_back(entry.name);
     if (names != shown_) {
       model_.SetLines("Items.Strings", StringList(names.begin(), names.end()));
@@ -203,7 +206,7 @@ class DirectoryListView : public ListBase {
       ++depth;
     }
     selected_ = static_cast<int>(paths_.size()) - 1;
-    for (const Entry& entry : ListFolder(folder, false, true)) {
+    for (const Entry& entry : ListFolder(folder, false, true, model_.Codes())) {
       lines.push_back(std::string(depth * 2, ' ') + entry.name);
       paths_.push_back(WithBackslash(folder) + entry.name);
     }
@@ -264,10 +267,11 @@ class DriveComboView : public ComboBase {
     int selected = -1;
     for (size_t i = 0; i < drives_.size(); ++i) {
       std::string letter = drives_[i].substr(0, 2);
-      letter = upper ? UpperCase(letter) : LowerCase(letter);
+      letter = upper ? UpperCase(letter, model_.Codes()) : LowerCase(letter, model_.Codes());
       const std::string label = VolumeLabel(drives_[i]);
       lines.push_back(label.empty() ? letter : letter + " [" + label + "]");
-      if (!current.empty() && SameText(drives_[i].substr(0, 1), current.substr(0, 1)))
+      if (!current.empty() &&
+          SameText(drives_[i].substr(0, 1), current.substr(0, 1), model_.Codes()))
         selected = static_cast<int>(i);
     }
     Fill(lines, selected);
@@ -378,7 +382,7 @@ class ShellTreeView : public ControlView {
     auto found = paths_.find(item);
     if (found == paths_.end()) return;
     const std::string path = found->second;
-    const std::vector<Entry> folders = ListFolder(path, false, true);
+    const std::vector<Entry> folders = ListFolder(path, false, true, model_.Codes());
     for (const Entry& entry : folders) Add(item, entry.name, path + entry.name);
     if (folders.empty()) {
       TVITEMW none{};
@@ -402,9 +406,9 @@ class ShellTreeView : public ControlView {
       for (; child; child = reinterpret_cast<HTREEITEM>(SendMessageW(
                         window_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)))) {
         const std::string& path = paths_[child];
-        if (!StartsWithText(target, path)) continue;
+        if (!StartsWithText(target, path, model_.Codes())) continue;
         found = child;
-        if (SameText(path, target)) return found;
+        if (SameText(path, target, model_.Codes())) return found;
         Expand(child);
         SendMessageW(window_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(child));
         level = child;
@@ -456,7 +460,7 @@ class ShellListView : public ControlView {
     shownFolder_ = folder;
     ++filling_;
     SendMessageW(window_, LVM_DELETEALLITEMS, 0, 0);
-    entries_ = ListFolder(folder, true, true);
+    entries_ = ListFolder(folder, true, true, model_.Codes());
     for (size_t i = 0; i < entries_.size(); ++i) {
       std::wstring text =
           Widen(entries_[i].folder ? "[" + entries_[i].name + "]" : entries_[i].name);
@@ -515,9 +519,10 @@ class ShellComboView : public ComboBase {
     for (const std::string& drive : Drives()) {
       lines.push_back(drive.substr(0, 2));
       paths_.push_back(drive);
-      if (!folder.empty() && SameText(WithBackslash(folder), drive))
+      if (!folder.empty() && SameText(WithBackslash(folder), drive, model_.Codes()))
         selected = static_cast<int>(paths_.size()) - 1;
-      if (selected < 0 && folder.size() > 3 && SameText(folder.substr(0, 3), drive)) {
+      if (selected < 0 && folder.size() > 3 &&
+          SameText(folder.substr(0, 3), drive, model_.Codes())) {
         lines.push_back("  " + folder);
         paths_.push_back(folder);
         selected = static_cast<int>(paths_.size()) - 1;

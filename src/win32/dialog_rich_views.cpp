@@ -4,7 +4,9 @@
 
 #include "dialogs/dialog_text.h"
 #include "dialogs/html_text.h"
+#include "platform/file_system.h"
 #include "win32/dialog_controls.h"
+#include "win32/services.h"
 #include "win32/wide_text.h"
 // After windows.h, which it builds on.
 #include <richedit.h>
@@ -48,21 +50,9 @@ void StreamIn(HWND window, const std::string& bytes, UINT format) {
   SendMessageW(window, EM_STREAMIN, format, reinterpret_cast<LPARAM>(&stream));
 }
 
-std::string ReadFileBytes(const std::string& path) {
-  HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "";
-  std::string bytes;
-  LARGE_INTEGER size{};
-  // A read-me page is small; anything beyond 16 MiB is not one.
-  if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart <= 16 * 1024 * 1024) {
-    bytes.resize(static_cast<size_t>(size.QuadPart));
-    DWORD read = 0;
-    if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) read = 0;
-    bytes.resize(read);
-  }
-  CloseHandle(file);
-  return bytes;
+// A read-me page is small; anything beyond 16 MiB is not one.
+std::string ReadPage(const std::string& path) {
+  return ReadWholeFile(*MakeFileSystem(), path, 16 * 1024 * 1024).value_or("");
 }
 
 class RichEditView : public ControlView {
@@ -178,7 +168,8 @@ class HtmlView : public ControlView {
         static_cast<LPARAM>(ColorValue(model_.Int("DefBackground"), GetSysColor(COLOR_BTNFACE))));
     if (source == shown_) return;
     shown_ = source;
-    page_ = HtmlToText(document.empty() ? model_.state.content : ReadFileBytes(document));
+    page_ =
+        HtmlToText(document.empty() ? model_.state.content : ReadPage(document), model_.Codes());
     std::string text = page_.text;
     // Paragraphs end with a carriage return; the last needs none.
     if (!text.empty() && text.back() == '\n') text.pop_back();

@@ -4,30 +4,19 @@
 
 #include "dialogs/built_in_picture.h"
 #include "dialogs/dialog_model.h"
+#include "platform/file_system.h"
 #include "win32/dialog_window.h"
 #include "win32/engine_forms.h"
 #include "win32/picture_bitmap.h"
+#include "win32/services.h"
 #include "win32/wide_text.h"
 
 namespace qm::platform::win32 {
 namespace {
 
-std::optional<std::string> ReadFileBytes(const std::string& path) {
-  HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::optional<std::string> bytes;
-  LARGE_INTEGER size{};
-  if (GetFileSizeEx(file, &size) && size.QuadPart >= 0 && size.QuadPart < 64 * 1024 * 1024) {
-    std::string data(static_cast<size_t>(size.QuadPart), '\0');
-    DWORD read = 0;
-    if (ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &read, nullptr)) {
-      data.resize(read);
-      bytes = std::move(data);
-    }
-  }
-  CloseHandle(file);
-  return bytes;
+// The pictures of the start of a run; anything beyond 64 MiB is none.
+std::optional<std::string> ReadPicture(const std::string& path) {
+  return ReadWholeFile(*MakeFileSystem(), path, 64 * 1024 * 1024);
 }
 
 void AddText(DialogForm& form, const char* cls, const char* name, int left, int top, int width,
@@ -64,7 +53,7 @@ class ToolkitStartupForms : public StartupForms {
     if (glowing_) {
       progressForm_->SetFlag("DoubleBuffered", true);
       Component& picture = AddControl(*progressForm_, "TAeroPngImage", "AeroPngImage1", 16, 16, 32, 32);
-      auto bytes = ReadFileBytes(look.builtInPicture);
+      auto bytes = ReadPicture(look.builtInPicture);
       if (bytes && PictureBitmap(*bytes)) picture.SetPicture("Picture.Data", {"TPngImage", *bytes});
       AddText(*progressForm_, "TGlowLabel", "GlowLabel1", 50, 10, 309, 45, text);
     } else {
@@ -82,7 +71,7 @@ class ToolkitStartupForms : public StartupForms {
     if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) {
       area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     }
-    if (auto bytes = splashBitmapPath.empty() ? std::nullopt : ReadFileBytes(splashBitmapPath)) {
+    if (auto bytes = splashBitmapPath.empty() ? std::nullopt : ReadPicture(splashBitmapPath)) {
       ShowSplash(*bytes);
     }
     if (splash_) {
@@ -118,7 +107,7 @@ class ToolkitStartupForms : public StartupForms {
 
   void ReloadPicture(const std::string& pngPath) override {
     if (!glowing_) return;
-    auto bytes = ReadFileBytes(pngPath);
+    auto bytes = ReadPicture(pngPath);
     if (!bytes || !PictureBitmap(*bytes)) return;
     progressForm_->FindComponent("AeroPngImage1")
         ->SetPicture("Picture.Data", {"TPngImage", *bytes});

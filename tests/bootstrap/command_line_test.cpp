@@ -39,7 +39,7 @@ TEST(CommandLineTest, SwitchesAndPaths) {
   };
   for (const auto& c : cases) {
     StartupState s;
-    ParseCommandLine(c.args, "setup.exe", s);
+    ParseCommandLine(c.args, "setup.exe", CodePage::Windows1252(), s);
     EXPECT_EQ(s.SilentMode, c.silent) << c.args[0];
     EXPECT_EQ(s.UpdateMode, c.update) << c.args[0];
     EXPECT_EQ(s.TraceLogPath, c.log) << c.args[0];
@@ -58,14 +58,15 @@ TEST(CommandLineTest, UsageSwitches) {
   };
   for (const auto& [args, usage] : cases) {
     StartupState s;
-    ParseCommandLine(args, "setup.exe", s);
+    ParseCommandLine(args, "setup.exe", CodePage::Windows1252(), s);
     EXPECT_EQ(s.UsageRequested, usage) << args.back();
   }
 }
 
 TEST(CommandLineTest, AssignmentsKeepValueCaseAndOrder) {
   StartupState s;
-  ParseCommandLine({"MyVar=Hello", "/s", "-x=1", "/y=2", "B=a=b", "MYVAR=Again"}, "", s);
+  ParseCommandLine({"MyVar=Hello", "/s", "-x=1", "/y=2", "B=a=b", "MYVAR=Again"}, "",
+                   CodePage::Windows1252(), s);
   EXPECT_EQ(s.CommandLineOverrides,
             (StringList{"MYVAR", "Hello", "B", "a=b", "MYVAR", "Again"}));
 }

@@ -65,6 +65,19 @@ TEST_F(RunControlTest, TerminateProcessEndsTheProgramAndForgetsItsLines) {
   EXPECT_EQ(ProcessNames(), (std::vector<std::string>{"explorer.exe", "guard.exe"}));
 }
 
+// Both commands fold the name's case with the machine's code page: "я" and
+// "Я" are a letter pair in Windows-1251 only.
+TEST_F(RunControlTest, ProcessNamesCompareInTheMachinesCodePage) {
+  UseMachine("[Locale]\nAnsiCodePage=1251\n[Processes]\nязык.exe=\n");
+  const std::string upper = "\xDF\xC7\xDB\xCA.EXE";  // ЯЗЫК.EXE in Windows-1251
+  RunLine("Check Process", {upper, "RUNNING"});
+  EXPECT_EQ(Get("RUNNING"), "TRUE");
+  EXPECT_EQ(Terminate(upper), "TRUE");
+  EXPECT_TRUE(Journaled("Process.End")) << Journal();
+  RunLine("Check Process", {upper, "RUNNING"});
+  EXPECT_EQ(Get("RUNNING"), "FALSE");
+}
+
 TEST_F(RunControlTest, NoProgramIsEndedOnWindows9x) {
   UseMachine(std::string("[Windows]\nRelease=Windows 98\n") + kProcesses);
   EXPECT_EQ(Terminate("notepad.exe"), "FALSE");

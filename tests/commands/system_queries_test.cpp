@@ -386,7 +386,9 @@ TEST_F(SystemQueryTest, EnvironmentOneVariableOrTheWholeBlock) {
   std::vector<std::string> entries = Split(block, "$NEWLINE$");
   EXPECT_GT(entries.size(), 20u);
   EXPECT_NE(std::find(entries.begin(), entries.end(), "COMPUTERNAME=SANDBOX"), entries.end());
-  auto name = [](const std::string& entry) { return UpperCase(entry.substr(0, entry.find('='))); };
+  auto name = [this](const std::string& entry) {
+    return UpperCase(entry.substr(0, entry.find('=')), engine().Codes());
+  };
   EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(),
                              [&](auto& x, auto& y) { return name(x) < name(y); }));
 }
@@ -436,7 +438,8 @@ TEST_F(SystemQueryTest, TemporaryFilesAreNewAndEmpty) {
   std::string second = Query("Get Temporary File", {"R"});
   EXPECT_NE(first, second);
   for (const std::string& path : {first, second}) {
-    EXPECT_TRUE(StartsWithText(path, engine().startup.TempFolder + "tul")) << path;
+    EXPECT_TRUE(StartsWithText(path, engine().startup.TempFolder + "tul", engine().Codes()))
+        << path;
     EXPECT_TRUE(EndsWith(path, ".tmp")) << path;
     auto entry = engine().FileSystem().Stat(path);
     ASSERT_TRUE(entry) << path;

@@ -145,9 +145,12 @@ TEST(HtmlLinks, SplitAndDecode) {
       {"C|/x/y.htm", "C:\\x\\y.htm"},
       {"a|b", "a|b"},
   };
-  for (const Decode& d : decodes) EXPECT_EQ(DecodeRefreshTarget(d.url), d.file) << d.url;
-  EXPECT_EQ(PageTitle("<html><TITLE lang=en> Next  </title>").value_or("-"), "Next");
-  EXPECT_FALSE(PageTitle("<html><title>open"));
+  for (const Decode& d : decodes)
+    EXPECT_EQ(DecodeRefreshTarget(d.url, CodePage::Windows1252()), d.file) << d.url;
+  EXPECT_EQ(
+      PageTitle("<html><TITLE lang=en> Next  </title>", CodePage::Windows1252()).value_or("-"),
+      "Next");
+  EXPECT_FALSE(PageTitle("<html><title>open", CodePage::Windows1252()));
 }
 
 // Sounds play and programs start from links without a scheme or with

@@ -353,10 +353,11 @@ TEST_F(DisplayDialogTest, ASilentRunGoesAlongTheNextPath) {
 }
 
 TEST(DialogResultWords, CodesWithoutAWordKeepThePreviousOne) {
-  EXPECT_EQ(DialogResultWord(0, "", "NEXT"), "NOTMODAL");
-  EXPECT_EQ(DialogResultWord(2, "", "NEXT"), "CANCEL");
-  EXPECT_EQ(DialogResultWord(8, "btnRepair", "NEXT"), "BTNREPAIR");
-  for (int code : {1, 3, 4, 5}) EXPECT_EQ(DialogResultWord(code, "", "BACK"), "BACK");
+  EXPECT_EQ(DialogResultWord(0, "", "NEXT", CodePage::Windows1252()), "NOTMODAL");
+  EXPECT_EQ(DialogResultWord(2, "", "NEXT", CodePage::Windows1252()), "CANCEL");
+  EXPECT_EQ(DialogResultWord(8, "btnRepair", "NEXT", CodePage::Windows1252()), "BTNREPAIR");
+  for (int code : {1, 3, 4, 5})
+    EXPECT_EQ(DialogResultWord(code, "", "BACK", CodePage::Windows1252()), "BACK");
 }
 
 // Closing a dialog is refused unless the engine hides it; a dialog

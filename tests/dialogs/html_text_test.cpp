@@ -25,7 +25,8 @@ TEST(HtmlText, TextOfAPage) {
       {"unclosed <b", "unclosed\n"},
       {"", ""},
   };
-  for (const HtmlCase& c : cases) EXPECT_EQ(HtmlToText(c.html).text, c.text) << c.html;
+  for (const HtmlCase& c : cases)
+    EXPECT_EQ(HtmlToText(c.html, CodePage::Windows1252()).text, c.text) << c.html;
 }
 
 TEST(HtmlText, TitleLinksAndBoldSpans) {
@@ -33,7 +34,8 @@ TEST(HtmlText, TitleLinksAndBoldSpans) {
       "<html><head><title> Read\nme </title></head><body>"
       "See <a href=\"setup2.exe /quiet\">the tool</a> or <A HREF='http://example.test/x'>site</A>."
       "<p><b>Bold</b> <strong>also <a href=mailto:a@b.test>mail</a></strong></p>"
-      "<a href=\"never-closed\">tail");
+      "<a href=\"never-closed\">tail",
+      CodePage::Windows1252());
   EXPECT_EQ(page.title, "Read me");
   EXPECT_EQ(page.text, "See the tool or site.\n\nBold also mail\n\ntail\n");
   const std::vector<HtmlSpan> expected = {
@@ -52,12 +54,17 @@ TEST(HtmlText, TitleLinksAndBoldSpans) {
 
 TEST(HtmlText, ARefreshMetaTagNamesTheNextPage) {
   const HtmlText page =
-      HtmlToText("<head><META HTTP-EQUIV=\"Refresh\" CONTENT=\"5; URL=page%202.htm\"></head>wait");
+      HtmlToText("<head><META HTTP-EQUIV=\"Refresh\" CONTENT=\"5; URL=page%202.htm\"></head>wait",
+                 CodePage::Windows1252());
   EXPECT_EQ(page.refreshSeconds, 5);
   EXPECT_EQ(page.refreshUrl, "page%202.htm");
   EXPECT_EQ(page.text, "wait\n");
-  EXPECT_EQ(HtmlToText("<meta http-equiv='refresh' content='x'>").refreshSeconds, -1);
-  EXPECT_EQ(HtmlToText("<meta name='refresh' content='3;url=a'>").refreshSeconds, -1);
+  EXPECT_EQ(
+      HtmlToText("<meta http-equiv='refresh' content='x'>", CodePage::Windows1252()).refreshSeconds,
+      -1);
+  EXPECT_EQ(
+      HtmlToText("<meta name='refresh' content='3;url=a'>", CodePage::Windows1252()).refreshSeconds,
+      -1);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qm::ApplyDialogRules(*form);
   qm::ApplyDialogRules(*form);  // again, on what the first pass wrote
 
-  const qm::HtmlText page = qm::HtmlToText(bytes);
+  const qm::HtmlText page = qm::HtmlToText(bytes, cp);
   for (const qm::HtmlSpan& span : page.spans) {
     if (span.start > page.text.size() || span.length > page.text.size() - span.start) {
       std::abort();

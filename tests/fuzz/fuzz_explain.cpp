@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  qm::SetupPayload payload;
+  qm::SetupPayload payload(qm::CodePage::Windows1252());
   qm::ReadPayload(text, payload);
   const qm::pack::ExplainedProject project = qm::pack::ExplainPayload(payload, "setup.exe");
   for (const qm::pack::ProjectFile& file : project.files) {

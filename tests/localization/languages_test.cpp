@@ -24,7 +24,8 @@ TEST(LanguageTableTest, NamesGiveTheirIdentifiers) {
       {"Klingon", "1033"},
       {"", "1033"},
   };
-  for (const auto& c : cases) EXPECT_EQ(LanguageIdOfName(c.name), c.id) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(LanguageIdOfName(c.name, CodePage::Windows1252()), c.id) << c.name;
 }
 
 class UserLanguageTest : public ScriptTest {

@@ -61,7 +61,7 @@ class PackTest : public ::testing::Test {
     const fs::path exe = BuildPackage(Options(project, "out" + std::to_string(counter_)));
     const std::string text = ReadAppendedPayload(exe);
     if (payloadText) *payloadText = text;
-    SetupPayload payload;
+    SetupPayload payload(CodePage::Windows1252());
     EXPECT_EQ(ReadPayload(text, payload).status, PayloadStatus::kComplete);
     return payload;
   }
@@ -450,7 +450,7 @@ TEST_F(PackTest, ExplainedProjectRepacksToIdenticalBytes) {
   for (const Files& files : {kMinimal, kFullProject, escapes}) {
     const fs::path project = Project("orig" + std::to_string(++counter_), files);
     const fs::path exe = BuildPackage(Options(project, "o" + std::to_string(counter_)));
-    SetupPayload payload;
+    SetupPayload payload(CodePage::Windows1252());
     ASSERT_EQ(ReadPayload(ReadAppendedPayload(exe), payload).status, PayloadStatus::kComplete);
     const ExplainedProject explained = ExplainPayload(payload, exe.filename().string());
     EXPECT_TRUE(explained.notes.empty()) << explained.notes.front();
@@ -466,7 +466,7 @@ TEST_F(PackTest, ExplainedProjectRepacksToIdenticalBytes) {
 // A payload this builder would not write (source map out of order, odd
 // identifiers) still explains into a project that rebuilds the same bytes.
 TEST_F(PackTest, ExplainsAForeignPayload) {
-  SetupPayload p;
+  SetupPayload p(CodePage::Windows1252());
   p.commands.Assign({"Comment", "Comment"});
   p.identifiers.Assign({"{b}", "{a}"});
   p.parameters.Assign({"{b}", "one", "{a}", "two", "three"});
@@ -484,7 +484,7 @@ TEST_F(PackTest, ExplainsAForeignPayload) {
   BuildOptions options = Options(project, "foreign-out");
   options.check = false;
   const fs::path exe = BuildPackage(options);
-  SetupPayload back;
+  SetupPayload back(CodePage::Windows1252());
   ASSERT_EQ(ReadPayload(ReadAppendedPayload(exe), back).status, PayloadStatus::kComplete);
   EXPECT_EQ(testing::PayloadSections(back), testing::PayloadSections(p));
 }

@@ -102,7 +102,7 @@ std::vector<PayloadLine> WithSection(int section, const std::vector<std::string>
 }
 
 SetupPayload Read(const std::string& text, PayloadReadResult* result = nullptr) {
-  SetupPayload payload;
+  SetupPayload payload(CodePage::Windows1252());
   PayloadReadResult r = ReadPayload(text, payload);
   if (result) *result = r;
   return payload;
@@ -270,7 +270,7 @@ TEST(PayloadReaderTest, EveryPrefixReportsTheSectionItEndsIn) {
     offset += line.text.size() + 2;
   }
   const auto full = PayloadSections(Read(text));
-  const auto empty = PayloadSections(SetupPayload());
+  const auto empty = PayloadSections(SetupPayload(CodePage::Windows1252()));
   for (size_t cut = 0; cut < text.size(); ++cut) {
     // The first line that has no byte in the prefix is where reading fails;
     // when every line has at least one byte, the final "$" is there.
@@ -352,14 +352,14 @@ TEST(PasswordTest, UnscramblesLowerCaseDigitsAndStopsAtAFault) {
 
 TEST(PasswordTest, FindsThePasswordOfABlock) {
   const StringList passwords = {"Block1", "AA", "offline", "BB", "CC", "block2"};
-  EXPECT_EQ(FindMediaPassword(passwords, "BLOCK1"), "AA");
-  EXPECT_EQ(FindMediaPassword(passwords, "Offline"), "BB");
+  EXPECT_EQ(FindMediaPassword(passwords, "BLOCK1", CodePage::Windows1252()), "AA");
+  EXPECT_EQ(FindMediaPassword(passwords, "Offline", CodePage::Windows1252()), "BB");
   // Names are only looked for at name positions, never among the passwords.
-  EXPECT_EQ(FindMediaPassword(passwords, "AA"), std::nullopt);
-  EXPECT_EQ(FindMediaPassword(passwords, "CC"), "block2");
-  EXPECT_EQ(FindMediaPassword(passwords, "block2"), std::nullopt);
-  EXPECT_EQ(FindMediaPassword(passwords, "missing"), std::nullopt);
-  EXPECT_EQ(FindMediaPassword({"lonely"}, "lonely"), std::nullopt);
+  EXPECT_EQ(FindMediaPassword(passwords, "AA", CodePage::Windows1252()), std::nullopt);
+  EXPECT_EQ(FindMediaPassword(passwords, "CC", CodePage::Windows1252()), "block2");
+  EXPECT_EQ(FindMediaPassword(passwords, "block2", CodePage::Windows1252()), std::nullopt);
+  EXPECT_EQ(FindMediaPassword(passwords, "missing", CodePage::Windows1252()), std::nullopt);
+  EXPECT_EQ(FindMediaPassword({"lonely"}, "lonely", CodePage::Windows1252()), std::nullopt);
 }
 
 }  // namespace

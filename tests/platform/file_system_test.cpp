@@ -210,7 +210,7 @@ TEST_F(SandboxFileSystemTest, HostPathsOutsideTheMachineAreDriveZ) {
   WriteHost(outside, "host");
   std::string windows = "Z:" + outside;
   std::replace(windows.begin(), windows.end(), '/', '\\');
-  EXPECT_EQ(ReadWholeFile(fs, UpperCase(windows)).value_or(""), "host");
+  EXPECT_EQ(ReadWholeFile(fs, UpperCase(windows, CodePage::Windows1252())).value_or(""), "host");
   EXPECT_EQ(fs.NativePath(windows), outside);
 }
 

@@ -40,6 +40,7 @@ TEST(MachinePathsTest, MapsWindowsPathsOntoTheMachineFolder) {
       {"//Server/Share", "/nonexistent/qm/m/unc/Server/Share"},
       {"\\\\?\\C:\\long", "/nonexistent/qm/m/drive_c/long"},
       {"\\\\?\\UNC\\s\\sh\\f", "/nonexistent/qm/m/unc/s/sh/f"},
+      {"\\\\.\\C:\\dot", "/nonexistent/qm/m/drive_c/dot"},
       {"Z:\\etc\\hosts", "/etc/hosts"},
       {"z:\\", "/"},
       {"Z:\\..\\etc", "/etc"},
@@ -53,8 +54,10 @@ TEST(MachinePathsTest, MapsWindowsPathsOntoTheMachineFolder) {
 
 TEST(MachinePathsTest, RefusesTextsThatAreNoPaths) {
   MachinePaths paths = Paths();
-  for (const char* bad : {"", "\\\\server", "\\\\server\\", "1:\\x", "C:\\a<b", "C:\\a*",
-                          "C:\\x\\.quillmark-attributes", "C:\\x:stream"}) {
+  // A device is no file of the machine, nor one beside its current folder.
+  for (const char* bad :
+       {"", "\\\\server", "\\\\server\\", "1:\\x", "C:\\a<b", "C:\\a*",
+        "C:\\x\\.quillmark-attributes", "C:\\x:stream", "\\\\.\\PIPE\\x", "\\\\?\\Volume{1}\\x"}) {
     EXPECT_FALSE(paths.HostPath(bad, false)) << bad;
   }
 }
@@ -101,7 +104,7 @@ TEST(MachinePathsTest, RedirectsSystem32ForTheThirtyTwoBitEngine) {
     auto win = paths.Absolute(c.path);
     ASSERT_TRUE(win) << c.path;
     // Only the redirected folder changes; the rest keeps the caller's case.
-    EXPECT_TRUE(SameText(paths.Redirect(*win).Text(), c.reached)) << c.path;
+    EXPECT_TRUE(SameText(paths.Redirect(*win).Text(), c.reached, paths.Cp())) << c.path;
   }
   MachinePaths thirtyTwo = Paths(false);
   auto win = thirtyTwo.Absolute("C:\\Windows\\System32\\a.dll");

@@ -294,6 +294,23 @@ TEST_F(ScriptScenario, TheTerminalSeesQuestionsErrorsAndTheExitCode) {
   EXPECT_EQ(StandardError(), "");
 }
 
+// A Cyrillic package on a Cyrillic machine: the label index folds case with
+// the same code page as "GoTo Label" and the compilation check. "ч" has no
+// upper-case partner in Windows-1252, so a label holding it went missing at
+// run time once the check had passed it.
+TEST_F(ScriptScenario, GoToFindsACyrillicLabelOnACyrillicMachine) {
+  Project(
+      "GoTo Label | Начало\n"
+      "Terminate with Exit Code | 5\n"
+      "Label | Начало\n"
+      "Terminate with Exit Code | 7\n");
+  WriteFile(root_ / "project" / "project.ini",
+            ReadFile(root_ / "project" / "project.ini") + "code-page = 1251\n");
+  Pack();
+  WriteFile(machine_ / "machine.ini", "[Locale]\nAnsiCodePage=1251\n");
+  EXPECT_EQ(Start("/s"), 7) << Journal();
+}
+
 // A package started from a removable disk whose folder is gone at the end of
 // the run finishes the process itself, with the exit code of the script.
 TEST_F(ScriptScenario, APackageWhoseRemovableMediumIsGoneFinishesAtOnce) {

@@ -44,7 +44,7 @@ class CompileCheckTest : public ScriptTest {
   void RunCases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
       // A fresh script per case.
-      engine().payload = SetupPayload();
+      engine().payload = SetupPayload(engine().Codes());
       CheckResult result = Check(c.script);
       EXPECT_EQ(result.ok, c.ok) << c.name;
       if (!c.ok && c.failedLine) {

@@ -19,8 +19,8 @@ class ProgramTest : public ::testing::Test {
                                  "LOOP", "#LOOP#!"};
     program.AddParameterBlock(payload.parameters);
   }
-  SetupPayload payload;
-  Program program{payload};
+  SetupPayload payload{CodePage::Windows1252()};
+  Program program{payload, CodePage::Windows1252()};
 };
 
 TEST_F(ProgramTest, ParametersAreFoundByIdentifierIgnoringCase) {

@@ -13,7 +13,7 @@ namespace qm {
 namespace {
 
 TEST(VariableStoreTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
-  VariableStore v;
+  VariableStore v{CodePage::Windows1252()};
   EXPECT_EQ(v.GetVariable("NEVER"), "");
   EXPECT_FALSE(v.Exists("NEVER"));
   v.DefineVariable("TargetDir", "", "Test");
@@ -28,7 +28,7 @@ TEST(VariableStoreTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
 }
 
 TEST(VariableStoreTest, SelfReferenceAssignsTheEmptyText) {
-  VariableStore v;
+  VariableStore v{CodePage::Windows1252()};
   v.DefineVariable("X", "$x$", "Test");
   EXPECT_TRUE(v.Exists("X"));
   EXPECT_EQ(v.GetVariable("X"), "");
@@ -51,7 +51,7 @@ TEST(VariableStoreTest, CommandLineWinsInSilentRuns) {
       {true, {"Y", "X", "X", "3"}, "Set Variable Action", "1"},  // and later as a name
   };
   for (const auto& c : cases) {
-    VariableStore v;
+    VariableStore v{CodePage::Windows1252()};
     bool silent = c.silent;
     v.SetOverrideSource({&silent, &c.overrides});
     v.DefineVariable("X", "1", kInjectOverrideTag);
@@ -61,7 +61,7 @@ TEST(VariableStoreTest, CommandLineWinsInSilentRuns) {
 }
 
 TEST(VariableStoreTest, ExpandFollowsTheReferenceRules) {
-  VariableStore v;
+  VariableStore v{CodePage::Windows1252()};
   v.DefineVariable("A", "x", "Test");
   v.DefineVariable("B", "$A$y", "Test");
   struct Case {
@@ -77,7 +77,7 @@ TEST(VariableStoreTest, ExpandFollowsTheReferenceRules) {
 }
 
 TEST(VariableStoreTest, SelfReferencingValuesStopAtTheirOwnReference) {
-  VariableStore v;
+  VariableStore v{CodePage::Windows1252()};
   v.Table().SetValue("SELF", "x$SELF$");
   v.Table().SetValue("P", "$Q$");
   v.Table().SetValue("Q", "<$P$>");
@@ -95,14 +95,14 @@ TEST(VariableStoreTest, SelfReferencingValuesStopAtTheirOwnReference) {
 }
 
 TEST(VariableStoreTest, SnapshotRestoreKeepsEveryValue) {
-  VariableStore v;
+  VariableStore v{CodePage::Windows1252()};
   v.DefineVariable("COMMA", "a,b", "Test");
   v.DefineVariable("BLANK", "a b", "Test");
   v.DefineVariable("QUOTE", "say \"hi\"", "Test");
   v.DefineVariable("EMPTY", "", "Test");
   v.DefineVariable("LINES", "one\r\ntwo", "Test");
   std::string snapshot = v.SnapshotVariables();
-  VariableStore w;
+  VariableStore w{CodePage::Windows1252()};
   w.DefineVariable("OLD", "gone", "Test");
   w.RestoreVariables(snapshot);
   EXPECT_FALSE(w.Exists("OLD"));
@@ -116,7 +116,7 @@ TEST(VariableStoreTest, SnapshotRestoreKeepsEveryValue) {
 }
 
 TEST(VariableStoreTest, WorkersMayWriteWhileTheMainThreadExpands) {
-  VariableStore v;
+  VariableStore v{CodePage::Windows1252()};
   v.DefineVariable("P", "0", "Test");
   std::thread worker([&v] {
     for (int i = 0; i < 20000; ++i) v.AssignVariable("P", std::to_string(i), "Worker");
@@ -133,7 +133,7 @@ TEST(VariableStoreTest, WorkersMayWriteWhileTheMainThreadExpands) {
 // the revocation lasts; a change it makes while it already unwinds (a
 // destructor on the way out) is dropped, not thrown into the unwinding.
 TEST(VariableStoreTest, ARevokedThreadChangesNothingWhileTheRevocationLasts) {
-  VariableStore v;
+  VariableStore v{CodePage::Windows1252()};
   v.DefineVariable("X", "1", "Test");
   std::atomic<int> step{0};
   auto awaitStep = [&step](int n) {
@@ -182,7 +182,7 @@ TEST(VariableStoreTest, ARevokedThreadChangesNothingWhileTheRevocationLasts) {
 // Names read again and again are found through the cache; a deletion or a
 // clear makes it look them up afresh, whatever was added in between.
 TEST(VariableStoreTest, RepeatedReadsFollowDeletionsAndGrowth) {
-  TVariableManager table;
+  TVariableManager table{CodePage::Windows1252()};
   table.SetValue("Alpha", "1");
   table.SetValue("BETA", "2");
   const std::string_view names[] = {"alpha", "beta", "gamma"};
@@ -219,7 +219,7 @@ TEST(VariableStoreTest, SmallHelpers) {
   EXPECT_EQ(StripDollars("TARGETDIR"), "");
   EXPECT_EQ(StripDollars("$A$B$"), "");
   EXPECT_EQ(StripDollars("$"), "");
-  EXPECT_EQ(NewlinesFromMarkers("a$newline$b"), "a\r\nb");
+  EXPECT_EQ(NewlinesFromMarkers("a$newline$b", CodePage::Windows1252()), "a\r\nb");
   EXPECT_EQ(NewlinesToMarkers("a\r\nb\nc"), "a$NEWLINE$b\nc");
   for (const char* t : {"TRUE", "true", "-1"}) EXPECT_TRUE(IsTrue(t)) << t;
   for (const char* t : {"", "1", "yes", "FALSE", " TRUE"}) EXPECT_FALSE(IsTrue(t)) << t;

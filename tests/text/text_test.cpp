@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "text/byte_order.h"
 #include "text/code_page.h"
 #include "text/string_list.h"
+#include "text/unicode.h"
 #include "text/win_path.h"
 
 namespace qm {
@@ -53,15 +55,59 @@ TEST(TextTest, ParseIntegerAcceptsTheEngineNumberForms) {
 }
 
 TEST(TextTest, CaseInsensitiveHelpers) {
-  EXPECT_TRUE(SameText("TargetDir", "TARGETDIR"));
-  EXPECT_FALSE(SameText("a", "ab"));
-  EXPECT_EQ(FindText("Hello World", "WORLD"), 6u);
-  EXPECT_EQ(ReplaceAll("a$newline$b$NEWLINE$", "$NEWLINE$", "\r\n", true), "a\r\nb\r\n");
-  EXPECT_EQ(ReplaceAll("aAa", "a", "b", false), "bAb");
+  const CodePage& cp = CodePage::Windows1252();
+  EXPECT_TRUE(SameText("TargetDir", "TARGETDIR", cp));
+  EXPECT_FALSE(SameText("a", "ab", cp));
+  EXPECT_EQ(FindText("Hello World", "WORLD", cp), 6u);
+  EXPECT_EQ(FindText("abcABC", "abc", cp, 1), 3u);
+  EXPECT_EQ(ReplaceText("a$newline$b$NEWLINE$", "$NEWLINE$", "\r\n", cp), "a\r\nb\r\n");
+  EXPECT_EQ(ReplaceAll("aAa", "a", "b"), "bAb");
+  // Only A to Z fold: the Cyrillic pair of Windows-1251 stays apart.
+  EXPECT_TRUE(SameAscii("Processes", "PROCESSES"));
+  EXPECT_FALSE(SameAscii("\xDF", "\xFF"));
+  EXPECT_TRUE(SameText("\xDF", "\xFF", CodePage::ForNumber(1251)));
+}
+
+// Only the shortest form of a character is UTF-8: an overlong "/" must not
+// reach a path as one.
+TEST(UnicodeTest, MalformedUtf8IsRefused) {
+  struct Case {
+    const char* bytes;
+    bool valid;
+  } cases[] = {{"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},
+               {"\xC0\xAF", false},          // overlong "/"
+               {"\xE0\x80\xAF", false},      // overlong "/" in three bytes
+               {"\xED\xA0\x80", false},      // a surrogate
+               {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+               {"\xF8\x88\x80\x80", false},  // no lead byte
+               {"\xE2\x82", false}};         // cut short
+  for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
+  EXPECT_EQ(CodePage::Windows1252().FromUtf8("a\xC0\xAF"
+                                             "b"),
+            "a??b");
+  EXPECT_EQ(Utf8ToUtf16("\xE2\x82"), u"\uFFFD\uFFFD");
+}
+
+// Readers of outside data lean on the edges: a field cut short reads its
+// missing bytes as zero instead of reading beyond the data.
+TEST(ByteOrderTest, ReadsLowByteFirstAndNothingBeyondTheEnd) {
+  const std::string bytes("\x01\x02\x03\x04\x05\x06\x07\x08\xFF", 9);
+  struct Case {
+    size_t at, width;
+    uint64_t value;
+  } cases[] = {{0, 2, 0x0201}, {1, 4, 0x05040302}, {0, 8, 0x0807060504030201},
+               {7, 4, 0xFF08}, {9, 4, 0},          {100, 2, 0},
+               {8, 1, 0xFF}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadLittleEndian(bytes, c.at, c.width), c.value) << c.at << "+" << c.width;
+  }
+  EXPECT_EQ(Utf16FromBytes(std::string_view("A\0\x04\x04\x01", 5), ByteOrder::kLittleEndian),
+            u"A\u0404");
+  EXPECT_EQ(Utf16FromBytes(std::string_view("\0A\x04\x10", 4), ByteOrder::kBigEndian), u"A\u0410");
 }
 
 TEST(HashedStringListTest, IndexOfIgnoresCaseAndFirstWins) {
-  HashedStringList list;
+  HashedStringList list(CodePage::Windows1252());
   list.Assign({"{ABC}", "x", "{abc}", "y"});
   EXPECT_EQ(list.IndexOf("{aBc}"), 0);
   EXPECT_EQ(list.IndexOf("Y"), 3);
@@ -82,6 +128,42 @@ TEST(WinPathTest, TakesPathsApart) {
   EXPECT_EQ(ParentFolder("C:\\a\\b\\"), "C:\\a\\");
   EXPECT_EQ(ParentFolder("C:\\"), "");
   EXPECT_EQ(JoinPath("C:\\a", "\\b"), "C:\\a\\b");
+}
+
+TEST(WinPathTest, RootsInEveryForm) {
+  using K = PathRoot::Kind;
+  struct Case {
+    const char* path;
+    K kind;
+    const char* name;  // drive, or server and share joined by '|'
+    const char* root;  // ExtractRoot
+  } cases[] = {
+      {"C:\\a\\b", K::kDrive, "C:", "C:\\"},
+      {"c:a", K::kDrive, "c:", "c:\\"},  // relative to the drive's current folder
+      {"C:", K::kDrive, "C:", "C:\\"},
+      {"\\\\srv\\share\\x", K::kShare, "srv|share", "\\\\srv\\share\\"},
+      {"//srv/share/x", K::kShare, "srv|share", "//srv/share\\"},
+      {"\\\\srv", K::kShare, "srv|", "\\\\srv\\"},
+      {"\\\\srv\\", K::kShare, "srv|", "\\\\srv\\"},
+      {"\\\\?\\C:\\a", K::kDrive, "C:", "\\\\?\\C:\\"},
+      {"\\\\?\\UNC\\srv\\share\\a", K::kShare, "srv|share", "\\\\?\\UNC\\srv\\share\\"},
+      {"\\\\?\\unc\\srv\\share", K::kShare, "srv|share", "\\\\?\\unc\\srv\\share\\"},
+      {"\\\\.\\PIPE\\a", K::kDevice, "", "\\\\.\\PIPE\\"},
+      {"\\\\?\\Volume{1}\\a", K::kDevice, "", "\\\\?\\Volume{1}\\"},
+      {"\\\\?\\UNC", K::kDevice, "", "\\\\?\\UNC\\"},
+      {"\\a\\b", K::kNone, "", ""},  // rooted on the current drive
+      {"a\\b", K::kNone, "", ""},
+      {"", K::kNone, "", ""},
+  };
+  for (const Case& c : cases) {
+    const PathRoot root = ParseRoot(c.path);
+    EXPECT_EQ(root.kind, c.kind) << c.path;
+    const std::string name = root.kind == K::kShare
+                                 ? std::string(root.server) + "|" + std::string(root.share)
+                                 : std::string(root.drive);
+    EXPECT_EQ(name, c.name) << c.path;
+    EXPECT_EQ(ExtractRoot(c.path), c.root) << c.path;
+  }
 }
 
 }  // namespace

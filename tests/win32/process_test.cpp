@@ -23,7 +23,7 @@ std::string NarrowAcp(const wchar_t* text) {
 
 TEST_F(Win32ProcessTest, ModulePathIsThisProgram) {
   std::string path = platform_->Process().ModulePath();
-  EXPECT_TRUE(SameText(ExtractFileName(path), "win32_tests.exe")) << path;
+  EXPECT_TRUE(SameAscii(ExtractFileName(path), "win32_tests.exe")) << path;
   EXPECT_TRUE(FileExists(platform_->FileSystem(), path)) << path;
 }
 
@@ -88,7 +88,10 @@ TEST_F(Win32ProcessTest, ArgumentsAreTheCommandLineWithoutTheProgram) {
   std::vector<std::string> expected;
   for (int i = 1; i < __argc; ++i) expected.push_back(NarrowAcp(__wargv[i]));
   EXPECT_EQ(self.Arguments(), expected);
-  EXPECT_NE(FindText(self.CommandLine(), "win32_tests"), std::string::npos) << self.CommandLine();
+  EXPECT_NE(
+      FindText(self.CommandLine(), "win32_tests", CodePage::ForNumber(static_cast<int>(GetACP()))),
+      std::string::npos)
+      << self.CommandLine();
 }
 
 TEST_F(Win32ProcessTest, LibrariesLoadAndResolve) {

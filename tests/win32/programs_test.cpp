@@ -29,7 +29,7 @@ TEST_F(Win32ProgramsTest, TheProcessListHoldsThisProgram) {
   for (const RunningProcess& process : Apps().Processes()) {
     if (process.id == GetCurrentProcessId()) {
       found = true;
-      EXPECT_TRUE(SameText(process.exeName, "win32_tests.exe")) << process.exeName;
+      EXPECT_TRUE(SameAscii(process.exeName, "win32_tests.exe")) << process.exeName;
     }
   }
   EXPECT_TRUE(found);

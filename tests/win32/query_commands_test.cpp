@@ -116,7 +116,7 @@ TEST_F(Win32QueryTest, VersionAndSystemFactsAreTheSystemsOwn) {
   wchar_t user[257];
   DWORD userSize = 257;
   ASSERT_TRUE(GetUserNameW(user, &userSize));
-  EXPECT_TRUE(SameText(Setting(60), Narrow(user))) << Setting(60);
+  EXPECT_TRUE(SameText(Setting(60), Narrow(user), engine_.Codes())) << Setting(60);
   // This test program is the 64-bit build: not a 32-bit program on 64-bit Windows.
   EXPECT_EQ(Setting(65), BoolText(sizeof(void*) == 4));
   SYSTEM_INFO info{};
@@ -177,11 +177,13 @@ TEST_F(Win32QueryTest, EnvironmentProcessesServicesAndDisks) {
   EXPECT_EQ(Query("Get Environment", {"windir", "R"}), Narrow(_wgetenv(L"windir")));
   EXPECT_EQ(Query("Get Environment", {"QUILLMARK_UNDEFINED", "R"}), "%QUILLMARK_UNDEFINED%");
   std::string block = Query("Get Environment", {"", "R"});
-  EXPECT_NE(FindText(block, "$NEWLINE$windir="), std::string::npos);
+  EXPECT_NE(FindText(block, "$NEWLINE$windir=", engine_.Codes()), std::string::npos);
 
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  EXPECT_EQ(Query("Check Process", {UpperCase(ExtractFileName(Narrow(self))), "R"}), "TRUE");
+  EXPECT_EQ(
+      Query("Check Process", {UpperCase(ExtractFileName(Narrow(self)), engine_.Codes()), "R"}),
+      "TRUE");
   EXPECT_EQ(Query("Check Process", {"quillmark-no-such-program.exe", "R"}), "FALSE");
 
   EXPECT_EQ(Query("Check Service", {"QuillmarkNoSuchService", "", "R"}), "NOTINSTALLED");
@@ -196,7 +198,8 @@ TEST_F(Win32QueryTest, EnvironmentProcessesServicesAndDisks) {
   EXPECT_EQ(Query("Check Disk Space", {"R", "Q:\\", "FALSE"}), "0");
 
   std::string temporary = Query("Get Temporary File", {"R"});
-  EXPECT_TRUE(StartsWithText(temporary, engine_.startup.TempFolder + "tul")) << temporary;
+  EXPECT_TRUE(StartsWithText(temporary, engine_.startup.TempFolder + "tul", engine_.Codes()))
+      << temporary;
   auto entry = engine_.FileSystem().Stat(temporary);
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->size, 0u);

@@ -90,7 +90,7 @@ const char* BlockWords(BlockRole role) {
 }
 
 // A table cell: the separator escaped.
-std::string Cell(std::string_view text) { return ReplaceAll(text, "|", "\\|", false); }
+std::string Cell(std::string_view text) { return ReplaceAll(text, "|", "\\|"); }
 
 // "Copy/Move Local Files" -> "copymove-local-files", as a page anchor.
 std::string Anchor(std::string_view name) {
@@ -158,7 +158,9 @@ std::string CommandsPage(const CommandRegistry& commands) {
   std::vector<const CommandInfo*> rows;
   for (const CommandInfo& row : commands.Commands()) rows.push_back(&row);
   std::sort(rows.begin(), rows.end(), [](const CommandInfo* a, const CommandInfo* b) {
-    return UpperCase(a->name) < UpperCase(b->name);
+    // Command names are ASCII: every code page folds them alike.
+    const CodePage& cp = CodePage::Windows1252();
+    return UpperCase(a->name, cp) < UpperCase(b->name, cp);
   });
   std::string page = kIntroduction;
   Summary(page, rows);

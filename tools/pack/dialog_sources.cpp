@@ -82,12 +82,12 @@ std::vector<ArchiveEntry> CompileDialogs(const fs::path& folder, const CodePage&
   std::vector<fs::path> definitions;
   for (const fs::directory_entry& item : fs::directory_iterator(folder)) {
     const std::string file = item.path().filename().string();
-    if (EndsWith(LowerCase(file), kRulesExtension)) {
+    if (EndsWith(LowerCase(file, cp), kRulesExtension)) {
       const std::string base = file.substr(0, file.size() - kRulesExtension.size());
       if (!fs::is_regular_file(folder / (base + std::string(kDefinitionExtension)))) {
         throw PackError(DisplayName(file) + ": no dialog " + base + ".dfm beside it");
       }
-    } else if (EndsWith(LowerCase(file), kDefinitionExtension) && item.is_regular_file()) {
+    } else if (EndsWith(LowerCase(file, cp), kDefinitionExtension) && item.is_regular_file()) {
       definitions.push_back(item.path());
     } else {
       throw PackError(DisplayName(file) + ": only <name>.dfm and <name>.dfm.tulf belong here");
@@ -135,7 +135,7 @@ std::vector<ProjectFile> ExplainArchiveDialogs(const fs::path& archive, const Co
   std::vector<std::string> wanted;
   for (int32_t i = 0; i < count; ++i) {
     const std::string name = entries[i].name;
-    const std::string lower = LowerCase(name);
+    const std::string lower = LowerCase(name, cp);
     if (IsTopLevel(name) && (EndsWith(lower, kDefinitionExtension) || EndsWith(lower, kRulesExtension))) {
       wanted.push_back(name);
     }
@@ -157,7 +157,7 @@ std::vector<ProjectFile> ExplainArchiveDialogs(const fs::path& archive, const Co
   for (const std::string& name : wanted) {
     const std::string bytes = ReadFileBytes(folder.Path() / name);
     const std::string target = std::string(kDialogsFolder) + "/" + cp.ToUtf8(name);
-    if (EndsWith(LowerCase(name), kRulesExtension)) {
+    if (EndsWith(LowerCase(name, cp), kRulesExtension)) {
       // The builder writes an empty rules file for a dialog without one.
       if (!bytes.empty()) files.push_back({target, cp.ToUtf8(bytes)});
       continue;

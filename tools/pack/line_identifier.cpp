@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
+
+#include "text/text.h"
 
 namespace qm::pack {
 namespace {
@@ -63,14 +66,10 @@ std::string DeriveLineIdentifier(const LineIdentity& identity) {
   // Version 5 and the standard variant, as name-based GUIDs carry.
   bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x50);
   bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text = "{";
-  for (int i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 0x0F];
-  }
-  return text + "}";
+  const std::string_view digest(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return "{" + HexText(digest.substr(0, 4)) + "-" + HexText(digest.substr(4, 2)) + "-" +
+         HexText(digest.substr(6, 2)) + "-" + HexText(digest.substr(8, 2)) + "-" +
+         HexText(digest.substr(10)) + "}";
 }
 
 }  // namespace qm::pack

@@ -52,7 +52,9 @@ std::optional<int64_t> SourceDateEpoch() {
   return seconds;
 }
 
-// A single compiled dialog: its text notation.
+// A single compiled dialog: its text notation. Outside a package nothing
+// names its code page; packages are built for Windows-1252 unless their
+// project says otherwise.
 int ExplainDefinition(const fs::path& definition) {
   std::cout << qm::pack::ExplainDialog(qm::pack::ReadFileBytes(definition),
                                        qm::CodePage::Windows1252());
@@ -60,14 +62,14 @@ int ExplainDefinition(const fs::path& definition) {
 }
 
 int Explain(const fs::path& package, const std::optional<fs::path>& to) {
-  if (fs::is_regular_file(package) && qm::SameText(package.extension().string(), ".dfm")) {
+  if (fs::is_regular_file(package) && qm::SameAscii(package.extension().string(), ".dfm")) {
     if (to) throw PackError("--to needs a package, not a single dialog");
     return ExplainDefinition(package);
   }
   const fs::path executable = qm::pack::FindPackageExecutable(package);
   const std::string text = qm::pack::ReadAppendedPayload(executable);
   if (text.empty()) throw PackError(executable.string() + " carries no payload");
-  qm::SetupPayload payload;
+  qm::SetupPayload payload(qm::CodePage::Windows1252());  // ReadPayload rebinds it
   const qm::PayloadReadResult read = qm::ReadPayload(text, payload);
   qm::pack::ExplainedProject project =
       qm::pack::ExplainPayload(payload, executable.filename().string());

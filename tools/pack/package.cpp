@@ -54,13 +54,14 @@ void CopyFile(const fs::path& from, const fs::path& to) {
 }
 
 // The support files beside the compiled dialogs, all in name order; a
-// support file may not stand in for a dialog of the project.
+// support file may not stand in for a dialog of the project. Archive names
+// are UTF-8, which no 8-bit code page folds: only A to Z ignore case.
 void AddSupportFiles(std::vector<ArchiveEntry>& entries, const fs::path& support,
                      std::optional<int64_t> latestTime) {
   std::vector<ArchiveEntry> files = CollectArchiveEntries(support, latestTime);
   for (const ArchiveEntry& file : files) {
     for (const ArchiveEntry& dialog : entries) {
-      if (SameText(file.name, dialog.name)) {
+      if (SameAscii(file.name, dialog.name)) {
         throw PackError(std::string(kSupportFolder) + "/" + file.name + " and the dialog in " +
                         kDialogsFolder + "/ would both be " + dialog.name + " in the archive");
       }
@@ -80,7 +81,7 @@ void AddGeneratedFiles(std::vector<ArchiveEntry>& entries, const Project& projec
   if (project.supportFiles.empty()) return;
   for (const ArchiveEntry& entry : entries) {
     for (const GeneratedFile& file : project.supportFiles) {
-      if (SameText(entry.name, file.name)) {
+      if (SameAscii(entry.name, file.name)) {
         throw PackError(std::string(kSupportFolder) + "/" + entry.name + " would be replaced by the table " +
                         "made from " + kTranslationsFile);
       }

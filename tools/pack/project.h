@@ -31,8 +31,9 @@ inline constexpr const char* kDataFolder = "data";
 
 struct Project {
   // Parameters hold "$" where the engine reads "$"; the payload writer
-  // escapes them.
-  SetupPayload payload;
+  // escapes them. The reader rebuilds every hashed list in the project's
+  // code page once the settings have named it.
+  SetupPayload payload{CodePage::Windows1252()};
   std::string outputName = "setup.exe";
   std::vector<std::string> scriptFiles;
   // Files the builder adds to the resource archive: the translation tables.

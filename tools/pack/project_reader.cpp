@@ -29,10 +29,10 @@ int64_t DecimalValue(const std::string& text, const ProjectLine& line, std::stri
 
 bool YesNo(const std::string& text, const ProjectLine& line) {
   for (const char* yes : {"yes", "true"}) {
-    if (SameText(text, yes)) return true;
+    if (SameAscii(text, yes)) return true;
   }
   for (const char* no : {"no", "false", ""}) {
-    if (SameText(text, no)) return false;
+    if (SameAscii(text, no)) return false;
   }
   line.Fail("expected yes or no, not \"" + text + "\"");
 }
@@ -90,6 +90,7 @@ class SettingsReader {
     project_.payload.buildMode = 1;
     lines_ = ReadProjectLines(folder / kSettingsFile, kSettingsFile, false);
     for (const ProjectLine& line : lines_) {
+      // Keys are ASCII; the code page of the values is not known yet.
       KeyValue raw = SplitKeyValue(line, CodePage::Windows1252());
       if (raw.key == "code-page") {
         project_.payload.codePage = DecimalValue(raw.value, line, "code-page");
@@ -133,7 +134,7 @@ class SettingsReader {
         {"code-page", [](const std::string&, const ProjectLine&) {}},
         {"total-size",
          [&](const std::string& v, const ProjectLine& l) {
-           if (SameText(v, "auto")) {
+           if (SameAscii(v, "auto")) {
              totalSize.reset();
            } else {
              totalSize = DecimalValue(v, l, "total-size");
@@ -237,7 +238,7 @@ ScriptLine ParseScriptLine(const ProjectLine& line, const CodePage& cp) {
     std::string parameter = DecodeField(fields[i], line, cp);
     // The engine reads these back as "$" in any case; keeping them as "$"
     // makes a re-read project write the same bytes.
-    if (SameText(parameter, "$WILD_DOLLAR$") || SameText(parameter, "$DOLLAR$")) parameter = "$";
+    if (SameAscii(parameter, "$WILD_DOLLAR$") || SameAscii(parameter, "$DOLLAR$")) parameter = "$";
     script.parameters.push_back(std::move(parameter));
   }
   return script;

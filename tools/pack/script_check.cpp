@@ -13,18 +13,18 @@ namespace {
 
 // The words of a command name, in upper case: "Copy/Move Local Files" has
 // four.
-std::vector<std::string> Words(std::string_view name) {
+std::vector<std::string> Words(std::string_view name, const CodePage& cp) {
   std::vector<std::string> words;
   std::string word;
   for (char c : name) {
     if (c == ' ' || c == '/' || c == '-' || c == '_') {
-      if (!word.empty()) words.push_back(UpperCase(word));
+      if (!word.empty()) words.push_back(UpperCase(word, cp));
       word.clear();
     } else {
       word += c;
     }
   }
-  if (!word.empty()) words.push_back(UpperCase(word));
+  if (!word.empty()) words.push_back(UpperCase(word, cp));
   return words;
 }
 
@@ -63,20 +63,20 @@ bool IsBracedGuid(std::string_view text) {
 }
 
 std::string NearestCommand(std::string_view name, const CommandRegistry& commands,
-                           const StringList& pluginCommands) {
-  const std::vector<std::string> words = Words(name);
-  const std::string upper = UpperCase(name);
+                           const StringList& pluginCommands, const CodePage& cp) {
+  const std::vector<std::string> words = Words(name, cp);
+  const std::string upper = UpperCase(name, cp);
   std::string best;
   size_t bestMissing = std::numeric_limits<size_t>::max();
   size_t bestDistance = std::numeric_limits<size_t>::max();
   auto consider = [&](std::string_view candidate) {
     if (candidate.empty()) return;
-    const std::vector<std::string> own = Words(candidate);
+    const std::vector<std::string> own = Words(candidate, cp);
     size_t missing = 0;
     for (const std::string& word : words) {
       if (std::find(own.begin(), own.end(), word) == own.end()) ++missing;
     }
-    const size_t distance = EditDistance(upper, UpperCase(candidate));
+    const size_t distance = EditDistance(upper, UpperCase(candidate, cp));
     if (missing < bestMissing || (missing == bestMissing && distance < bestDistance)) {
       best = candidate;
       bestMissing = missing;
@@ -90,7 +90,7 @@ std::string NearestCommand(std::string_view name, const CommandRegistry& command
 
 void CheckScript(const SetupPayload& payload, const std::vector<ProjectLine>& sources,
                  const CommandRegistry& commands, const CodePage& cp) {
-  Program program(payload);
+  Program program(payload, cp);
   program.AddParameterBlock(payload.parameters);
   // Unknown names first: the engine's check passes over them, and a
   // misspelled "If" or "End" would otherwise be reported as the block
@@ -99,7 +99,7 @@ void CheckScript(const SetupPayload& payload, const std::vector<ProjectLine>& so
     const std::string& command = program.Command(i);
     if (program.IsCommented(i) || IsKnown(command, commands, payload.pluginCommands, cp)) continue;
     std::string message = Quoted(command) + ": no such command";
-    const std::string hint = NearestCommand(command, commands, payload.pluginCommands);
+    const std::string hint = NearestCommand(command, commands, payload.pluginCommands, cp);
     if (!hint.empty()) message += " (did you mean " + Quoted(hint) + "?)";
     message += "; a plug-in's commands are declared in plugin-commands.txt";
     sources.at(i).Fail(message);

@@ -26,9 +26,10 @@ void CheckScript(const SetupPayload& payload, const std::vector<ProjectLine>& so
 
 // The known command (built-in or declared plug-in) nearest to `name`:
 // first the one that holds most of its words, then the fewest edits,
-// letter case aside. Empty when there is nothing to choose from.
+// letter case aside (folded with `cp`). Empty when there is nothing to
+// choose from.
 std::string NearestCommand(std::string_view name, const CommandRegistry& commands,
-                           const StringList& pluginCommands);
+                           const StringList& pluginCommands, const CodePage& cp);
 
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with hexadecimal digits.
 bool IsBracedGuid(std::string_view text);

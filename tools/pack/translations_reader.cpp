@@ -118,22 +118,22 @@ class TranslationsReader {
     blocks_.push_back(std::move(block));
   }
 
-  static bool SameTarget(const Block& a, const Block& b) {
+  bool SameTarget(const Block& a, const Block& b) const {
     if (a.kind != b.kind) return false;
     switch (a.kind) {
       case Block::kLine:
         return a.line == b.line && a.slot == b.slot;
       case Block::kVariable:
-        return SameText(a.name, b.name);
+        return SameText(a.name, b.name, cp_);
       default:
-        return SameText(a.name, b.name) && SameText(a.control, b.control);
+        return SameText(a.name, b.name, cp_) && SameText(a.control, b.control, cp_);
     }
   }
 
   static std::string UntranslatedParameter(const std::string& command, int parameter) {
     std::string message = "parameter " + std::to_string(parameter) + " of \"" + command + "\" is";
-    const ParameterNumbers parameters = TranslatedParameters(command);
-    std::span<const uint8_t> translated = parameters.All();
+    const ParameterNumbers numbers = TranslatedParameters(command);  // the span reads into it
+    std::span<const uint8_t> translated = numbers.All();
     if (translated.empty()) return message + " not translated: the command translates nothing";
     message += " not translated; it translates parameter";
     for (size_t i = 0; i < translated.size(); ++i) {
@@ -176,13 +176,13 @@ class TranslationsReader {
   // The language as first written; a new one is added when allowed.
   std::string Language(const std::string& name, const ProjectLine& line, bool addNew) {
     for (const std::string& known : languages_) {
-      if (SameText(known, name)) return known;
+      if (SameText(known, name, cp_)) return known;
     }
     if (!addNew) line.Fail("\"" + name + "\" is not one of the declared languages");
     CheckFileName(name, line, "the language");
     // The engine ignores these names among the translation tables.
-    if (SameText(name, "Map") || SameText(name, "Original") ||
-        FindText(name, "shared") != std::string::npos) {
+    if (SameText(name, "Map", cp_) || SameText(name, "Original", cp_) ||
+        FindText(name, "shared", cp_) != std::string::npos) {
       line.Fail("\"" + name + "\" cannot be a language name");
     }
     languages_.push_back(name);
@@ -201,7 +201,7 @@ class TranslationsReader {
         if (script.command != "Localization Variable" || script.parameters->size() < 2) continue;
         const std::string& name = (*script.parameters)[0];
         std::string bare = StripDollars(name);
-        if (SameText(bare.empty() ? name : bare, block.name)) return (*script.parameters)[1];
+        if (SameText(bare.empty() ? name : bare, block.name, cp_)) return (*script.parameters)[1];
       }
       block.header.Fail("no \"Localization Variable\" line sets " + block.name +
                         ": give its original text");
