@@ -27,7 +27,14 @@ HIMAGELIST CheckImages(int size) {
                        DFCS_BUTTONCHECK | DFCS_FLAT | (image == 2 ? DFCS_CHECKED : 0));
     }
     SelectObject(dc, previous);
-    ImageList_AddMasked(list, bitmap, image == 0 ? GetSysColor(COLOR_WINDOW) : CLR_NONE);
+    // The empty image is all mask; the boxes have none. (Masking them with
+    // CLR_NONE took the black tick for the mask colour under Wine, and the
+    // ticked box drew empty.)
+    if (image == 0) {
+      ImageList_AddMasked(list, bitmap, GetSysColor(COLOR_WINDOW));
+    } else {
+      ImageList_Add(list, bitmap, nullptr);
+    }
     DeleteObject(bitmap);
   }
   DeleteDC(dc);

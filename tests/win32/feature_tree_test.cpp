@@ -4,6 +4,7 @@
 // photographed for people to look at (screenshots/ in the build folder).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,8 +122,9 @@ class FeatureTreeTest : public ::testing::Test {
   // A point on the check box of a node: left of its text, where the tree
   // reports its state image.
   POINT BoxOf(HTREEITEM item) {
+    // The message takes the item in the rectangle it fills.
     RECT text{};
-    *reinterpret_cast<HTREEITEM*>(&text) = item;
+    std::memcpy(&text, &item, sizeof item);
     SendMessageW(tree_, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text));
     for (int x = text.left - 1; x > 0; --x) {
       TVHITTESTINFO hit{};
@@ -131,6 +133,44 @@ class FeatureTreeTest : public ::testing::Test {
       if (hit.flags & TVHT_ONITEMSTATEICON) return hit.pt;
     }
     return {-1, -1};
+  }
+
+  // Near-black pixels inside a node's check box as the tree shows it: the
+  // tick. (The box's frame is grey; the window behind it white.)
+  int TickPixels(HTREEITEM item) {
+    const POINT box = BoxOf(item);
+    LONG left = box.x;
+    for (;; --left) {
+      TVHITTESTINFO hit{};
+      hit.pt = {left - 1, box.y};
+      SendMessageW(tree_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+      if (left <= 0 || !(hit.flags & TVHT_ONITEMSTATEICON)) break;
+    }
+    RECT row{};
+    std::memcpy(&row, &item, sizeof item);
+    SendMessageW(tree_, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&row));
+    RECT client;
+    GetClientRect(tree_, &client);
+    HDC screen = GetDC(tree_);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    // What the screen shows, as the screenshot takes it: printing the
+    // window draws its images another way.
+    UpdateWindow(tree_);
+    BitBlt(memory, 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY);
+    int dark = 0;
+    for (LONG y = row.top + 3; y < row.bottom - 3; ++y) {
+      for (LONG x = left + 3; x <= box.x - 3; ++x) {
+        const COLORREF c = GetPixel(memory, x, y);
+        if (GetRValue(c) < 64 && GetGValue(c) < 64 && GetBValue(c) < 64) ++dark;
+      }
+    }
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(tree_, screen);
+    return dark;
   }
 
   std::unique_ptr<Platform> machine_;
@@ -150,12 +190,22 @@ TEST_F(FeatureTreeTest, EachFeatureShowsItsSelectionInItsBox) {
   CreateDirectoryW(shots.c_str(), nullptr);
   EXPECT_TRUE(SaveScreenshot(window_->Window(), shots + L"\\components-page.png"));
 
+  // The state is drawn too: the selected feature's box holds a tick.
+  const HTREEITEM program = TreeView_GetRoot(tree_);
+  const HTREEITEM samples = TreeView_GetNextSibling(tree_, program);
+  EXPECT_GT(TickPixels(program), 0);
+  EXPECT_EQ(TickPixels(samples), 0);
+
   // A click on a feature's box asks for its menu; the box does not tick by
   // itself.
-  const HTREEITEM samples = TreeView_GetNextSibling(tree_, TreeView_GetRoot(tree_));
   const POINT box = BoxOf(samples);
   ASSERT_GE(box.x, 0) << "no check box left of the node's text";
+  // The tree takes the click's place from the cursor, as a real click has it.
+  POINT screen = box;
+  ClientToScreen(tree_, &screen);
+  SetCursorPos(screen.x, screen.y);
   Click(tree_, box.x, box.y);
+  ASSERT_FALSE(events_.Actions().empty());
   EXPECT_EQ(events_.Actions().back(), "Tree.NodeMenu");
   EXPECT_EQ(TreeBoxes(), (std::vector<std::string>{"+Program", "-Help", "-Samples"}));
   // The menu's choice ticks it.
@@ -164,6 +214,7 @@ TEST_F(FeatureTreeTest, EachFeatureShowsItsSelectionInItsBox) {
   window_->Refresh();
   Pump();
   EXPECT_EQ(TreeBoxes(), (std::vector<std::string>{"+Program", "-Help", "+Samples"}));
+  EXPECT_GT(TickPixels(samples), 0);
   EXPECT_TRUE(engine_->components.IsComponentSelected("Samples"));
 }
 
