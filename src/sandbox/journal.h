@@ -26,7 +26,13 @@ class Journal {
   // file again, so every line is on disk when the call returns.
   void Record(std::string_view event, const JournalFields& fields = {});
 
+  // Also writes the readable line of each event that has one
+  // (terminal_lines.h) to this file descriptor; -1 stops it.
+  void EchoTo(int fd) { echoFd_ = fd; }
+
   const std::string& Path() const { return path_; }
+  // The code page of the texts it is given.
+  const CodePage& Cp() const { return cp_; }
 
   // One field value as the journal writes it: UTF-8 in double quotes, with
   // '"', '\' and control characters escaped so that an event stays one line.
@@ -36,6 +42,7 @@ class Journal {
   std::string path_;
   const CodePage& cp_;
   Clock& clock_;
+  int echoFd_ = -1;
   std::mutex mutex_;
 };
 

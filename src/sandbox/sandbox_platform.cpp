@@ -1,12 +1,14 @@
 #include "sandbox/sandbox_platform.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "sandbox/default_machine.h"
 #include "sandbox/host_files.h"
+#include "sandbox/terminal_lines.h"
 
 namespace qm::platform {
 namespace sandbox {
@@ -128,8 +130,10 @@ std::string MachineFolderFromEnvironment() {
 
 std::unique_ptr<Platform> CreatePlatform() {
   const char* answers = std::getenv("QUILLMARK_ANSWERS");
-  return std::make_unique<sandbox::SandboxPlatform>(sandbox::MachineFolderFromEnvironment(),
-                                                    answers ? answers : "");
+  auto machine = std::make_unique<sandbox::SandboxPlatform>(
+      sandbox::MachineFolderFromEnvironment(), answers ? answers : "");
+  if (sandbox::TerminalLinesWanted()) machine->MachineJournal().EchoTo(STDERR_FILENO);
+  return machine;
 }
 
 }  // namespace qm::platform
