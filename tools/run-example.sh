@@ -3,30 +3,46 @@
 # on a fresh sandbox machine (with the dialogs answered from the example's
 # answers.ini, when it has one), then shows what happened: the exit code,
 # the trace log, the journal and every change on the machine.
+#
+#   bash tools/run-example.sh [EXAMPLE [ARGUMENT ...]]
+#
+# EXAMPLE is a project folder (examples/hello by default); the ARGUMENTs go
+# to the package's setup.exe (LANGUAGE=German, for example).
+#
+# It installs only what the native engine needs (tools/setup.sh native) and
+# builds only the engine, the builder and the archive library, in build/ as
+# that folder is configured already; a new build/ is configured as the test
+# command configures it. The Windows builds' libraries and the Wine prefix
+# are left to tools/test-all.sh.
 set -euo pipefail
 REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 EXAMPLE="${1:-$REPO/examples/hello}"
+shift $(($# > 0 ? 1 : 0))
 OUT="$REPO/out/example"
+BUILD="$REPO/build"
 
-bash "$REPO/tools/setup.sh"
-cmake -S "$REPO" -B "$REPO/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C "$REPO/build" quillmark quillmark-pack tul >/dev/null
+bash "$REPO/tools/setup.sh" native
+if [[ ! -f $BUILD/CMakeCache.txt ]]; then
+  cmake -S "$REPO" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$BUILD" -j "${QM_JOBS:-2}" --target quillmark quillmark-pack tul >/dev/null
 
 rm -rf "$OUT"
 mkdir -p "$OUT"
-"$REPO/build/bin/quillmark-pack" "$EXAMPLE" "$OUT/package" >/dev/null
+"$BUILD/bin/quillmark-pack" "$EXAMPLE" "$OUT/package" >/dev/null
 
 # A fresh default machine: the bare engine creates it on first use (and ends
 # with exit code 13, as it carries no setup data).
 export QUILLMARK_MACHINE="$OUT/machine"
-"$REPO/build/bin/quillmark" /s >/dev/null 2>&1 || true
+"$BUILD/bin/quillmark" /s >/dev/null 2>&1 || true
 rm -f "$QUILLMARK_MACHINE/journal.log"
-mkdir -p "$QUILLMARK_MACHINE/drive_c/Logs"
 cp -a "$QUILLMARK_MACHINE" "$OUT/machine-before"
 
 # An example lists its runs in runs.txt, one line of arguments each (the
 # native example installs, then removes); without it an example with an
 # answers file runs with its dialogs answered from it, the others silently.
+# The ARGUMENTs given to this script go to every run. At a terminal the
+# engine tells on standard error what it asked and how each run ended.
 runs=()
 if [[ -f "$EXAMPLE/runs.txt" ]]; then
   while IFS= read -r line; do
@@ -39,18 +55,20 @@ else
   runs=("/s")
 fi
 
+# The engine makes the trace log's folder, in the letter case of the /l=
+# path, which it takes in lower case.
 previous="$OUT/machine-before"
 for i in "${!runs[@]}"; do
   n=$((i + 1))
   read -r -a arguments <<<"${runs[$i]}"
-  echo "#### run $n: setup.exe ${runs[$i]}"
+  echo "#### run $n: setup.exe ${runs[$i]} $*"
   set +e
-  "$OUT/package/setup.exe" "${arguments[@]}" "/l=C:\\Logs\\Run$n.log"
+  "$OUT/package/setup.exe" "${arguments[@]}" "/l=C:\\Logs\\Run$n.log" "$@"
   code=$?
   set -e
-  echo "== exit code: $code"
+  echo "== exit code: $code (the journal's Run.End line has the full code)"
   echo "== trace log (C:\\Logs\\run$n.log)"
-  iconv -f UTF-16LE -t UTF-8 "$QUILLMARK_MACHINE/drive_c/Logs/run$n.log"
+  iconv -f UTF-16LE -t UTF-8 "$QUILLMARK_MACHINE/drive_c/logs/run$n.log"
   echo "== journal"
   cat "$QUILLMARK_MACHINE/journal.log" 2>/dev/null || echo "(nothing journaled)"
   rm -f "$QUILLMARK_MACHINE/journal.log"

@@ -3,6 +3,8 @@
 # the Windows builds link statically (liblzma, zlib, libbz2, pugixml,
 # GoogleTest) into
 # .deps/mingw-<arch>/ and prepares the Wine prefix the x86_64 tests run in.
+# `setup.sh native` installs only what the native build needs (the engine,
+# the builder and their tests on Linux) and builds nothing.
 # Safe to run again: every step checks first and a second run takes seconds.
 set -euo pipefail
 
@@ -14,12 +16,21 @@ export DEBIAN_FRONTEND=noninteractive
 # Bump when the way the libraries are built changes, so old builds are redone.
 RECIPE=2
 
-PACKAGES=(
-  build-essential cmake ninja-build ccache clang libclang-rt-14-dev
+# The native build: compilers, the libraries the engine links, GoogleTest
+# (the build folder is configured with its tests, as the test command
+# configures it).
+NATIVE_PACKAGES=(
+  build-essential cmake ninja-build ccache
   libgtest-dev libgmock-dev
+  liblzma-dev zlib1g-dev libbz2-dev libpugixml-dev libssl-dev
+)
+# Everything else the builds and tests of tools/test-all.sh use.
+PACKAGES=(
+  "${NATIVE_PACKAGES[@]}"
+  clang libclang-rt-14-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine wine64 xvfb xauth 7zip
-  liblzma-dev zlib1g-dev libbz2-dev libpugixml-dev libcurl4-openssl-dev libssl-dev
+  libcurl4-openssl-dev
   msitools dpkg-dev xz-utils
 )
 
@@ -47,7 +58,7 @@ missing_packages() {
 
 install_packages() {
   local missing
-  mapfile -t missing < <(missing_packages "${PACKAGES[@]}")
+  mapfile -t missing < <(missing_packages "$@")
   if [[ ${#missing[@]} -eq 0 ]]; then
     log "Debian packages present"
     return
@@ -255,7 +266,13 @@ prepare_wine_prefix() {
 
 main() {
   local start=$SECONDS
-  install_packages
+  if [[ ${1:-} == native ]]; then
+    install_packages "${NATIVE_PACKAGES[@]}"
+    log "native build ready in $((SECONDS - start)) s"
+    return
+  fi
+  [[ $# -eq 0 ]] || { log "usage: setup.sh [native]"; return 2; }
+  install_packages "${PACKAGES[@]}"
   build_mingw_deps i686
   build_mingw_deps x86_64
   prepare_wine_prefix

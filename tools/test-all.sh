@@ -4,7 +4,8 @@
 #   asan     build-asan/     ASan+UBSan, ctest
 #   mingw32  build-mingw32/  the shipped 32-bit Windows engine, compiled only
 #   mingw64  build-mingw64/  the same for x86_64, ctest under Wine
-# Name builds as arguments to run only those. Run tools/setup.sh first.
+# Name builds as arguments to run only those. It runs tools/setup.sh first:
+# the Windows libraries and the Wine prefix come with the mingw builds.
 # QM_DIR_<BUILD> (e.g. QM_DIR_NATIVE=build-x) puts a build elsewhere.
 set -uo pipefail
 
@@ -112,6 +113,10 @@ main() {
       exit 2
     fi
   done
+  # Only the Windows builds need the cross-built libraries and Wine.
+  local setup=(native)
+  [[ " ${builds[*]} " == *" mingw"* ]] && setup=()
+  bash "$REPO/tools/setup.sh" "${setup[@]}" || exit 1
   for name in "${builds[@]}"; do run_build "$name"; done
 
   echo

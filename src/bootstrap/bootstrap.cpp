@@ -13,6 +13,7 @@
 #include "dialogs/dialog_pool.h"
 #include "localization/localization.h"
 #include "run/run_script.h"
+#include "run/run_notes.h"
 #include "run/support_folder.h"
 #include "text/text.h"
 #include "text/win_path.h"
@@ -272,9 +273,8 @@ int ArchiveLibraryFailure(Engine& engine, const LoadedArchiveLibrary& loaded) {
   return missing ? kExitArchiveLibraryMissing : kExitArchiveLibraryDamaged;
 }
 
-}  // namespace
-
-int RunBootstrap(Engine& engine) {
+// The whole program; the process exit code.
+int RunProgram(Engine& engine) {
   StartupState& s = engine.startup;
   platform::Process& self = engine.Machine().Process();
   s.ExePath = self.ModulePath();
@@ -291,6 +291,10 @@ int RunBootstrap(Engine& engine) {
   LoadLanguageFile(engine);
   s.ResourceArchivePath = s.ExeFolder + s.ExeBaseName + ".res";
   ParseCommandLine(self.Arguments(), self.CommandLine(), engine.Codes(), s);
+  if (s.UsageRequested) {
+    engine.Machine().Questions().ShowUsage(engine.WindowTitle(), std::string(CommandLineUsage()));
+    return 0;
+  }
 
   engine.Trace("<Quillmark>");
   engine.Trace("    <SupportDir>");
@@ -305,7 +309,13 @@ int RunBootstrap(Engine& engine) {
   }
 
   try {
-    if (RunGuarded(engine, library.functions, forms) == Step::kLeave) return s.ExitCode;
+    if (RunGuarded(engine, library.functions, forms) == Step::kLeave) {
+      // A start that failed has nothing in its support folder anyone will
+      // use: it goes, unlike the system's, which leaves one per attempt.
+      forms.reset();
+      RemoveSupportFolder(engine);
+      return s.ExitCode;
+    }
   } catch (const std::exception& e) {
     forms.reset();
     engine.ShowMessage(engine.messages.Get(kMsgRuntimeErrorInInstall) + e.what(),
@@ -317,8 +327,17 @@ int RunBootstrap(Engine& engine) {
   RemoveSupportFolder(engine);
   engine.Trace("  </CachedSupportDir>");
   engine.Trace("</Quillmark>");
-  if (s.TerminateAtExit) self.TerminateSelf(0);
+  if (s.TerminateAtExit) EndProcess(engine, 0);
   return s.ExitCode;
+}
+
+}  // namespace
+
+int RunBootstrap(Engine& engine) {
+  const int exitCode = RunProgram(engine);
+  // Showing the usage is no run.
+  if (!engine.startup.UsageRequested) NoteExitCode(engine, exitCode);
+  return exitCode;
 }
 
 }  // namespace qm

@@ -51,6 +51,7 @@ void ParseCommandLine(const StringList& arguments, std::string_view raw, const C
   state.CommandLineRest = CommandLineRest(raw);
   state.SilentMode = HasSwitch(arguments, "s") || HasSwitch(arguments, "qn");
   state.UpdateMode = HasSwitch(arguments, "update") || HasSwitch(arguments, "updatesetup");
+  state.UsageRequested = HasSwitch(arguments, "?") || HasSwitch(arguments, "help");
   state.GpoPath = PathSwitch(arguments, {"/g="}, cp);
   state.SfxPath = PathSwitch(arguments, {"/m="}, cp);
   state.TraceLogPath = PathSwitch(arguments, {"/l=", "-l="}, cp);
@@ -63,6 +64,25 @@ void ParseCommandLine(const StringList& arguments, std::string_view raw, const C
     state.CommandLineOverrides.push_back(UpperCase(a.substr(0, eq), cp));
     state.CommandLineOverrides.push_back(a.substr(eq + 1));
   }
+}
+
+std::string_view CommandLineUsage() {
+  // Message box lines: CR LF, as the 8-bit text of every engine message.
+  return "setup.exe [/s | /qn] [/update | /updatesetup] [/l=LOGFILE] [/g=PATH] [/m=PATH] "
+         "[/p=PATH] [NAME=VALUE ...]\r\n"
+         "\r\n"
+         "/s, /qn\tsilent: no forms, no message boxes\r\n"
+         "/update, /updatesetup\tno start-up forms\r\n"
+         "/l=LOGFILE\twrite the trace log to LOGFILE\r\n"
+         "/g=PATH\tgroup policy source (GPOPATH)\r\n"
+         "/m=PATH\tself-extracting source (SFXPATH, SFXFILE)\r\n"
+         "/p=PATH\tsource override for media\r\n"
+         "NAME=VALUE\tset the script variable NAME before the first line\r\n"
+         "/?, /help\tshow this and end\r\n"
+         "\r\n"
+         "Exit codes: 0 done; the script's own code; 11 unexpected error; 13 no setup data; "
+         "14 resource archive missing; 15 resource archive unreadable; 314 script refused by "
+         "its check; 1603 runtime error of the script.\r\n";
 }
 
 }  // namespace qm

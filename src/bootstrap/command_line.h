@@ -23,6 +23,9 @@ std::string CommandLineRest(std::string_view rawCommandLine);
 void ParseCommandLine(const StringList& arguments, std::string_view rawCommandLine,
                       const CodePage& cp, StartupState& state);
 
+// What /? and /help show: the arguments the engine understands.
+std::string_view CommandLineUsage();
+
 }  // namespace qm
 
 #endif

@@ -5,6 +5,7 @@
 
 #include "dialogs/dialog_rules.h"
 #include "dialogs/dialog_runtime.h"
+#include "dialogs/dialog_services.h"
 #include "dialogs/dialog_text.h"
 #include "dialogs/feature_menu.h"
 #include "dialogs/folder_browsing.h"
@@ -217,7 +218,9 @@ void CheckListBox1Click(ControlEvent& e) {
 // Runs during preparation too: it writes the initial check marks.
 void CheckListBox1ClickCheck(ControlEvent& e) {
   if (e.control.Tag() == 1) {
-    // The component list: the selection follows the check marks.
+    // The component list: the selection follows the user's check marks
+    // (not the ones preparation wrote, which came from the selection).
+    if (!Preparing(e)) TakeComponentChecks(e.engine, e.control);
     InfoLabels(e);
   } else {
     Write(e, JoinMarked(e.control, e.control.state.checked), "CheckListBox1ClickCheck");

@@ -56,6 +56,17 @@ void BuildComponentList(Engine& engine, Component& list) {
   list.state.checked = std::move(checked);
 }
 
+void TakeComponentChecks(Engine& engine, Component& list) {
+  const StringList texts = list.Lines("Items.Strings");
+  ComponentCheckList items;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    items.push_back({texts[i], i < list.state.checked.size() && list.state.checked[i]});
+  }
+  ApplyComponentChecks(engine.components, items);
+  list.state.checked.resize(items.size());
+  for (size_t i = 0; i < items.size(); ++i) list.state.checked[i] = items[i].checked;
+}
+
 std::optional<std::string> ComponentDescription(Engine& engine, std::string_view path) {
   if (!engine.components.IsDefined(path)) return std::nullopt;
   return engine.components.ComponentDescription(path);

@@ -28,6 +28,9 @@ std::optional<std::string> FindDialogTranslation(Engine& engine, std::string_vie
 void BuildFeatureTree(Engine& engine, Component& tree);
 // Fills a check list box with the package's components.
 void BuildComponentList(Engine& engine, Component& list);
+// The user's check marks on the component list into the component
+// selection; a locked component pulls its mark back.
+void TakeComponentChecks(Engine& engine, Component& list);
 // The description and size in bytes of the component at `path` (names from
 // the root joined by "\"); the total size of the selected components.
 std::optional<std::string> ComponentDescription(Engine& engine, std::string_view path);

@@ -120,21 +120,21 @@ LanguageChoice ChooseSetupLanguage(Engine& engine) {
   return LanguageChoice::kChosen;
 }
 
-bool FollowLanguage(Engine& engine, const std::string& name) {
+void FollowLanguage(Engine& engine, const std::string& name) {
   LanguageState& language = engine.language;
   language.current = name;
-  if (language.current.empty() || language.current == language.loaded) return true;
+  if (language.current.empty() || language.current == language.loaded) return;
   std::string missing;
   if (!language.tables.Load(engine.FileSystem(), SupportFolder(engine), engine.payload.matrixTitle,
                             language.current, missing)) {
     language.current.clear();
-    return false;
+    throw ScriptError("The package has no translation into " + name + ": " + missing +
+                      " is missing");
   }
   language.loaded = language.current;
   const std::string shared =
       SupportFolder(engine) + std::string(kSharedTranslationsPrefix) + language.current;
   if (platform::FileExists(engine.FileSystem(), shared)) LoadEngineMessages(engine, shared);
-  return true;
 }
 
 void ReloadTranslations(Engine& engine) {

@@ -56,9 +56,10 @@ LanguageChoice ChooseSetupLanguage(Engine& engine);
 // Before every line: `name` (the value of LANGUAGE) becomes the current
 // language, and a language not loaded yet has its tables (and its shared
 // engine messages, when the package has them) loaded. A language whose
-// tables are missing leaves no current language (false); its tables are not
-// taken as loaded, so naming it again tries again.
-bool FollowLanguage(Engine& engine, const std::string& name);
+// tables are missing leaves no current language and is a script error
+// naming the missing table, as the system's failed table reload is; its
+// tables are not taken as loaded, so naming it again tries again.
+void FollowLanguage(Engine& engine, const std::string& name);
 // FollowLanguage with the value of LANGUAGE, which is then defined again
 // with the current language.
 void ReloadTranslations(Engine& engine);

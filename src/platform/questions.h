@@ -93,6 +93,10 @@ class Questions {
   virtual std::optional<size_t> ChooseLanguage(const LanguageDialog& dialog) = 0;
   // The index of the button the user chose. Modal.
   virtual size_t Choose(const Choice& choice) = 0;
+  // The command-line usage, where the user who asked for it sees it: an
+  // information box on Windows (a GUI program has no console), standard
+  // output on the sandbox. Shown even in silent runs.
+  virtual void ShowUsage(const std::string& caption, const std::string& text) = 0;
 };
 
 }  // namespace qm::platform

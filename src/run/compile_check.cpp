@@ -44,7 +44,7 @@ class ScriptChecker : public LineCheck {
           &ScriptChecker::Parameters, &ScriptChecker::WizardLoops}) {
       line_ = 0;
       try {
-        if (!(this->*pass)()) return {false, std::nullopt, unbalanced_};
+        if (!(this->*pass)()) return {false, unclosedLine_, unbalanced_};
       } catch (const LineFailure& failure) {
         return {false, line_, failure.reason};
       } catch (const ScriptError& error) {
@@ -58,6 +58,10 @@ class ScriptChecker : public LineCheck {
  private:
   enum Kind { kIf, kWhile, kRepeat, kForEach, kKinds };
   using Depths = std::array<int, kKinds>;
+  struct OpenBlock {
+    Depths depths;  // of every kind when the block was opened
+    size_t line;
+  };
   static constexpr const char* kKindNames[kKinds] = {"\"If\"", "\"While\"", "\"Repeat\"",
                                                      "\"For Each\""};
 
@@ -70,7 +74,7 @@ class ScriptChecker : public LineCheck {
 
   void Open(Kind kind) {
     ++opened_[kind];
-    stacks_[kind].push_back(depth_);
+    stacks_[kind].push_back({depth_, line_});
     ++depth_[kind];
   }
 
@@ -80,7 +84,7 @@ class ScriptChecker : public LineCheck {
     ++closed_[kind];
     --depth_[kind];
     Require(!stacks_[kind].empty(), std::string("no open ") + kKindNames[kind] + " block to close");
-    Require(stacks_[kind].back() == depth_,
+    Require(stacks_[kind].back().depths == depth_,
             std::string("closes a ") + kKindNames[kind] + " block across another block's end");
     stacks_[kind].pop_back();
   }
@@ -101,6 +105,7 @@ class ScriptChecker : public LineCheck {
         // closes it without being matched.
         ++opened_[kIf];
         wizard_ = true;
+        wizardLine_ = line_;
         break;
       case BlockRole::kClosesIf:
         if (wizard_) {
@@ -153,9 +158,19 @@ class ScriptChecker : public LineCheck {
       unbalanced_ = std::string(kKindNames[kind]) + " blocks opened " +
                     std::to_string(opened_[kind]) + " times, closed " +
                     std::to_string(closed_[kind]) + " times";
+      unclosedLine_ = UnclosedLine(static_cast<Kind>(kind));
       return false;
     }
     return true;
+  }
+
+  // For the reader of the failure: the innermost block of the kind that is
+  // still open (a wizard loop counts with the If blocks), when one is.
+  std::optional<size_t> UnclosedLine(Kind kind) const {
+    std::optional<size_t> line;
+    if (!stacks_[kind].empty()) line = stacks_[kind].back().line;
+    if (kind == kIf && wizard_ && (!line || wizardLine_ > *line)) line = wizardLine_;
+    return line;
   }
 
   // ---- pass 2: labels, commented lines included ----------------------
@@ -225,9 +240,11 @@ class ScriptChecker : public LineCheck {
   StringList* flags_;
   StringList openForEach_;
   bool wizard_ = false;
+  size_t wizardLine_ = 0;
   std::string unbalanced_;
+  std::optional<size_t> unclosedLine_;
   Depths depth_{}, opened_{}, closed_{};
-  std::array<std::vector<Depths>, kKinds> stacks_;
+  std::array<std::vector<OpenBlock>, kKinds> stacks_;
 };
 
 }  // namespace

@@ -25,8 +25,9 @@ class Program;
 
 struct CheckResult {
   bool ok = true;
-  // The 0-based index of the first offending line; none on success and when
-  // the whole script is unbalanced (more blocks opened than closed).
+  // The 0-based index of the first offending line; none on success. When
+  // the whole script is unbalanced (more blocks opened than closed), the
+  // innermost block left open, when the check can tell which.
   std::optional<size_t> failedLine;
   // Why the check failed, for the trace log and for the package builder.
   std::string reason;

@@ -52,7 +52,10 @@ Engine::Engine(platform::Platform& platform)
       installRun(subsystems_->installRun),
       native(subsystems_->native),
       textFile(subsystems_->textFile),
-      trace_(platform.FileSystem(), platform.SystemInfo().Version().IsNT(), *codePage_) {
+      trace_(platform.FileSystem(), platform.SystemInfo().Version().IsNT(), *codePage_,
+             [&platform](const std::string& path) {
+               platform.Process().Note("TraceLog.Unwritable", {{"path", path}});
+             }) {
   variables.SetOverrideSource({&startup.SilentMode, &startup.CommandLineOverrides});
   // A change the disk or the user's rights refused is traced with its path.
   platform.FileSystem().ReportFailures([this](const std::string& path, const std::string& text) {

@@ -6,6 +6,7 @@
 #include "dialogs/worker_wait.h"
 #include "localization/engine_messages.h"
 #include "run/dispatch.h"
+#include "run/run_notes.h"
 #include "run/run_start.h"
 #include "run/stepping.h"
 #include "run/support_folder.h"
@@ -73,7 +74,12 @@ size_t CurrentLine(const Engine& engine) {
   return position - 1 < count ? position - 1 : count - 1;
 }
 
+// Mended: the system ends such a run with the exit code unchanged, 0 when
+// the script set none, and a silent run leaves no trace of the error: a
+// failure reported as success.
 void ReportRuntimeError(Engine& engine, size_t line, const std::string& message) {
+  NoteRuntimeError(engine, line, message);
+  if (engine.startup.ExitCode == 0) engine.startup.ExitCode = kExitRuntimeErrorInScript;
   engine.ShowMessage(RuntimeErrorText(engine, line, message),
                      platform::kMbOk | platform::kMbIconError, 0);
 }
@@ -98,7 +104,7 @@ void FinishAfterMediumRemoval(Engine& engine) {
   engine.Trace("  <RemovableMediaPrematureEject>");
   engine.Trace("  </RemovableMediaPrematureEject>");
   engine.Trace("</Quillmark>");
-  engine.Machine().Process().TerminateSelf(engine.startup.ExitCode);
+  EndProcess(engine, engine.startup.ExitCode);
 }
 
 void EndOfRun(Engine& engine) {

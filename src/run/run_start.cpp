@@ -16,6 +16,8 @@
 #include "engines/native_spooler.h"
 #include "localization/localization.h"
 #include "run/compile_check.h"
+#include "run/run_notes.h"
+#include "run/support_folder.h"
 #include "text/text.h"
 #include "text/win_path.h"
 
@@ -310,7 +312,12 @@ RunStartResult RunStart(Engine& engine) {
   engine.Trace("    </Variables>");
 
   engine.Trace("    <CompileScript>");
-  if (!CheckScript(engine).ok) engine.Machine().Process().TerminateSelf(kExitScriptRejected);
+  if (const CheckResult check = CheckScript(engine); !check.ok) {
+    NoteRefusedScript(engine, check);
+    // Mended: the system leaves the support folder behind here.
+    RemoveSupportFolder(engine);
+    EndProcess(engine, kExitScriptRejected);
+  }
   engine.Trace("    </CompileScript>");
 
   VariableStore& v = engine.variables;

@@ -94,7 +94,8 @@ void RefreshDateAndTime(Engine& engine, SyncState& sync, const std::string& date
 }
 
 // LANGUAGE selects the translation of the script's texts; a language seen
-// for the first time loads its tables, and one without tables leaves none.
+// for the first time loads its tables, and one without tables is a runtime
+// error of the line about to run.
 void SyncLanguage(Engine& engine, const std::string& language) {
   FollowLanguage(engine, language);
   Refresh(engine, "LANGUAGE", language, engine.language.current);

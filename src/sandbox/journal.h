@@ -30,7 +30,13 @@ class Journal {
   // why a run failed on a full disk are still written.
   void Record(std::string_view event, const JournalFields& fields = {});
 
+  // Also writes the readable line of each event that has one
+  // (terminal_lines.h) to this file descriptor; -1 stops it.
+  void EchoTo(int fd) { echoFd_ = fd; }
+
   const std::string& Path() const { return path_; }
+  // The code page of the texts it is given.
+  const CodePage& Cp() const { return cp_; }
 
   // One field value as the journal writes it: UTF-8 in double quotes, with
   // '"', '\' and control characters escaped so that an event stays one line.
@@ -40,6 +46,7 @@ class Journal {
   std::string path_;
   const CodePage& cp_;
   Clock& clock_;
+  int echoFd_ = -1;
   std::mutex mutex_;
   bool reserved_ = false;  // the reserve was looked for in this process
 };

@@ -1,6 +1,7 @@
 #include "sandbox/sandbox_platform.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include "sandbox/close_signals.h"
 #include "sandbox/default_machine.h"
 #include "sandbox/host_files.h"
+#include "sandbox/terminal_lines.h"
 
 namespace qm::platform {
 namespace sandbox {
@@ -176,6 +178,7 @@ std::unique_ptr<Platform> CreatePlatform() {
                                                            {"reason", "not a number"}});
     }
   }
+  if (sandbox::TerminalLinesWanted()) machine->MachineJournal().EchoTo(STDERR_FILENO);
   return machine;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "text/string_list.h"
 #include "text/text.h"
@@ -225,6 +226,12 @@ size_t SandboxUserInterface::Choose(const Choice& choice) {
   fields.emplace_back("from", source);
   journal_.Record("MessageBox", fields);
   return result;
+}
+
+void SandboxUserInterface::ShowUsage(const std::string&, const std::string& text) {
+  const std::string utf8 = ReplaceAll(journal_.Cp().ToUtf8(text), "\r\n", "\n");
+  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+  std::fflush(stdout);
 }
 
 std::optional<std::string> SandboxUserInterface::BrowseForFolder(WindowHandle,

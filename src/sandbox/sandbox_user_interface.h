@@ -78,6 +78,9 @@ class SandboxUserInterface : public Questions,
   // Answered like a message box: the answer names a button by its caption
   // ("Yes to All"), access key marks and letter case aside.
   size_t Choose(const Choice& choice) override;
+  // To standard output, in UTF-8 with the host's line ends: the one thing
+  // the sandbox shows outside its journal, since the user asked for it.
+  void ShowUsage(const std::string& caption, const std::string& text) override;
 
   void ShowTrayIcon(const std::string& tooltip, std::function<void()> onClick) override;
   void HideTrayIcon() override;

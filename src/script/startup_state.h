@@ -20,6 +20,7 @@ struct StartupState {
   std::string CommandLineRest;
   bool SilentMode = false;
   bool UpdateMode = false;  // /update or /updatesetup: no start-up forms
+  bool UsageRequested = false;  // /? or /help: the usage is shown, nothing runs
   std::string TraceLogPath;
   std::string GpoPath;
   std::string SfxPath;

@@ -1,5 +1,7 @@
 #include "script/trace_log.h"
 
+#include "text/win_path.h"
+
 namespace qm {
 
 void TraceLog::WriteLine(const std::string& path, std::string_view text) {
@@ -18,12 +20,22 @@ void TraceLog::WriteLine(const std::string& path, std::string_view text) {
     bytes = std::move(line);
   }
   std::lock_guard guard(lock_);
-  if (!started_) {
-    started_ = true;
-    platform::WriteWholeFile(*fs_, path, bytes);
-    return;
+  if (path != path_) {
+    path_ = path;
+    reported_ = false;
+    const std::string folder = ExtractFilePath(path);
+    if (!folder.empty()) platform::ForceDirectories(*fs_, folder);
   }
-  platform::AppendToFile(*fs_, path, bytes);
+  const bool written = started_ ? platform::AppendToFile(*fs_, path, bytes)
+                                : platform::WriteWholeFile(*fs_, path, bytes);
+  started_ = true;
+  if (!written) ReportUnwritable(path);
+}
+
+void TraceLog::ReportUnwritable(const std::string& path) {
+  if (reported_) return;
+  reported_ = true;
+  if (unwritable_) unwritable_(path);
 }
 
 }  // namespace qm

@@ -4,6 +4,7 @@
 #ifndef QUILLMARK_SCRIPT_TRACE_LOG_H
 #define QUILLMARK_SCRIPT_TRACE_LOG_H
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -15,21 +16,34 @@ namespace qm {
 
 class TraceLog {
  public:
+  // Told the path of a log that cannot be written, once per path.
+  using UnwritableReport = std::function<void(const std::string& path)>;
+
   // NT-family machines get UTF-16LE lines without byte-order mark, the 9x
   // family 8-bit lines.
-  TraceLog(platform::FileSystem& fs, bool wideLines, const CodePage& cp)
-      : fs_(&fs), wide_(wideLines), cp_(&cp) {}
+  TraceLog(platform::FileSystem& fs, bool wideLines, const CodePage& cp,
+           UnwritableReport unwritable = {})
+      : fs_(&fs), wide_(wideLines), cp_(&cp), unwritable_(std::move(unwritable)) {}
 
   // Appends text and CR LF to the file at `path`; nothing while the path is
-  // empty. The first line of the process creates or empties the file.
+  // empty. The first line of the process creates or empties the file. The
+  // first line at a path makes its missing folders, as the system does for
+  // the installer's log it appends to the same file.
   void WriteLine(const std::string& path, std::string_view text);
 
  private:
+  void ReportUnwritable(const std::string& path);
+
   platform::FileSystem* fs_;
   bool wide_;
   const CodePage* cp_;
+  UnwritableReport unwritable_;
   std::mutex lock_;
   bool started_ = false;
+  // The path of the last line, and whether a failure there was reported:
+  // once per path, not once per line.
+  std::string path_;
+  bool reported_ = false;
 };
 
 }  // namespace qm

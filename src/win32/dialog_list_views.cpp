@@ -27,7 +27,14 @@ HIMAGELIST CheckImages(int size) {
                        DFCS_BUTTONCHECK | DFCS_FLAT | (image == 2 ? DFCS_CHECKED : 0));
     }
     SelectObject(dc, previous);
-    ImageList_AddMasked(list, bitmap, image == 0 ? GetSysColor(COLOR_WINDOW) : CLR_NONE);
+    // The empty image is all mask; the boxes have none. (Masking them with
+    // CLR_NONE took the black tick for the mask colour under Wine, and the
+    // ticked box drew empty.)
+    if (image == 0) {
+      ImageList_AddMasked(list, bitmap, GetSysColor(COLOR_WINDOW));
+    } else {
+      ImageList_Add(list, bitmap, nullptr);
+    }
     DeleteObject(bitmap);
   }
   DeleteDC(dc);
@@ -89,13 +96,12 @@ class TreeViewView : public ControlView {
   }
   void Apply() override {
     const std::vector<TreeNode>& nodes = model_.Nodes();
-    // A feature tree shows its selection as node images; other trees show
-    // check boxes as state images when their nodes carry states.
-    const bool featureImages = model_.state.featureTree;
-    const bool stateImages = AnyState(nodes);
-    if ((featureImages || stateImages) && !images_) images_ = CheckImages(dialog_.Scale(16));
-    SendMessageW(window_, TVM_SETIMAGELIST, TVSIL_NORMAL,
-                 reinterpret_cast<LPARAM>(featureImages ? images_ : nullptr));
+    // Check boxes are state images: a feature tree's show each feature's
+    // selection, other trees' the states their nodes carry.
+    const bool featureTree = model_.state.featureTree;
+    const bool stateImages = featureTree || AnyState(nodes);
+    if (stateImages && !images_) images_ = CheckImages(dialog_.Scale(16));
+    SendMessageW(window_, TVM_SETIMAGELIST, TVSIL_NORMAL, 0);
     SendMessageW(window_, TVM_SETIMAGELIST, TVSIL_STATE,
                  reinterpret_cast<LPARAM>(stateImages ? images_ : nullptr));
     if (!built_ || !SameNodes(nodes, shown_)) {
@@ -106,7 +112,7 @@ class TreeViewView : public ControlView {
         SendMessageW(window_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
         items_.clear();
         Insert(TVI_ROOT, nodes, {});
-        if (featureImages) {
+        if (featureTree) {
           for (const Item& item : items_)
             SendMessageW(window_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item.handle));
         }
@@ -161,15 +167,20 @@ class TreeViewView : public ControlView {
     std::vector<size_t> path;
   };
 
+  // The check box a node shows: 2 ticked, 1 empty, 0 none. A feature's
+  // node image index is 1 when the feature is selected (the feature menu
+  // keeps it so), and its box shows that.
+  int StateImage(const TreeNode& node) const {
+    if (model_.state.featureTree) return node.imageIndex == 1 ? 2 : 1;
+    return std::clamp(node.stateIndex, 0, 2);
+  }
+
   TVITEMW Attributes(const TreeNode& node, std::wstring& text) const {
     TVITEMW item{};
-    item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE;
+    item.mask = TVIF_TEXT | TVIF_STATE;
     item.pszText = text.data();
-    item.iImage = std::clamp(node.imageIndex, 0, 2);
-    item.iSelectedImage =
-        model_.state.featureTree ? item.iImage : std::clamp(node.selectedIndex, 0, 2);
     item.stateMask = TVIS_STATEIMAGEMASK;
-    item.state = INDEXTOSTATEIMAGEMASK(std::clamp(node.stateIndex, 0, 2));
+    item.state = INDEXTOSTATEIMAGEMASK(StateImage(node));
     return item;
   }
 
@@ -238,7 +249,8 @@ class TreeViewView : public ControlView {
   }
 
   // A click after the button went up: a check box toggles; a click on a
-  // feature's icon asks for its menu, at the mouse.
+  // feature's box (or its icon) asks for its menu, at the mouse, as the
+  // feature's selection changes only through the menu.
   void Clicked(bool left) {
     const DWORD position = GetMessagePos();
     TVHITTESTINFO hit{};
@@ -247,9 +259,10 @@ class TreeViewView : public ControlView {
     hit.pt = screen;
     ScreenToClient(window_, &hit.pt);
     SendMessageW(window_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-    if ((hit.flags & TVHT_ONITEMSTATEICON) && left) Toggle(hit.hItem);
+    const bool featureTree = model_.state.featureTree;
+    if ((hit.flags & TVHT_ONITEMSTATEICON) && left && !featureTree) Toggle(hit.hItem);
     const Item* item = Find(hit.hItem);
-    if (!item || !(hit.flags & TVHT_ONITEMICON) || !model_.state.featureTree) return;
+    if (!item || !featureTree || !(hit.flags & (TVHT_ONITEMSTATEICON | TVHT_ONITEMICON))) return;
     const std::vector<size_t> node = item->path;
     dialog_.Report([&](DialogEvents& e) { e.NodeMenu(model_, node, screen.x, screen.y); });
   }

@@ -269,6 +269,10 @@ class Win32UserInterface : public UserInterface {
     return RunChoiceDialog(choice, MeasureFont(kFormFontName, kFormFontHeight, false));
   }
 
+  void ShowUsage(const std::string& caption, const std::string& text) override {
+    MessageBoxW(nullptr, Widen(text).c_str(), Widen(caption).c_str(), MB_OK | MB_ICONINFORMATION);
+  }
+
   void ShowTrayIcon(const std::string& tooltip, std::function<void()> onClick) override {
     trayClick_ = std::move(onClick);
     NOTIFYICONDATAW data = TrayData();

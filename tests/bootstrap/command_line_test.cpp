@@ -49,6 +49,20 @@ TEST(CommandLineTest, SwitchesAndPaths) {
   }
 }
 
+// Usage is asked for by a whole argument only: "/helpme" and a file named
+// "help" run the package.
+TEST(CommandLineTest, UsageSwitches) {
+  const std::pair<StringList, bool> cases[] = {
+      {{"/?"}, true},      {{"-?"}, true},     {{"/s", "/HELP"}, true}, {{"/helpme"}, false},
+      {{"help"}, false},   {{"/?x"}, false},   {{"/l=/?"}, false},
+  };
+  for (const auto& [args, usage] : cases) {
+    StartupState s;
+    ParseCommandLine(args, "setup.exe", CodePage::Windows1252(), s);
+    EXPECT_EQ(s.UsageRequested, usage) << args.back();
+  }
+}
+
 TEST(CommandLineTest, AssignmentsKeepValueCaseAndOrder) {
   StartupState s;
   ParseCommandLine({"MyVar=Hello", "/s", "-x=1", "/y=2", "B=a=b", "MYVAR=Again"}, "",

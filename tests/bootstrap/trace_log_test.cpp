@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 namespace qm {
 namespace {
@@ -28,6 +30,7 @@ class MemoryFiles : public platform::FileSystem {
   };
 
   std::unique_ptr<platform::File> Open(const std::string& path, platform::OpenMode mode) override {
+    if (path.find("locked") != std::string::npos) return nullptr;
     std::string& data = files[path];
     if (mode == platform::OpenMode::kWrite) data.clear();
     return std::make_unique<MemoryFile>(data);
@@ -96,6 +99,21 @@ TEST(TraceLogTest, NineXLinesAreEightBit) {
   log.WriteLine("c:\\a.log", "one");
   log.WriteLine("c:\\a.log", "two");
   EXPECT_EQ(fs.files["c:\\a.log"], "one\r\ntwo\r\n");
+}
+
+// A log that cannot be written is reported once per path it is given, not
+// once per line.
+TEST(TraceLogTest, AnUnwritableLogIsReportedOncePerPath) {
+  MemoryFiles fs;
+  std::vector<std::string> reported;
+  TraceLog log(fs, false, CodePage::Windows1252(),
+               [&reported](const std::string& path) { reported.push_back(path); });
+  log.WriteLine("c:\\locked\\a.log", "one");
+  log.WriteLine("c:\\locked\\a.log", "two");
+  log.WriteLine("c:\\b.log", "three");
+  log.WriteLine("c:\\locked\\a.log", "four");
+  EXPECT_EQ(reported, (std::vector<std::string>{"c:\\locked\\a.log", "c:\\locked\\a.log"}));
+  EXPECT_EQ(fs.files["c:\\b.log"], "three\r\n");
 }
 
 }  // namespace

@@ -89,6 +89,33 @@ TEST_F(FeatureMenuTest, TheMenuOpensOnAnUnlockedNodeAndTakesTheUsersChoice) {
   EXPECT_EQ(form_->dialog.focusedComponent, "Program");
 }
 
+// The component list (a check list box with Tag 1) shows the top-level
+// components and takes the user's check marks into the selection, with
+// everything below the item's name; a locked component keeps its state and
+// its mark.
+TEST_F(FeatureMenuTest, TheComponentListTakesTheUsersCheckMarks) {
+  Restart("", "[Dialog page]\nList = Program|Tools\n");
+  ComponentTable& table = engine().components;
+  table.DefineComponent("Program", "", false);
+  table.DefineComponent("Program\\Help", "", false);
+  table.DefineComponent("Tools", "", true);
+  table.DefineComponent("Extras", "", true);
+  table.SetChoice("Extras", false);
+  form_ = &Prepared(Page("  object List: TCheckListBox\n    Tag = 1\n  end\n"));
+  Component& list = *form_->FindComponent("List");
+  EXPECT_EQ(list.Lines("Items.Strings"), (StringList{"Program", "Tools", "Extras"}));
+  EXPECT_EQ(list.state.checked, (std::vector<bool>{false, true, true}));
+  // Preparing wrote the marks from the selection and took nothing back.
+  EXPECT_FALSE(table.IsComponentSelected("Program\\Help"));
+  DialogWindowOf(engine(), *form_).Show(false);
+  engine().Machine().MessageLoop().ProcessMessages(true);
+  EXPECT_TRUE(table.IsComponentSelected("Program"));
+  EXPECT_TRUE(table.IsComponentSelected("Program\\Help"));
+  EXPECT_TRUE(table.IsComponentSelected("Tools"));
+  EXPECT_TRUE(table.IsComponentSelected("Extras"));
+  EXPECT_EQ(list.state.checked, (std::vector<bool>{true, true, true}));
+}
+
 TEST(HtmlLinks, SplitAndDecode) {
   struct Split {
     const char* url;

@@ -143,12 +143,17 @@ TEST_F(TranslationTest, TablesLoadOnceForEachNewLanguage) {
   EXPECT_EQ(Translate("World", "{LINE-A}", 2), "World");
 }
 
-TEST_F(TranslationTest, ALanguageWithoutTablesLeavesNoLanguage) {
+TEST_F(TranslationTest, ALanguageWithoutTablesIsAScriptError) {
   Tables(kRows);
   Set("LANGUAGE", "French");
-  ReloadTranslations(engine());
+  try {
+    ReloadTranslations(engine());
+    ADD_FAILURE() << "no error";
+  } catch (const ScriptError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "The package has no translation into French: translations.French is missing");
+  }
   EXPECT_FALSE(engine().language.Active());
-  EXPECT_EQ(Get("LANGUAGE"), "");
   // The next language still loads.
   Language("German");
   EXPECT_TRUE(engine().language.Active());

@@ -71,7 +71,10 @@ class PackTest : public ::testing::Test {
 };
 
 const Files kMinimal = {
-    {"project.ini", "product-code = {11111111-2222-3333-4444-555555555555}\nscript = main.qms\n"},
+    {"project.ini",
+     "product-code = {11111111-2222-3333-4444-555555555555}\n"
+     "revision-code = {11111111-2222-3333-4444-666666666666}\n"
+     "script = main.qms\n"},
     {"main.qms", "Comment | hello\n"},
 };
 
@@ -106,7 +109,7 @@ const Files kFullProject = {
      "\n"
      "# a source comment, not a script line\n"
      "// {00000000-0000-0000-0000-000000000042} Set Variable | X | $\n"
-     "Install Files | a | b |\n"},
+     "Install Files | a | b | C:\\Target\n"},
     {"more/second.qms", "Terminate with Exit Code | 7\n"},
     {"variables.txt", "UAC = asInvoker\nSWID = a=b\n"},
     {"plugin-commands.txt", "My Plugin Command\n^e\n"},
@@ -138,7 +141,7 @@ TEST_F(PackTest, WritesEverySection) {
                                  p.identifiers[2],
                                  "a",
                                  "b",
-                                 "",
+                                 "C:\\Target",
                                  p.identifiers[3],
                                  "7"};
   EXPECT_EQ(p.parameters.Lines(), parameters);
@@ -291,6 +294,111 @@ TEST_F(PackTest, RejectsWhatThePayloadCannotCarry) {
   }
 }
 
+// The engine's own compilation check, the command names it knows and the
+// instance codes, before anything is written: one script per way to fail,
+// each refused at its line with the command and the reason, and the twins
+// that pass.
+TEST_F(PackTest, RefusesWhatTheEngineWouldRefuse) {
+  struct Case {
+    const char* name;
+    Files changes;
+    std::string message;  // the start of the error text; empty: packed
+  };
+  const std::string condition = " | 0 | x | FALSE\n";
+  const std::vector<Case> cases = {
+      {"a block left open",
+       {{"main.qms", "Comment | a\nIf | TITLE" + condition}},
+       "main.qms:2: \"If\": \"If\" blocks opened 1 times, closed 0 times"},
+      {"a wizard loop left open",
+       {{"main.qms", "Wizard Loop\nDisplay Dialog | one | WIZARD | TRUE | |\n"}},
+       "main.qms:1: \"Wizard Loop\": \"If\" blocks opened 1 times"},
+      {"a block closed across another",
+       {{"main.qms", "While | TITLE" + condition + "If | TITLE" + condition + "Wend\nEnd\n"}},
+       "main.qms:3: \"Wend\": closes a \"While\" block across another block's end"},
+      {"an End without its If", {{"main.qms", "End\n"}}, "main.qms:1: \"End\": no open \"If\""},
+      {"Break outside every loop", {{"main.qms", "Break\n"}}, "main.qms:1: \"Break\": outside"},
+      {"a label given twice, once commented out",
+       {{"main.qms", "Label | Retry\n// Label | RETRY\n"}},
+       "main.qms:2: \"Label\": the label RETRY is defined twice"},
+      {"a jump to a missing label",
+       {{"main.qms", "GoTo Label | Nowhere\n"}},
+       "main.qms:1: \"GoTo Label\": no label Nowhere"},
+      {"a variable used before a line creates it",
+       {{"main.qms", "If | FOO" + condition + "End\nSet Variable | FOO | 1\n"}},
+       "main.qms:1: \"If\": the variable FOO is used before any line creates it"},
+      {"the same test after the line that creates it",
+       {{"main.qms", "Set Variable | FOO | 1\nIf | FOO" + condition + "End\n"}},
+       ""},
+      {"a result variable missing",
+       {{"main.qms", "Mathematics | 1 | 2 | 0 |\n"}},
+       "main.qms:1: \"Mathematics\": missing parameter 4"},
+      {"a required parameter missing",
+       {{"main.qms", "Install Files | a | b |\n"}},
+       "main.qms:1: \"Install Files\": missing parameter 3"},
+      {"a loop variable that exists already",
+       {{"main.qms", "Set Variable | V | 1\nFor Each | V | , | a\nNext\n"}},
+       "main.qms:2: \"For Each\": the loop variable V exists already"},
+      {"a malformed expression",
+       {{"main.qms", "Evaluate Expression | \"1\" = \"1\" AND | R\n"}},
+       "main.qms:1: \"Evaluate Expression\": the expression"},
+      {"another line inside a wizard loop",
+       {{"main.qms", "Wizard Loop\nDisplay Dialog | one | WIZARD | TRUE | |\nSet Variable | X | 1\nEnd\n"}},
+       "main.qms:3: \"Set Variable\": a wizard loop holds only"},
+      {"a block closed in the second script file",
+       {{"project.ini",
+         "product-code = {11111111-2222-3333-4444-555555555555}\n"
+         "revision-code = {11111111-2222-3333-4444-666666666666}\n"
+         "script = main.qms\nscript = more.qms\n"},
+        {"more.qms", "Comment | b\nEnd\n"}},
+       "more.qms:2: \"End\": no open \"If\""},
+      {"a command name in the wrong case",
+       {{"main.qms", "set variable | A | 1\n"}},
+       "main.qms:1: \"set variable\": no such command (did you mean \"Set Variable\"?)"},
+      {"a command that does not exist",
+       {{"main.qms", "Comment | a\n\nCopy Files | a | b\n"}},
+       "main.qms:3: \"Copy Files\": no such command (did you mean \"Copy/Move Local Files\"?)"},
+      {"a misspelled plug-in command",
+       {{"main.qms", "Zip Folder | a\n"}, {"plugin-commands.txt", "Zip Folders\n"}},
+       "main.qms:1: \"Zip Folder\": no such command (did you mean \"Zip Folders\"?)"},
+      {"a declared plug-in command",
+       {{"main.qms", "Zip Folders | a\n"}, {"plugin-commands.txt", "Zip Folders\n"}},
+       ""},
+      {"an unknown command commented out", {{"main.qms", "// Copy Files | a\n"}}, ""},
+      {"a product code that is no GUID",
+       {{"project.ini",
+         "product-code = 11111111-2222-3333-4444-555555555555\n"
+         "revision-code = {11111111-2222-3333-4444-666666666666}\nscript = main.qms\n"}},
+       "project.ini:1: product-code must be a GUID in braces"},
+      {"a revision code with a letter that is no digit",
+       {{"project.ini",
+         "product-code = {11111111-2222-3333-4444-555555555555}\n"
+         "revision-code = {G1111111-2222-3333-4444-666666666666}\nscript = main.qms\n"}},
+       "project.ini:2: revision-code must be a GUID in braces"},
+      {"no revision code",
+       {{"project.ini", "product-code = {11111111-2222-3333-4444-555555555555}\nscript = main.qms\n"}},
+       "project.ini: no \"revision-code = {GUID}\" setting"},
+  };
+  for (const Case& c : cases) {
+    const fs::path project =
+        Project(std::string("check") + std::to_string(++counter_), With(kMinimal, c.changes));
+    const fs::path output = root_ / ("checkout" + std::to_string(counter_));
+    try {
+      BuildPackage(Options(project, output.filename().string()));
+      EXPECT_EQ(c.message, "") << c.name << ": packed";
+    } catch (const PackError& error) {
+      EXPECT_FALSE(c.message.empty()) << c.name << ": " << error.what();
+      EXPECT_EQ(std::string(error.what()).substr(0, c.message.size()), c.message) << c.name;
+      EXPECT_FALSE(fs::exists(output)) << c.name;
+    }
+  }
+  // Unchecked, a refused script is packed as written: the engine's own
+  // refusal is tested with it.
+  BuildOptions options = Options(Project("unchecked", With(kMinimal, {{"main.qms", "End\n"}})),
+                                 "unchecked-out");
+  options.check = false;
+  EXPECT_EQ(ReadAppendedPayload(BuildPackage(options)).find("End") != std::string::npos, true);
+}
+
 TEST_F(PackTest, DerivedIdentifiersAreStable) {
   const Files base = With(kMinimal, {{"main.qms", "Comment | a\nComment | a\nComment | b\n"}});
   const SetupPayload first = PackAndRead(base);
@@ -313,6 +421,7 @@ TEST_F(PackTest, DerivedIdentifiersAreStable) {
   const SetupPayload other =
       PackAndRead(With(base, {{"project.ini",
                                "product-code = {99999999-2222-3333-4444-555555555555}\n"
+                               "revision-code = {11111111-2222-3333-4444-666666666666}\n"
                                "script = main.qms\n"}}));
   EXPECT_NE(other.identifiers[0], first.identifiers[0]);
 }
@@ -371,7 +480,10 @@ TEST_F(PackTest, ExplainsAForeignPayload) {
   for (const ProjectFile& file : explained.files) written[file.name] = file.content;
   ASSERT_EQ(written.count("source-map.txt"), 1u);
   const fs::path project = Project("foreign", written);
-  const fs::path exe = BuildPackage(Options(project, "foreign-out"));
+  // It has no product or revision code.
+  BuildOptions options = Options(project, "foreign-out");
+  options.check = false;
+  const fs::path exe = BuildPackage(options);
   SetupPayload back(CodePage::Windows1252());
   ASSERT_EQ(ReadPayload(ReadAppendedPayload(exe), back).status, PayloadStatus::kComplete);
   EXPECT_EQ(testing::PayloadSections(back), testing::PayloadSections(p));

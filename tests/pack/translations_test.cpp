@@ -32,6 +32,7 @@ class TranslationsTest : public ::testing::Test {
     fs::create_directories(folder);
     WriteFileBytes(folder / "project.ini",
                    "product-code = {11111111-2222-3333-4444-555555555555}\n"
+                   "revision-code = {11111111-2222-3333-4444-666666666666}\n"
                    "title = Sample\n"
                    "default-language = English\n"
                    "script = main.qms\n" +
@@ -153,7 +154,8 @@ TEST_F(TranslationsTest, TablesGoIntoTheArchiveAndMessagesAfterTheLibrary) {
   const fs::path folder = root_ / "package-project";
   fs::create_directories(folder / "support");
   WriteFileBytes(folder / "project.ini",
-                 "product-code = {11111111-2222-3333-4444-555555555555}\ntitle = Sample\n"
+                 "product-code = {11111111-2222-3333-4444-555555555555}\n"
+                 "revision-code = {11111111-2222-3333-4444-666666666666}\ntitle = Sample\n"
                  "script = main.qms\n");
   WriteFileBytes(folder / "main.qms", kScript);
   WriteFileBytes(folder / "translations.txt", "[line #0 | 2]\nGerman = Hallo\n");

@@ -22,6 +22,8 @@ TEST_F(BootstrapScenario, EngineWithoutPayloadExits13) {
   EXPECT_EQ(Journal().find("For internal use only"), std::string::npos);
   EXPECT_EQ(Start(""), 13);
   EXPECT_NE(Journal().find("For internal use only"), std::string::npos);
+  EXPECT_FALSE(SupportFoldersLeft());
+  EXPECT_NE(Journal().find(" Run.End exit=\"13\" host=\"13\"\n"), std::string::npos);
 }
 
 TEST_F(BootstrapScenario, PackageWithoutResourceArchiveExits14) {
@@ -30,6 +32,7 @@ TEST_F(BootstrapScenario, PackageWithoutResourceArchiveExits14) {
   EXPECT_EQ(Start("/s"), 14);
   EXPECT_EQ(Start("/update"), 14);
   EXPECT_NE(Journal().find("Setup resource not found"), std::string::npos);
+  EXPECT_FALSE(SupportFoldersLeft());
 }
 
 TEST_F(BootstrapScenario, UnreadableResourceArchiveExits15) {
@@ -39,6 +42,7 @@ TEST_F(BootstrapScenario, UnreadableResourceArchiveExits15) {
   EXPECT_EQ(Start("/s"), 15);
   EXPECT_EQ(Start(""), 15);
   EXPECT_NE(Journal().find("Setup resource decompression failure"), std::string::npos);
+  EXPECT_FALSE(SupportFoldersLeft());
 }
 
 // tul.lib is loaded from the executable's folder when the engine starts, as
@@ -106,6 +110,39 @@ TEST_F(BootstrapScenario, TruncatedPayloadExits11) {
   EXPECT_EQ(Start("/s"), 11);
   EXPECT_EQ(Start(""), 11);
   EXPECT_NE(Journal().find("Runtime error in install: "), std::string::npos);
+}
+
+// /? and /help show the usage (on standard output, on the sandbox) and run
+// nothing.
+TEST_F(BootstrapScenario, UsageIsShownAndNothingRuns) {
+  Project(kExitScript);
+  Pack();
+  for (const char* argument : {"/?", "/help", "-HELP"}) {
+    EXPECT_EQ(StartKeepingOutput(std::string(argument) + " /s"), 0) << argument;
+    EXPECT_EQ(StandardOutput().rfind("setup.exe [/s | /qn]", 0), 0u) << argument;
+    EXPECT_NE(StandardOutput().find("\n/?, /help\tshow this and end\n"), std::string::npos);
+    EXPECT_FALSE(SupportFoldersLeft()) << argument;
+    EXPECT_EQ(Journal().find("Run.End"), std::string::npos) << argument;
+  }
+}
+
+// The trace log's folder is made when it is missing; a log that cannot be
+// written is journaled, once.
+TEST_F(BootstrapScenario, TraceLogFolderIsMadeAndAnUnwritableLogIsJournaled) {
+  Project(kExitScript);
+  Pack();
+  EXPECT_EQ(Start("/s " + Quote("/l=C:\\No Such\\Folder\\Setup.log")), 7);
+  const std::string trace =
+      NarrowUtf16(ReadFile(machine_ / "drive_c" / "no such" / "folder" / "setup.log"));
+  EXPECT_EQ(trace.rfind("<Quillmark>\r\n", 0), 0u) << trace;
+  EXPECT_EQ(Journal().find("TraceLog.Unwritable"), std::string::npos);
+
+  // A folder where the file should be.
+  EXPECT_EQ(Start("/s " + Quote("/l=C:\\Windows")), 7);
+  const std::string journal = Journal();
+  const std::string event = " TraceLog.Unwritable path=\"c:\\\\windows\"\n";
+  ASSERT_NE(journal.find(event), std::string::npos) << journal;
+  EXPECT_EQ(journal.find(event, journal.find(event) + 1), std::string::npos);
 }
 
 TEST_F(BootstrapScenario, ScriptChoosesTheExitCodeSilentlyAndInteractively) {

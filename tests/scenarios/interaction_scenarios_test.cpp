@@ -13,6 +13,7 @@ class RebootScenario : public PackageScenario {
   void Project(const std::string& script) {
     WriteFile(root_ / "project" / "project.ini",
               "product-code = {6B29FC40-CA47-1067-B31D-00DD010662DA}\n"
+              "revision-code = {11111111-2222-3333-4444-555555555555}\n"
               "title = Resume Sample\n"
               "script = main.qms\n");
     WriteFile(root_ / "project" / "main.qms", script);

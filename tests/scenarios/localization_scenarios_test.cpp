@@ -94,15 +94,17 @@ TEST_F(MultilingualScenario, CancellingTheLanguageDialogEndsTheRunBeforeItsFirst
   EXPECT_FALSE(fs::exists(TempFolder() / "sample-selections.dat"));
 }
 
-TEST_F(MultilingualScenario, ALanguageWithoutTablesRunsUntranslated) {
+// As the system's failed table reload: a runtime error before the first
+// line that would have used it, and the run fails.
+TEST_F(MultilingualScenario, ALanguageWithoutTablesIsARuntimeError) {
   Pack();
-  EXPECT_EQ(Start("LANGUAGE=French", kOk), 0);
-  EXPECT_EQ(Journal().find("Runtime error in setup script:"), std::string::npos);
-  EXPECT_EQ(MessageBoxes(), (std::vector<std::string>{
-                                "Setup: Welcome to Sample Tools",
-                                "Setup: Press OK to finish the setup.",
-                                "Setup: Goodbye from Sample Tools",
-                            }));
+  EXPECT_EQ(Start("/s LANGUAGE=French"), 1603 & 0xFF);
+  EXPECT_NE(Journal().find(" Script.RuntimeError source=\"main\" line=\"3\" command=\"Localization "
+                           "Variable\" message=\"The package has no translation into French: "
+                           "translations.French is missing\"\n"),
+            std::string::npos)
+      << Journal();
+  EXPECT_TRUE(MessageBoxes().empty());
 }
 
 TEST_F(MultilingualScenario, EngineMessagesComeWithTheArchiveLibrary) {
@@ -116,7 +118,7 @@ TEST_F(MultilingualScenario, EngineMessagesComeWithTheArchiveLibrary) {
                                                 "Set Variable | PROGRESS | not a number\n");
   Pack();
   WriteFile(machine_ / "machine.ini", "[Locale]\nLocaleId=1031\n");
-  EXPECT_EQ(Start("", kOk), 0);
+  EXPECT_EQ(Start("", kOk), 1603 & 0xFF);
   EXPECT_NE(Journal().find("text=\"Laufzeitfehler im Skript:\\r\\rSource File: main"),
             std::string::npos)
       << Journal();

@@ -112,6 +112,16 @@ class PackageScenario : public ::testing::Test {
                " > /dev/null 2>&1");
   }
 
+  // Runs like Start, with more environment, keeping what the engine writes
+  // to standard output and standard error (StandardOutput, StandardError).
+  int StartKeepingOutput(const std::string& arguments, const std::string& environment = "") {
+    return Run("QUILLMARK_MACHINE=" + Quote(machine_.string()) + " " + environment + " " +
+               Quote((package_ / "setup.exe").string()) + " " + arguments + " > " +
+               Quote((root_ / "stdout").string()) + " 2> " + Quote((root_ / "stderr").string()));
+  }
+  std::string StandardOutput() { return ReadFile(root_ / "stdout"); }
+  std::string StandardError() { return ReadFile(root_ / "stderr"); }
+
   std::string Journal() { return ReadFile(machine_ / "journal.log"); }
   // A fresh journal for the next run.
   void ForgetJournal() { fs::remove(machine_ / "journal.log"); }

@@ -62,16 +62,34 @@ TEST_F(ScriptScenario, TheCompilationCheckDecidesBeforeTheFirstLine) {
     Project(c.script);
     EmptyDialog("One");  // the wizard loop's dialogs load before the check runs
     EmptyDialog("Two");
-    Pack();
+    // The builder refuses what the engine would: these packages test the
+    // engine's own refusal.
+    Pack("--unchecked");
     EXPECT_EQ(Start("/s"), c.exitCode) << c.name;
   }
   // Nothing is shown for a rejected script, even in an interactive run.
   fs::remove_all(root_ / "project");
   fs::remove_all(package_);
   Project(kCompilationCases[0].script);
-  Pack();
-  EXPECT_EQ(Start(""), kRejected);
-  EXPECT_EQ(Journal().find("MessageBox"), std::string::npos);
+  Pack("--unchecked");
+  ForgetJournal();
+  EXPECT_EQ(Start(Quote("/l=C:\\trace.log")), kRejected);
+  const std::string journal = Journal();
+  EXPECT_EQ(journal.find("MessageBox"), std::string::npos);
+  // The reason, for whoever looks: the journal and the trace log.
+  EXPECT_NE(journal.find(" Script.Refused source=\"main\" line=\"1\" command=\"If\" "
+                         "reason=\"\\\"If\\\" blocks opened 1 times, closed 0 times\"\n"),
+            std::string::npos)
+      << journal;
+  EXPECT_NE(journal.find(" Run.End exit=\"314\" host=\"58\"\n"), std::string::npos) << journal;
+  const std::vector<std::string> trace =
+      Lines(NarrowUtf16(ReadFile(machine_ / "drive_c" / "trace.log")));
+  ASSERT_GE(trace.size(), 2u);
+  EXPECT_EQ(trace[trace.size() - 2], "    <CompileScript>");
+  EXPECT_EQ(trace.back(),
+            "      refused by the compilation check: main, line 1, \"If\": \"If\" blocks opened 1 "
+            "times, closed 0 times");
+  EXPECT_FALSE(SupportFoldersLeft());
 }
 
 // The first instance creates the marker (Convert Path empties a path that
@@ -227,16 +245,53 @@ TEST_F(ScriptScenario, AnInstanceFileReplacesCodesAndTitle) {
   EXPECT_EQ(Start("/s"), 51);
 }
 
-TEST_F(ScriptScenario, AScriptErrorEndsTheRunWithTheExitCodeUnchanged) {
+// A runtime error is a failed run (1603, which a POSIX host sees as 67), and
+// leaves its text where it can be read, in a silent run too.
+TEST_F(ScriptScenario, ARuntimeErrorEndsTheRunWith1603) {
   Project(
       "Set Variable | X | 1\n"
       "Parse String | a | , | L | R | no mode\n"
       "Terminate with Exit Code | 90\n");
   Pack();
-  EXPECT_EQ(Start("/s"), 0);
-  EXPECT_EQ(Start(""), 0);
+  EXPECT_EQ(Start("/s " + Quote("/l=C:\\trace.log")), 1603 & 0xFF);
+  const std::string journal = Journal();
+  EXPECT_NE(journal.find(" Script.RuntimeError source=\"main\" line=\"2\" command=\"Parse "
+                         "String\" message=\"'no mode' is not a valid integer value\"\n"),
+            std::string::npos)
+      << journal;
+  EXPECT_NE(journal.find(" Run.End exit=\"1603\" host=\"67\"\n"), std::string::npos) << journal;
+  EXPECT_EQ(journal.find("MessageBox"), std::string::npos);
+  const std::string trace = NarrowUtf16(ReadFile(machine_ / "drive_c" / "trace.log"));
+  EXPECT_NE(trace.find("\r\n      runtime error: main, line 2, \"Parse String\": 'no mode' is not a "
+                       "valid integer value\r\n"),
+            std::string::npos)
+      << trace;
+
+  ForgetJournal();
+  EXPECT_EQ(Start(""), 1603 & 0xFF);
   EXPECT_NE(Journal().find("Source File: main\\rLine Number: 2\\r\\r"), std::string::npos)
       << Journal();
+}
+
+// At a terminal (or with QUILLMARK_VERBOSE=1) what the run asked and how it
+// ended are shown on standard error, one line each; QUILLMARK_VERBOSE=0
+// keeps it quiet.
+TEST_F(ScriptScenario, TheTerminalSeesQuestionsErrorsAndTheExitCode) {
+  Project(
+      "MessageBox | Hello | one$NEWLINE$two | 0 | 1 | ANSWER\n"
+      "Parse String | a | , | L | R | no mode\n");
+  Pack();
+  EXPECT_EQ(StartKeepingOutput("", "QUILLMARK_VERBOSE=1"), 1603 & 0xFF);
+  EXPECT_EQ(StandardError(),
+            "quillmark: message box \"Hello\": one | two [OK] -> OK (default)\n"
+            "quillmark: runtime error at main, line 2, \"Parse String\": 'no mode' is not a valid "
+            "integer value\n"
+            "quillmark: message box \"Scenario Product - Quillmark Wizard\": Runtime error in setup "
+            "script: | Source File: main | Line Number: 2 | 'no mode' is not a valid integer value "
+            "[OK] -> OK (default)\n"
+            "quillmark: exit code 1603 (the shell sees 67)\n");
+  EXPECT_EQ(StartKeepingOutput("/s", "QUILLMARK_VERBOSE=0"), 1603 & 0xFF);
+  EXPECT_EQ(StandardError(), "");
 }
 
 // A Cyrillic package on a Cyrillic machine: the label index folds case with

@@ -56,7 +56,12 @@ class CompileCheckTest : public ScriptTest {
 
 TEST_F(CompileCheckTest, BlockStructure) {
   const std::vector<Case> cases = {
-      {"if without end", {{"If", Cond("TITLE")}}, false},
+      {"if without end", {{"If", Cond("TITLE")}}, false, 0},
+      // The innermost block left open is the one named.
+      {"a repeat left open inside a closed if",
+       {{"Repeat"}, {"If", Cond("TITLE")}, {"Repeat"}, {"Until", Cond("TITLE")}, {"End"}},
+       false,
+       0},
       {"commented if without end", {{"#If", Cond("TITLE")}}, true},
       {"if and end", {{"If", Cond("TITLE")}, {"Else"}, {"End"}}, true},
       {"commented end does not close", {{"If", Cond("TITLE")}, {"#End"}}, false},
@@ -80,7 +85,7 @@ TEST_F(CompileCheckTest, BlockStructure) {
        false,
        2},
       {"next without for each", {{"Next"}}, false, 0},
-      {"unclosed repeat", {{"Repeat"}}, false},
+      {"unclosed repeat", {{"Comment"}, {"Repeat"}}, false, 1},
       {"break outside loops", {{"Break"}}, false, 0},
       {"continue outside loops", {{"If", Cond("TITLE")}, {"Continue"}, {"End"}}, false, 1},
       {"break in a loop", {{"Repeat"}, {"Break"}, {"Until", Cond("TITLE")}}, true},

@@ -32,6 +32,7 @@ constexpr const char* kUsage =
     "  --replace                empty OUTPUT first when it is not empty\n"
     "  --no-res                 leave the resource archive out (a broken package)\n"
     "  --no-payload             append no payload (a broken package)\n"
+    "  --unchecked              pack a script the engine would refuse (a broken package)\n"
     "--explain prints the payload of PACKAGE (the executable or its folder) and the\n"
     "dialogs of its resource archive as the project files they stand for; --to\n"
     "writes them into FOLDER instead. --explain NAME.dfm prints one compiled dialog.\n";
@@ -117,6 +118,8 @@ int Run(const std::vector<std::string>& args) {
       options.writeArchive = false;
     } else if (arg == "--no-payload") {
       options.writePayload = false;
+    } else if (arg == "--unchecked") {
+      options.check = false;
     } else if (arg == "--replace") {
       options.replace = true;
     } else if (arg == "--explain") {

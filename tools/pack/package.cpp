@@ -102,7 +102,9 @@ void AddGeneratedFiles(std::vector<ArchiveEntry>& entries, const Project& projec
 class StagedFile {
  public:
   explicit StagedFile(fs::path path) : path_(std::move(path)) {
-    fs::create_directories(path_.parent_path());
+    // An output folder named without a folder ("pkg") stages in the
+    // current one.
+    if (!path_.parent_path().empty()) fs::create_directories(path_.parent_path());
   }
   ~StagedFile() {
     std::error_code error;
@@ -138,7 +140,7 @@ fs::path WriteExecutable(const Project& project, const BuildOptions& options) {
 fs::path BuildPackage(const BuildOptions& options) {
   // Everything that can fail on the project's side fails before the output
   // folder is touched.
-  const Project project = ReadProject(options.project);
+  const Project project = ReadProject(options.project, options.check);
   if (options.writePayload) WritePayload(project.payload);
   const fs::path library = options.archiveLibrary.empty()
                                ? options.engine.parent_path() / kArchiveLibrary

@@ -18,6 +18,11 @@ struct BuildOptions {
   // Broken packages, for testing the engine's start-up failures.
   bool writeArchive = true;
   bool writePayload = true;
+  // The script passes the engine's compilation check, names only commands
+  // the engine knows, and the product and revision codes are identifiers
+  // (script_check.h). Off only to build a package that tests the engine's
+  // own refusals.
+  bool check = true;
   // An output folder that is not empty is emptied first; without this it
   // is refused, so that no stale file of an earlier build stays behind.
   bool replace = false;

@@ -43,7 +43,11 @@ struct Project {
   std::string engineMessages;
 };
 
-Project ReadProject(const std::filesystem::path& folder);
+// With `check`, a script the engine would refuse or not understand, and
+// product or revision codes of the wrong form, fail the reading
+// (script_check.h); without it they pass, for packages that test the
+// engine's own refusals.
+Project ReadProject(const std::filesystem::path& folder, bool check = true);
 
 // The sum of the sizes of the files under `folder` (0 when it is missing).
 uint64_t FolderFileSize(const std::filesystem::path& folder);

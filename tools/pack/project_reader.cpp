@@ -8,6 +8,8 @@
 #include "pack_error.h"
 #include "project.h"
 #include "project_text.h"
+#include "run/command_registry.h"
+#include "script_check.h"
 #include "text/text.h"
 
 namespace qm::pack {
@@ -152,12 +154,11 @@ class SettingsReader {
            scriptLines_.push_back(l);
          }},
     };
-    std::map<std::string, const ProjectLine*> seen;
     for (const ProjectLine& line : lines_) {
       KeyValue setting = SplitKeyValue(line, Code());
       auto setter = setters.find(setting.key);
       if (setter == setters.end()) line.Fail("unknown setting \"" + setting.key + "\"");
-      if (setting.key != "script" && !seen.emplace(setting.key, &line).second) {
+      if (setting.key != "script" && !seen_.emplace(setting.key, &line).second) {
         line.Fail("\"" + setting.key + "\" is set twice");
       }
       setter->second(setting.value, line);
@@ -171,10 +172,35 @@ class SettingsReader {
   // The settings line that named script file i, for messages.
   const ProjectLine& ScriptSetting(size_t i) const { return scriptLines_[i]; }
 
+  // The product and revision codes name the package's instance: its line
+  // identifiers, its resume entries, its engine cache folder (which removal
+  // deletes). Each must be an identifier of its own.
+  void CheckCodes() const {
+    const SetupPayload& p = project_.payload;
+    for (auto [key, value] : {std::pair{"product-code", &p.productCode},
+                              std::pair{"revision-code", &p.revisionCode}}) {
+      const ProjectLine* line = Setting(key);
+      if (!line) {
+        throw PackError(std::string(kSettingsFile) + ": no \"" + key +
+                        " = {GUID}\" setting (a new one per product or revision)");
+      }
+      if (!IsBracedGuid(*value)) {
+        line->Fail(std::string(key) + " must be a GUID in braces, " +
+                   "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}, not \"" + *value + "\"");
+      }
+    }
+  }
+
  private:
+  const ProjectLine* Setting(const std::string& key) const {
+    auto found = seen_.find(key);
+    return found == seen_.end() ? nullptr : found->second;
+  }
+
   Project& project_;
   std::vector<ProjectLine> lines_;
   std::vector<ProjectLine> scriptLines_;
+  std::map<std::string, const ProjectLine*> seen_;
 };
 
 struct ScriptLine {
@@ -258,7 +284,7 @@ class LineIndex {
 
 class ProjectReader {
  public:
-  explicit ProjectReader(const fs::path& folder) : folder_(folder) {}
+  ProjectReader(const fs::path& folder, bool check) : folder_(folder), check_(check) {}
 
   Project Read() {
     SettingsReader settings(folder_, project_);
@@ -298,6 +324,12 @@ class ProjectReader {
     ReadSourceMapOverride(lines.size(), cp);
     p.totalSize =
         totalSize ? *totalSize : static_cast<int64_t>(FolderFileSize(folder_ / kDataFolder));
+    if (check_) {
+      settings.CheckCodes();
+      std::vector<ProjectLine> sources;
+      for (const ScriptLine& line : lines) sources.push_back(line.source);
+      CheckScript(p, sources, Commands(), cp);
+    }
     return std::move(project_);
   }
 
@@ -433,12 +465,15 @@ class ProjectReader {
   }
 
   fs::path folder_;
+  bool check_;
   Project project_;
 };
 
 }  // namespace
 
-Project ReadProject(const fs::path& folder) { return ProjectReader(folder).Read(); }
+Project ReadProject(const fs::path& folder, bool check) {
+  return ProjectReader(folder, check).Read();
+}
 
 uint64_t FolderFileSize(const fs::path& folder) {
   std::error_code error;
