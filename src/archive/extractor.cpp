@@ -55,6 +55,8 @@ void Extractor::Plan(const std::vector<bool>& selected) {
     if (!SafeComponents(entry.name))
       Fail(TUL_ERROR_UNSAFE_PATH, "entry name leaves the destination");
     if (options_.dropFolders && entry.isDirectory) continue;
+    if (LeadsThroughLink(TargetOf(i).path))
+      Fail(TUL_ERROR_UNSAFE_PATH, "entry would be written through a symbolic link");
     wanted_[i] = true;
     ++total_;
   }
@@ -71,6 +73,21 @@ Extractor::Target Extractor::TargetOf(size_t index) const {
   target.reportedName = ToHostCodePage(entry.name);
   std::replace(target.reportedName.begin(), target.reportedName.end(), '/', '\\');
   return target;
+}
+
+// A folder or file below the destination that is a symbolic link (made by
+// someone else: the library makes none) could lead a write anywhere.
+bool Extractor::LeadsThroughLink(const std::filesystem::path& target) const {
+  std::error_code ec;
+  const std::filesystem::path relative = target.lexically_relative(destination_);
+  std::filesystem::path reached = destination_;
+  for (const auto& component : relative) {
+    reached /= component;
+    const auto status = std::filesystem::symlink_status(reached, ec);
+    if (ec || status.type() == std::filesystem::file_type::not_found) return false;
+    if (status.type() == std::filesystem::file_type::symlink) return true;
+  }
+  return false;
 }
 
 void Extractor::Run(const std::vector<bool>& selected) {

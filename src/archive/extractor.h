@@ -47,6 +47,7 @@ class Extractor {
 
   void Plan(const std::vector<bool>& selected);
   Target TargetOf(size_t index) const;
+  bool LeadsThroughLink(const std::filesystem::path& target) const;
   void ExtractFolder(size_t folder);
   void WriteEntry(size_t index, DecodeStream* stream);
   void Discard(DecodeStream& stream, uint64_t size);

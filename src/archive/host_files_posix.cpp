@@ -34,12 +34,16 @@ mode_t ModeFor(mode_t current, uint32_t attributes, bool isDirectory) {
   const mode_t stored = static_cast<mode_t>(attributes >> 16);
   // Archives made on POSIX carry the mode; only permission bits are taken
   // (no set-id bits from outside data), and folders stay writable for us.
-  if ((attributes & kAttributeUnixExtension) != 0 && (stored & 0777) != 0) {
+  // A symbolic link's mode (always 0777) says nothing of the file its entry
+  // becomes: the text of the link, as Windows extracts it for a setup.
+  if ((attributes & kAttributeUnixExtension) != 0 && (stored & 0777) != 0 &&
+      (stored & S_IFMT) != S_IFLNK) {
     mode = stored & 0777;
     if (isDirectory) mode |= 0700;
   }
   if ((attributes & kAttributeReadOnly) != 0 && !isDirectory) mode &= static_cast<mode_t>(~0222);
-  return mode;
+  // No stored mode makes an entry writable by every user of the host.
+  return mode & static_cast<mode_t>(~S_IWOTH);
 }
 
 uint64_t ToFileTime(const timespec& t) {

@@ -134,7 +134,8 @@ TUL_EXPORT void TUL_CALL CloseListArchive(intptr_t handle);
 // and '/' versus '\'; a name not in the archive fails the call
 // (TUL_ERROR_ENTRY_NOT_FOUND), an absolute one fails with
 // TUL_ERROR_ILLEGAL_PATH. When any selected entry would land outside the
-// destination (absolute, drive, "..", device names) nothing is written and
+// destination (absolute, drive, "..", device names), or be written through
+// a symbolic link that lies below the destination, nothing is written and
 // the call fails with TUL_ERROR_UNSAFE_PATH. A file that fails its CRC, is
 // cut short or cancelled is removed, never left in place; an existing file
 // is replaced only by a complete one. Without a decision callback existing

@@ -4,6 +4,7 @@
 #include <exception>
 #include <vector>
 
+#include "bootstrap/image_end.h"
 #include "tul_api.h"
 
 namespace qm {
@@ -81,34 +82,86 @@ std::string OpenErrorText(int32_t code) {
 
 }  // namespace
 
-bool ListArchiveEntries(platform::FileSystem& fs, const std::string& archive,
-                        const std::string& password, StringList& names, std::string& errorText) {
+LoadedArchiveLibrary LoadArchiveLibrary(platform::FileSystem& fs, platform::Libraries& libraries,
+                                        const std::string& exeFolder) {
+  LoadedArchiveLibrary loaded;
+  loaded.path = exeFolder + "tul.lib";
+#if defined(_WIN32)
+  (void)fs;
+  (void)libraries;
+  loaded.functions = {&OpenListArchive, &CloseListArchive, &ExtractArchive, &GetLastArchiveError};
+  loaded.status = ArchiveLibraryStatus::kLoaded;
+#else
+  if (!platform::FileExists(fs, loaded.path)) {
+    loaded.reason = "not found";
+    return loaded;
+  }
+  loaded.status = ArchiveLibraryStatus::kDamaged;
+  // The loader maps the file's segments as its headers give them; pages past
+  // the end of a cut file kill the process when touched.
+  if (!ImageEndOfFile(fs, loaded.path)) {
+    loaded.reason = "its headers give lengths past the end of the file";
+    return loaded;
+  }
+  platform::Libraries::Handle handle = libraries.Load(loaded.path);
+  if (!handle) {
+    loaded.reason = "the loader refused it";
+    loaded.noted = true;
+    return loaded;
+  }
+  // Stays loaded for the rest of the process, as an import would.
+  ArchiveLibrary& f = loaded.functions;
+  f.openList = reinterpret_cast<decltype(f.openList)>(libraries.Symbol(handle, "OpenListArchive"));
+  f.closeList =
+      reinterpret_cast<decltype(f.closeList)>(libraries.Symbol(handle, "CloseListArchive"));
+  f.extract = reinterpret_cast<decltype(f.extract)>(libraries.Symbol(handle, "ExtractArchive"));
+  f.lastError =
+      reinterpret_cast<decltype(f.lastError)>(libraries.Symbol(handle, "GetLastArchiveError"));
+  if (!f.openList || !f.closeList || !f.extract || !f.lastError) {
+    libraries.Free(handle);
+    loaded.functions = ArchiveLibrary();
+    loaded.reason = "an export is missing";
+    return loaded;
+  }
+  loaded.status = ArchiveLibraryStatus::kLoaded;
+#endif
+  return loaded;
+}
+
+bool ListArchiveEntries(const ArchiveLibrary& library, platform::FileSystem& fs,
+                        const std::string& archive, const std::string& password,
+                        StringList& names, std::string& errorText) {
   names.clear();
   CallContext context;
   context.password = &password;
   CallScope scope(context);
   TulArchiveEntry* entries = nullptr;
   int32_t count = 0;
-  intptr_t handle = OpenListArchive(fs.NativePath(archive).c_str(), 0, PasswordCallback, 0, 0, 0,
-                                    password.c_str(), &entries, &count);
+  if (!library.openList) {
+    errorText = OpenErrorText(0);
+    return false;
+  }
+  intptr_t handle = library.openList(fs.NativePath(archive).c_str(), 0, PasswordCallback, 0, 0, 0,
+                                     password.c_str(), &entries, &count);
   if (handle == 0) {
-    errorText = OpenErrorText(GetLastArchiveError());
+    errorText = OpenErrorText(library.lastError());
     return false;
   }
   for (int32_t i = 0; i < count; ++i) names.emplace_back(entries[i].name ? entries[i].name : "");
-  CloseListArchive(handle);
+  library.closeList(handle);
   return true;
 }
 
-bool ExtractArchiveFiles(platform::FileSystem& fs, const std::string& archive,
-                         const std::string& password, const std::string& destination,
-                         bool keepFolders, bool overwrite, std::string& errorText,
-                         const StringList* names, const ArchiveCallbacks* callbacks) {
+bool ExtractArchiveFiles(const ArchiveLibrary& library, platform::FileSystem& fs,
+                         const std::string& archive, const std::string& password,
+                         const std::string& destination, bool keepFolders, bool overwrite,
+                         std::string& errorText, const StringList* names,
+                         const ArchiveCallbacks* callbacks) {
   errorText.clear();
   try {
     StringList listed;
     if (!names) {
-      if (!ListArchiveEntries(fs, archive, password, listed, errorText)) return false;
+      if (!ListArchiveEntries(library, fs, archive, password, listed, errorText)) return false;
       names = &listed;
     }
     std::vector<const char*> pointers;
@@ -121,12 +174,16 @@ bool ExtractArchiveFiles(platform::FileSystem& fs, const std::string& archive,
     context.overwrite = overwrite;
     context.callbacks = callbacks;
     CallScope scope(context);
-    int32_t ok = ExtractArchive(fs.NativePath(archive).c_str(), 1,
+    if (!fs.MayChange(destination)) {
+      errorText = "#" + std::to_string(TUL_ERROR_WRITE);
+      return false;
+    }
+    int32_t ok = library.extract(fs.NativePath(archive).c_str(), 1,
                                 fs.NativePath(destination).c_str(), &files, keepFolders ? 0 : 1,
                                 password.c_str(), PasswordCallback, FileProgressCallback,
                                 ArchiveProgressCallback, DecisionCallback);
     if (ok == 0) {
-      errorText = "#" + std::to_string(GetLastArchiveError());
+      errorText = "#" + std::to_string(library.lastError());
       return false;
     }
     return true;

@@ -174,7 +174,8 @@ Step ReadThePayload(Engine& engine, const std::unique_ptr<platform::StartupForms
 }
 
 // The resource archive extracted into the support folder.
-Step ExtractResources(Engine& engine, const std::unique_ptr<platform::StartupForms>& forms) {
+Step ExtractResources(Engine& engine, const ArchiveLibrary& library,
+                      const std::unique_ptr<platform::StartupForms>& forms) {
   const StartupState& s = engine.startup;
   engine.Trace("    <ExtractArchive>");
   if (!platform::FileExists(engine.FileSystem(), s.ResourceArchivePath)) {
@@ -182,8 +183,8 @@ Step ExtractResources(Engine& engine, const std::unique_ptr<platform::StartupFor
                 OwnerOf(forms));
   }
   std::string error;
-  if (!ExtractArchiveFiles(engine.FileSystem(), s.ResourceArchivePath, "", s.SupportFolder, true, true,
-                           error)) {
+  if (!ExtractArchiveFiles(library, engine.FileSystem(), s.ResourceArchivePath, "", s.SupportFolder,
+                           true, true, error)) {
     return Fail(engine, engine.messages.Get(kMsgDecompressionFailure), kExitExtractionFailed,
                 OwnerOf(forms));
   }
@@ -226,9 +227,10 @@ void PreloadDialogs(Engine& engine, const std::unique_ptr<platform::StartupForms
 
 // Everything from reading the payload to the end of the script, under the
 // one handler that turns any escaping error into exit code 11.
-Step RunGuarded(Engine& engine, std::unique_ptr<platform::StartupForms>& forms) {
+Step RunGuarded(Engine& engine, const ArchiveLibrary& library,
+                std::unique_ptr<platform::StartupForms>& forms) {
   if (ReadThePayload(engine, forms) == Step::kLeave) return Step::kLeave;
-  if (ExtractResources(engine, forms) == Step::kLeave) return Step::kLeave;
+  if (ExtractResources(engine, library, forms) == Step::kLeave) return Step::kLeave;
   CopyPackageDatabases(engine);
   engine.startup.PackageDataFolder = engine.startup.ExeFolder + "data\\";
   engine.startup.InitialDataFolder = engine.startup.PackageDataFolder;
@@ -248,11 +250,42 @@ Step RunGuarded(Engine& engine, std::unique_ptr<platform::StartupForms>& forms) 
   return Step::kGoOn;
 }
 
+// What the system says when it cannot load a program's import, shown
+// whether the run is silent or not (it is the system's, not the engine's).
+int ArchiveLibraryFailure(Engine& engine, const LoadedArchiveLibrary& loaded) {
+  const std::string program = ExtractFileName(engine.startup.ExePath);
+  const bool missing = loaded.status == ArchiveLibraryStatus::kMissing;
+  if (!loaded.noted) {
+    engine.Machine().Process().Note("Library.NotLoaded",
+                                    {{"path", loaded.path}, {"reason", loaded.reason}});
+  }
+  const std::string text =
+      missing ? "The code execution cannot proceed because tul.lib was not found. Reinstalling "
+                "the program may fix this problem."
+              : loaded.path +
+                    " is either not designed to run on Windows or it contains an error. Try "
+                    "installing the program again using the original installation media or "
+                    "contact your system administrator or the software vendor for support. Error "
+                    "status 0xc000012f.";
+  engine.Machine().Questions().MessageBox(0, text,
+                                          program + (missing ? " - System Error" : " - Bad Image"),
+                                          platform::kMbOk | platform::kMbIconError);
+  return missing ? kExitArchiveLibraryMissing : kExitArchiveLibraryDamaged;
+}
+
 // The whole program; the process exit code.
 int RunProgram(Engine& engine) {
   StartupState& s = engine.startup;
   platform::Process& self = engine.Machine().Process();
   s.ExePath = self.ModulePath();
+  // The archive library comes first, as the system loads an import before
+  // the program runs: without it nothing else happens.
+  const LoadedArchiveLibrary library = LoadArchiveLibrary(
+      engine.FileSystem(), engine.Machine().Libraries(), ExtractFilePath(s.ExePath));
+  if (library.status != ArchiveLibraryStatus::kLoaded) {
+    s.ExitCode = ArchiveLibraryFailure(engine, library);
+    return s.ExitCode;
+  }
   RegisterCompatibility(engine);
   ComputeFolders(engine);
   LoadLanguageFile(engine);
@@ -276,7 +309,7 @@ int RunProgram(Engine& engine) {
   }
 
   try {
-    if (RunGuarded(engine, forms) == Step::kLeave) {
+    if (RunGuarded(engine, library.functions, forms) == Step::kLeave) {
       // A start that failed has nothing in its support folder anyone will
       // use: it goes, unlike the system's, which leaves one per attempt.
       forms.reset();

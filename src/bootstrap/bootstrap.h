@@ -15,6 +15,13 @@ enum BootstrapExitCode : int {
   kExitExtractionFailed = 15,
 };
 
+// The codes the system ends a program with whose import cannot be loaded:
+// tul.lib missing (STATUS_DLL_NOT_FOUND) or damaged
+// (STATUS_INVALID_IMAGE_FORMAT). On the sandbox the engine starts and ends
+// with them itself; the host keeps their low 8 bits (53 and 123).
+inline constexpr int kExitArchiveLibraryMissing = static_cast<int>(0xC0000135u);
+inline constexpr int kExitArchiveLibraryDamaged = static_cast<int>(0xC000007Bu);
+
 // Runs the whole program and returns the process exit code (unless the run
 // ends the process itself).
 int RunBootstrap(Engine& engine);

@@ -9,6 +9,7 @@
 #include "dialogs/host_state.h"
 #include "dialogs/taskbar.h"
 #include "dialogs/tray.h"
+#include "script/close_request.h"
 #include "script/engine.h"
 #include "script/script_error.h"
 #include "dialogs/worker_wait.h"
@@ -152,6 +153,21 @@ void StartPollTimer(Engine& engine, DialogForm& form) {
   form.dialog.pollTimer.Start(engine.Machine().MessageLoop(), [&engine, &form] { PollTick(engine, form); });
 }
 
+// The user closes the setup while the dialog waits: the cancel question
+// answered Yes. A dialog that runs a worker stays open and forwards the
+// cancel to it.
+namespace {
+// How often a silent run's wait for the install engine looks for a close.
+constexpr uint32_t kSilentPollMs = 50;
+
+void CloseByUser(Engine& engine, DialogState& d) {
+  if (!IsTrue(engine.variables.GetVariable("ZELK_IsCancelled"))) {
+    engine.variables.AssignVariable("ZELK_IsCancelled", "TRUE", "ShowDesign");
+  }
+  if (!d.workerStarted) d.resultCode = kDialogCancel;
+}
+}  // namespace
+
 DialogShown ShowDialog(Engine& engine, std::string_view key, bool modal) {
   DialogPool& pool = engine.dialogs;
   engine.variables.AssignVariable("ZELK_IsCancelled", "FALSE", "ShowDesign");
@@ -172,7 +188,10 @@ DialogShown ShowDialog(Engine& engine, std::string_view key, bool modal) {
     d.resultCode = kDialogOpen;
     ShowForm(engine, *form, true);
     if (!Composition(engine)) form->SetFlag("DoubleBuffered", false);
-    while (d.resultCode == kDialogOpen) engine.Machine().MessageLoop().ProcessMessages(true);
+    while (d.resultCode == kDialogOpen) {
+      engine.Machine().MessageLoop().ProcessMessages(true);
+      if (d.resultCode == kDialogOpen && CloseRequested(engine)) CloseByUser(engine, d);
+    }
     shown.result = d.resultCode;
     if (shown.result == kDialogCustom) shown.customResult = d.customResult;
     pool.currentKey.clear();
@@ -217,7 +236,16 @@ void SetWorkerMode(Engine& engine, bool on, std::shared_ptr<WorkerThread> worker
     SetReserved(engine, "ZELK_thFinished", false);
     if (worker) {
       worker->Start(engine.Machine().MessageLoop());
-      worker->WaitForEnd();
+      // In pieces, so that the user closing the setup is seen meanwhile: the
+      // worker is then asked to stop, as a confirmed cancel asks it.
+      while (!worker->HasEnded()) {
+        worker->WaitForEnd(kSilentPollMs);
+        worker->RunMainThreadCall();
+        if (!worker->TerminateRequested() && CloseRequested(engine)) {
+          engine.variables.AssignVariable("ZELK_IsCancelled", "TRUE", "Close");
+          worker->RequestTerminate();
+        }
+      }
       worker->SetFinished();
     }
     SetReserved(engine, "ZELK_thFinished", true);

@@ -3,11 +3,15 @@
 #include "dialogs/dialog_run_state.h"
 #include "dialogs/host_state.h"
 #include "localization/engine_messages.h"
+#include "script/close_request.h"
 #include "script/engine.h"
 
 namespace qm {
 
 namespace {
+
+// How often a silent wait looks for the user closing the setup.
+constexpr uint32_t kClosePollMs = 50;
 
 bool Cancelled(Engine& engine) { return IsTrue(engine.variables.GetVariable("ZELK_IsCancelled")); }
 
@@ -20,7 +24,8 @@ void WaitPass(Engine& engine, WorkerThread& worker) {
   worker.RunMainThreadCall();
   if (worker.HasEnded()) return;
   if (engine.startup.SilentMode) {
-    worker.WaitForEnd();
+    // In pieces, so that a close from outside is seen meanwhile.
+    worker.WaitForEnd(kClosePollMs);
   } else {
     engine.Machine().MessageLoop().ProcessMessages(true);
   }
@@ -78,6 +83,11 @@ WaitOutcome WaitForWorker(Engine& engine, WorkerThread& worker, const WorkerWait
   while (!worker.Finished()) {
     if (options.perPass) options.perPass();
     WaitPass(engine, worker);
+    // The user closing the setup cancels the worker, as a confirmed cancel
+    // does; its watchdog ends what does not stop.
+    if (!options.uncancellable && !Cancelled(engine) && CloseRequested(engine)) {
+      engine.variables.AssignVariable("ZELK_IsCancelled", "TRUE", "Close");
+    }
     if (!options.uncancellable && Cancelled(engine)) AskToTerminate(engine, worker, options);
     if (worker.HasEnded()) worker.SetFinished();
   }

@@ -16,6 +16,10 @@ std::vector<DirectoryEntry> FileSystem::SearchEntries(const std::string& folder,
   return entries;
 }
 
+Outcome FileSystem::MayChange(const std::string&) { return Outcome(); }
+
+void FileSystem::ReportFailures(FailureReport) {}
+
 bool FileExists(FileSystem& fs, const std::string& path) {
   auto attributes = fs.GetAttributes(path);
   return attributes && (*attributes & kAttrDirectory) == 0;

@@ -137,6 +137,18 @@ class FileSystem {
   // The path as libraries outside the engine core take it (the archive
   // library): the same text on Windows, a host path on the sandbox machine.
   virtual std::string NativePath(const std::string& path) = 0;
+  // Whether the machine lets a library that writes on its own (the archive
+  // library, given NativePath) change this path: the sandbox refuses paths
+  // outside the machine folder; Windows leaves it to the library's rights.
+  virtual Outcome MayChange(const std::string& path);
+
+  // Told of each change the machine's host refused for lack of space or
+  // rights: the Windows path and the system's error text, on the thread
+  // that asked for the change. An empty function stops the reports. A
+  // machine that cannot tell ignores this (Windows reports through the
+  // calls' own outcomes).
+  using FailureReport = std::function<void(const std::string& path, const std::string& text)>;
+  virtual void ReportFailures(FailureReport report);
 
   // Switches the system's 32-bit file-system redirection off or on for this
   // thread; returns the previous state. A machine without it ignores this.

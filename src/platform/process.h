@@ -2,6 +2,7 @@
 #define QUILLMARK_PLATFORM_PROCESS_H
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -29,6 +30,17 @@ class Process {
   // the thread is gone (nothing of it unwinds: it frees nothing it held);
   // false when it runs on.
   virtual bool EndThread(std::thread& thread, const std::function<bool()>& safeWhileHeld) = 0;
+
+  // The user closing the program from outside while it runs: why, and the
+  // exit code the process then ends with.
+  struct CloseRequest {
+    std::string reason;
+    int exitCode = 0;
+  };
+  // The close asked for, from then on; nothing while no one asked. Safe
+  // from any thread. The sandbox answers for SIGINT, SIGTERM and the run's
+  // time limit; Windows ends a setup's session by its own messages.
+  virtual std::optional<CloseRequest> CloseRequested() { return std::nullopt; }
 
   using NoteFields = std::vector<std::pair<std::string, std::string>>;
   // An event of the run for whoever examines the machine afterwards (a

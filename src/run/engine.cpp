@@ -57,10 +57,15 @@ Engine::Engine(platform::Platform& platform)
                platform.Process().Note("TraceLog.Unwritable", {{"path", path}});
              }) {
   variables.SetOverrideSource({&startup.SilentMode, &startup.CommandLineOverrides});
+  // A change the disk or the user's rights refused is traced with its path.
+  platform.FileSystem().ReportFailures([this](const std::string& path, const std::string& text) {
+    Trace("      <WriteFailed> " + path + ": " + text);
+  });
 }
 
 // Nothing of the run may outlive it on the screen or in the timers.
 Engine::~Engine() {
+  platform_->FileSystem().ReportFailures(nullptr);
   FreeDialogPool(*this);
   ReleaseTray(*this);
 }

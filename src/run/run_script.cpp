@@ -11,6 +11,7 @@
 #include "run/stepping.h"
 #include "run/support_folder.h"
 #include "run/sync.h"
+#include "script/close_request.h"
 #include "script/engine.h"
 #include "script/progress.h"
 #include "script/script_error.h"
@@ -126,6 +127,8 @@ bool RunLines(Engine& engine, const LineCallback& callback) {
   RunState& run = engine.run;
   run.started = true;
   while (!run.ended && engine.program.LineCount() > run.stepping.position) {
+    // The user closing the setup ends the run between two lines.
+    if (CloseRequested(engine)) return false;
     try {
       Iteration iteration = RunIteration(engine, callback);
       if (iteration == Iteration::kScriptEnded) break;
@@ -140,7 +143,9 @@ bool RunLines(Engine& engine, const LineCallback& callback) {
 
 void RunScript(Engine& engine, const LineCallback& callback) {
   if (RunStart(engine) == RunStartResult::kEndRun) return;
-  if (!RunLines(engine, callback)) {
+  // A run the user closes ends as one that failed: the teardown, then the
+  // bootstrap's removal of the support folder.
+  if (!RunLines(engine, callback) || CloseRequested(engine)) {
     RunTeardown(engine);
     return;
   }

@@ -52,6 +52,8 @@ class GatedFileSystem : public FileSystem {
   std::string CurrentDirectory() override { return inner_.CurrentDirectory(); }
   std::string ShortPath(const std::string& path) override { return inner_.ShortPath(path); }
   std::string NativePath(const std::string& path) override { return inner_.NativePath(path); }
+  Outcome MayChange(const std::string& path) override { return inner_.MayChange(path); }
+  void ReportFailures(FailureReport report) override { inner_.ReportFailures(std::move(report)); }
   bool SetRedirection(bool enabled) override { return inner_.SetRedirection(enabled); }
   std::optional<FileVersionInfo> VersionInfo(const std::string& path) override {
     return inner_.VersionInfo(path);

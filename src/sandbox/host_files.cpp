@@ -67,4 +67,37 @@ bool AppendToHostFile(const std::string& path, std::string_view bytes) {
   return fd >= 0 && WriteAndClose(fd, bytes);
 }
 
+bool ReserveHostSpace(const std::string& reserve, long size) {
+  const int fd = OpenForWriting(reserve, 0);
+  if (fd < 0) return false;
+  // Blocks of its own, taken now.
+  const bool reserved = ::posix_fallocate(fd, 0, size) == 0;
+  ::close(fd);
+  if (!reserved) ::unlink(reserve.c_str());
+  return reserved;
+}
+
+bool AppendWholeToHostFile(const std::string& path, std::string_view bytes,
+                           const std::string& reserve) {
+  int fd = OpenForWriting(path, O_APPEND);
+  if (fd < 0) {
+    // No room even for the file: the reserve makes some.
+    if (errno != ENOSPC || ::unlink(reserve.c_str()) != 0) return false;
+    fd = OpenForWriting(path, O_APPEND);
+    if (fd < 0) return false;
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const off_t before = ::lseek(fd, 0, SEEK_END);
+    errno = 0;
+    if (WriteAll(fd, bytes)) return ::close(fd) == 0;
+    // A write that takes nothing without an error is a full disk too.
+    const int error = errno == 0 ? ENOSPC : errno;
+    if (attempt > 0 || (error != ENOSPC && error != EDQUOT)) break;
+    // Cut back what was written of them, give up the reserve, write again.
+    if (before < 0 || ::ftruncate(fd, before) != 0 || ::unlink(reserve.c_str()) != 0) break;
+  }
+  ::close(fd);
+  return false;
+}
+
 }  // namespace qm::platform::sandbox

@@ -23,6 +23,17 @@ bool ReplaceHostFile(const std::string& path, std::string_view bytes);
 // even while another process appends to it too. False when a step failed.
 bool AppendToHostFile(const std::string& path, std::string_view bytes);
 
+// Sets `size` bytes of the disk aside in a file of their own, while there is
+// room; false when they could not be.
+bool ReserveHostSpace(const std::string& reserve, long size);
+
+// Appends as AppendToHostFile does, but never leaves the bytes torn: when
+// the disk has no room for them, what was written is cut off again, the
+// reserve (made by ReserveHostSpace) is given up and the bytes are written
+// once more. False when they are not in the file whole.
+bool AppendWholeToHostFile(const std::string& path, std::string_view bytes,
+                           const std::string& reserve);
+
 }  // namespace qm::platform::sandbox
 
 #endif

@@ -9,18 +9,25 @@ IniFile IniFile::Parse(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   ini.sections_.push_back({"", {}});
   size_t pos = 0;
+  int number = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
     std::string line = Trim(text.substr(pos, end - pos));
     pos = end + 1;
+    ++number;
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line.front() == '[' && line.back() == ']') {
       ini.sections_.push_back({Trim(std::string_view(line).substr(1, line.size() - 2)), {}});
       continue;
     }
     size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
+    // Not a line of the format, or an entry of no section: what it meant is
+    // unknown.
+    if (eq == std::string::npos || line.front() == '[' || ini.sections_.size() == 1) {
+      ini.unreadable_.push_back(number);
+      continue;
+    }
     ini.sections_.back().entries.push_back(
         {Trim(std::string_view(line).substr(0, eq)), Trim(std::string_view(line).substr(eq + 1))});
   }

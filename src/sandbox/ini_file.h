@@ -24,7 +24,8 @@ struct IniSection {
 class IniFile {
  public:
   // Lines "[Section]", "key = value" (blanks around both trimmed), comments
-  // starting with ';' or '#'. Entries before any section belong to "".
+  // starting with ';' or '#'. Entries before any section are not taken
+  // (they count among the unreadable lines).
   static IniFile Parse(std::string_view text);
 
   // The first section of that name (ASCII letter case ignored), or nullptr.
@@ -32,9 +33,13 @@ class IniFile {
   // The first entry of the key in the first section of that name.
   std::optional<std::string> Get(std::string_view section, std::string_view key) const;
   const std::vector<IniSection>& Sections() const { return sections_; }
+  // The numbers of the lines (1 for the first) that are neither blank, a
+  // comment, a section nor an entry, and of entries before any section.
+  const std::vector<int>& UnreadableLines() const { return unreadable_; }
 
  private:
   std::vector<IniSection> sections_;
+  std::vector<int> unreadable_;
 };
 
 }  // namespace qm::platform::sandbox

@@ -84,7 +84,14 @@ void Journal::Record(std::string_view event, const JournalFields& fields) {
   if (echoFd_ >= 0) {
     if (auto readable = TerminalLine(event, utf8)) WriteAll(echoFd_, *readable);
   }
-  AppendToHostFile(path_, line);
+  const std::string reserve = path_ + ".reserve";
+  if (!reserved_) {
+    reserved_ = true;
+    ReserveHostSpace(reserve, kJournalReserveBytes);
+  }
+  // O_APPEND puts the line at the end in one piece even when another
+  // process shares the journal.
+  AppendWholeToHostFile(path_, line, reserve);
 }
 
 }  // namespace qm::platform::sandbox

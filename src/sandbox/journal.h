@@ -23,7 +23,11 @@ class Journal {
   Journal(std::string hostPath, const CodePage& cp, Clock& clock);
 
   // Appends "YYYY-MM-DD HH:MM:SS.mmm Event key="value" ..." and closes the
-  // file again, so every line is on disk when the call returns.
+  // file again, so every line is on disk when the call returns. A line the
+  // disk has no room for is never left torn: the file is cut back, the
+  // journal's reserve (journal.log.reserve, 64 KiB set aside at the first
+  // event) is given up and the line written again, so the events that tell
+  // why a run failed on a full disk are still written.
   void Record(std::string_view event, const JournalFields& fields = {});
 
   // Also writes the readable line of each event that has one
@@ -44,7 +48,11 @@ class Journal {
   Clock& clock_;
   int echoFd_ = -1;
   std::mutex mutex_;
+  bool reserved_ = false;  // the reserve was looked for in this process
 };
+
+// The room the journal sets aside for its last events on a full disk.
+inline constexpr long kJournalReserveBytes = 64 * 1024;
 
 }  // namespace qm::platform::sandbox
 

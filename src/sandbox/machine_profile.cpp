@@ -393,7 +393,9 @@ FolderList DefaultFolders(const Release& r, const std::string& user, bool is64) 
 // Reads typed keys with a fallback, so a profile states only what differs.
 class ProfileReader {
  public:
-  explicit ProfileReader(const IniFile& ini) : ini_(ini) {}
+  // Values that cannot be read go to `problems`, with the default taken.
+  ProfileReader(const IniFile& ini, std::vector<ProfileProblem>& problems)
+      : ini_(ini), problems_(problems) {}
 
   std::string Text(const char* section, const char* key, const std::string& fallback) const {
     auto v = ini_.Get(section, key);
@@ -403,23 +405,53 @@ class ProfileReader {
     auto v = ini_.Get(section, key);
     if (!v) return fallback;
     auto n = ParseInteger(*v);
+    if (!n) problems_.push_back({section, key, *v, "not a number", std::to_string(fallback)});
     return n ? *n : fallback;
   }
   bool Flag(const char* section, const char* key, bool fallback) const {
     auto v = ini_.Get(section, key);
     if (!v) return fallback;
     auto b = ParseBool(*v);
+    if (!b) problems_.push_back({section, key, *v, "not yes or no", fallback ? "yes" : "no"});
     return b ? *b : fallback;
   }
 
  private:
   const IniFile& ini_;
+  std::vector<ProfileProblem>& problems_;
 };
 
 std::string Hex4(uint32_t v) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "0x%04X", v);
   return buf;
+}
+
+// Why a [Folders] path is no folder of the machine's drives, or nothing: it
+// must be absolute ("C:\\..." on a drive C to Y, or "\\\\server\\share\\...").
+std::optional<std::string> FolderProblem(const std::string& path) {
+  if (Trim(path).empty()) return "empty";
+  const bool separator1 = path.size() > 2 && (path[2] == '\\' || path[2] == '/');
+  if (path.size() >= 2 && path[1] == ':') {
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    if (letter < 'A' || letter > 'Z' || !separator1) return "relative";
+    if (letter == 'Z') return "outside the machine's drives";
+    return std::nullopt;
+  }
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (path.size() > 2 && separator(path[0]) && separator(path[1])) {
+    // A share needs its server and its name; the prefixes of the device
+    // and long-path namespaces name no share.
+    std::string rest = path.substr(2);
+    for (char& c : rest) c = c == '/' ? '\\' : c;
+    const size_t server = rest.find('\\');
+    if (server == std::string::npos || server == 0 || rest.size() == server + 1 ||
+        rest.rfind("?\\", 0) == 0 || rest.rfind(".\\", 0) == 0) {
+      return "outside the machine's drives";
+    }
+    return std::nullopt;
+  }
+  return "relative";
 }
 
 }  // namespace
@@ -442,8 +474,8 @@ std::string MachineProfile::Folder(const std::string& name) const {
 }
 
 MachineProfile LoadProfile(const IniFile& ini) {
-  ProfileReader in(ini);
   MachineProfile p;
+  ProfileReader in(ini, p.problems);
   p.ini = ini;
 
   const Release& r = FindRelease(in.Text("Windows", "Release", DefaultRelease().name));
@@ -521,15 +553,30 @@ MachineProfile LoadProfile(const IniFile& ini) {
   if (const IniSection* s = ini.Section("Folders")) {
     for (const auto& e : s->entries) {
       std::string path = cp.FromUtf8(e.value);
-      bool replaced = false;
-      for (auto& [name, value] : p.folders) {
-        if (SameAscii(name, e.key)) {
-          value = path;
-          replaced = true;
-          break;
-        }
+      auto known = std::find_if(p.folders.begin(), p.folders.end(),
+                                [&e](const auto& folder) { return SameAscii(folder.first, e.key); });
+      if (auto problem = FolderProblem(path)) {
+        // A folder off the machine's drives would make the engine write on
+        // the host: the release's default stands (a further folder goes).
+        p.problems.push_back({"Folders", e.key, e.value, *problem,
+                              known == p.folders.end() ? "" : cp.ToUtf8(known->second)});
+        continue;
       }
-      if (!replaced) p.folders.emplace_back(e.key, path);
+      if (known != p.folders.end()) {
+        known->second = path;
+      } else {
+        p.folders.emplace_back(e.key, path);
+      }
+    }
+  }
+  if (const IniSection* s = ini.Section("Host")) {
+    for (const auto& e : s->entries) {
+      if (!SameAscii(e.key, "Writable")) continue;
+      if (e.value.empty() || e.value[0] != '/') {
+        p.problems.push_back({"Host", e.key, e.value, e.value.empty() ? "empty" : "relative", ""});
+        continue;
+      }
+      p.writableHostFolders.push_back(e.value);
     }
   }
   if (const IniSection* s = ini.Section("Environment")) {

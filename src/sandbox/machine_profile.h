@@ -36,6 +36,16 @@ struct ServiceProfile {
   uint32_t startType = 3;  // 0 boot, 1 system, 2 auto, 3 manual, 4 disabled
 };
 
+// A profile value the machine does not take, with why and what it uses
+// instead; journaled once when the machine opens.
+struct ProfileProblem {
+  std::string section;
+  std::string key;
+  std::string value;
+  std::string reason;       // "empty", "relative", "outside the machine's drives"
+  std::string replacement;  // the default taken instead; empty when none
+};
+
 struct MachineProfile {
   std::string release;  // "Windows 10"
   std::string productName;
@@ -78,6 +88,13 @@ struct MachineProfile {
   // Texts below are 8-bit in the machine's code page.
   FolderList folders;
   std::vector<std::pair<std::string, std::string>> environment;  // [Environment]
+
+  // [Host] Writable: absolute host folders outside the machine that the
+  // engine may change through Z:\ (UTF-8 host paths).
+  std::vector<std::string> writableHostFolders;
+
+  // Values refused while the profile was read.
+  std::vector<ProfileProblem> problems;
 
   IniFile ini;  // the whole file, for the sections read elsewhere
 

@@ -113,16 +113,21 @@ class LineReader {
     if (n == 0) return std::nullopt;
     return static_cast<uint32_t>(v);
   }
+  // Bytes of two hex digits each, separated by commas. A trailing comma is
+  // a value cut after it: damage, not a shorter value.
   std::optional<std::string> HexBytes() {
     std::string out;
     if (AtEnd()) return out;
     for (;;) {
-      auto b = HexNumber(2);
-      if (!b) return std::nullopt;
-      out += static_cast<char>(*b);
+      SkipBlanks();
+      if (s_.size() - i_ < 2) return std::nullopt;
+      auto byte = HexByte(s_[i_], s_[i_ + 1]);
+      if (!byte) return std::nullopt;
+      out += static_cast<char>(*byte);
+      i_ += 2;
       if (AtEnd()) return out;
       if (!Take(',')) return std::nullopt;
-      if (AtEnd()) return out;  // a trailing comma is harmless
+      if (AtEnd()) return std::nullopt;
     }
   }
 
@@ -131,40 +136,67 @@ class LineReader {
   size_t i_ = 0;
 };
 
-// The lines of the export, with hex continuation lines ("\" at the end)
-// joined.
-std::vector<std::string> LogicalLines(const std::string& text, const CodePage& cp) {
-  std::vector<std::string> lines;
-  std::string pending;
+// A line of the export: hex continuation lines ("\" at the end) joined,
+// with the number of its first line in the file.
+struct LogicalLine {
+  std::string text;
+  int number = 0;
+  bool cut = false;  // a continuation that never came
+};
+
+// Whether a line can continue a hex value: it starts with a hex digit.
+bool ContinuesHex(std::string_view trimmed) {
+  return !trimmed.empty() && DigitValue(trimmed[0], 16) >= 0;
+}
+
+std::vector<LogicalLine> LogicalLines(const std::string& text, const CodePage& cp) {
+  std::vector<LogicalLine> lines;
+  LogicalLine pending;
+  bool continuing = false;
+  int number = 0;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(pos, end - pos);
     pos = end + 1;
+    ++number;
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
       line.pop_back();
     }
-    if (!pending.empty()) {
-      // Appended in place: a long binary value spans thousands of lines.
-      pending += Trim(line);
-      if (!pending.empty() && pending.back() == '\\') {
-        pending.pop_back();
+    if (continuing) {
+      const std::string trimmed = Trim(line);
+      if (ContinuesHex(trimmed)) {
+        // Appended in place: a long binary value spans thousands of lines.
+        pending.text += trimmed;
+        if (pending.text.back() == '\\') {
+          pending.text.pop_back();
+          continue;
+        }
+        lines.push_back(std::move(pending));
+        pending = LogicalLine();
+        continuing = false;
         continue;
       }
+      // The value was cut: what follows is a line of its own.
+      pending.cut = true;
       lines.push_back(std::move(pending));
-      pending.clear();
-      continue;
+      pending = LogicalLine();
+      continuing = false;
     }
     if (!line.empty() && line.back() == '\\' && line[0] != '[' &&
         FindText(line, "=hex", cp) != std::string::npos) {
       line.pop_back();
-      pending = std::move(line);
+      pending = LogicalLine{std::move(line), number, false};
+      continuing = true;
       continue;
     }
-    lines.push_back(line);
+    lines.push_back(LogicalLine{std::move(line), number, false});
   }
-  if (!pending.empty()) lines.push_back(pending);
+  if (continuing) {
+    pending.cut = true;
+    lines.push_back(std::move(pending));
+  }
   return lines;
 }
 
@@ -359,13 +391,26 @@ bool RegKey::RemoveValue(std::string_view name, const CodePage& cp) {
 }
 
 int ApplyRegText(std::string_view bytes, const std::string& rootName, RegKey& root,
-                 const CodePage& cp) {
+                 const CodePage& cp, std::vector<int>* unreadable) {
   std::string text = DecodeExport(bytes, cp);
   int skipped = 0;
   bool wideStrings = true;
   RegKey* current = nullptr;
-  for (const std::string& line : LogicalLines(text, cp)) {
-    std::string trimmed = Trim(line);
+  // Values of a key of another root, or of one deleted, are skipped on
+  // purpose; values before any key line belong to no key.
+  bool keySeen = false;
+  int number = 0;
+  auto unread = [&skipped, &unreadable, &number] {
+    ++skipped;
+    if (unreadable) unreadable->push_back(number);
+  };
+  for (const LogicalLine& logical : LogicalLines(text, cp)) {
+    number = logical.number;
+    std::string trimmed = Trim(logical.text);
+    if (logical.cut) {
+      unread();
+      continue;
+    }
     if (trimmed.empty() || trimmed[0] == ';') continue;
     if (trimmed == kHeader) continue;
     if (trimmed == "REGEDIT4") {
@@ -374,8 +419,9 @@ int ApplyRegText(std::string_view bytes, const std::string& rootName, RegKey& ro
     }
     if (trimmed[0] == '[') {
       current = nullptr;
+      keySeen = true;
       if (trimmed.back() != ']') {
-        ++skipped;
+        unread();
         continue;
       }
       std::string_view path = std::string_view(trimmed).substr(1, trimmed.size() - 2);
@@ -385,7 +431,7 @@ int ApplyRegText(std::string_view bytes, const std::string& rootName, RegKey& ro
       if (!SameText(path.substr(0, sep), rootName, cp)) continue;
       auto parts = KeyParts(sep == std::string_view::npos ? "" : path.substr(sep + 1), cp);
       if (!KeyPathAllowed(parts)) {
-        ++skipped;
+        unread();
         continue;
       }
       if (remove) {
@@ -398,8 +444,11 @@ int ApplyRegText(std::string_view bytes, const std::string& rootName, RegKey& ro
       for (const auto& part : parts) current = &current->FindOrAdd(part, cp);
       continue;
     }
-    if (!current) continue;  // values of a key of another root
-    if (!ApplyValueLine(trimmed, *current, wideStrings, cp)) ++skipped;
+    if (!current) {
+      if (!keySeen) unread();  // a value of no key
+      continue;                // a value of a key of another root
+    }
+    if (!ApplyValueLine(trimmed, *current, wideStrings, cp)) unread();
   }
   return skipped;
 }

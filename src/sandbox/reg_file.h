@@ -52,10 +52,15 @@ class RegKey {
 // Applies an export to `root`, the key named `rootName`
 // ("HKEY_LOCAL_MACHINE"): keys and values are added or replaced, "[-key]"
 // and "name"=- delete. Keys of other roots and lines that cannot be read are
-// skipped; their count is returned. Reads UTF-8 (with or without BOM),
+// skipped; the count of unreadable lines is returned, and their numbers (1
+// for the file's first line; a value continued over several lines counts by
+// its first) go to `unreadable` when given. A value line before any key, a
+// hex byte without its two digits, and a hex value cut short (ending in a
+// comma or a continuation that never comes) are unreadable: a damaged value
+// is never taken as a shorter one. Reads UTF-8 (with or without BOM),
 // UTF-16LE with BOM and the older "REGEDIT4" form.
 int ApplyRegText(std::string_view bytes, const std::string& rootName, RegKey& root,
-                 const CodePage& cp);
+                 const CodePage& cp, std::vector<int>* unreadable = nullptr);
 
 // The export text of a hive (UTF-8 without BOM, "\n" line ends): every key,
 // empty ones too, parents before children.

@@ -11,9 +11,12 @@
 #include <chrono>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "platform/pe_version.h"
+#include "sandbox/sandbox_system_info.h"
 #include "text/text.h"
 #include "text/win_path.h"
 
@@ -29,6 +32,8 @@ constexpr uint32_t kSettableAttributes = kAttrReadOnly | kAttrHidden | kAttrSyst
 class HostFile : public File {
  public:
   explicit HostFile(int fd) : fd_(fd) {}
+  // Called once with the host's error when a write falls short.
+  void OnWriteFailure(std::function<void(int)> report) { report_ = std::move(report); }
   ~HostFile() override { ::close(fd_); }
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
@@ -48,7 +53,17 @@ class HostFile : public File {
     while (done < count) {
       ssize_t n = ::write(fd_, static_cast<const char*>(buffer) + done, count - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
+      if (n <= 0) {
+        // A write that takes nothing without an error is a full disk.
+        const int error = n == 0 ? ENOSPC : errno;
+        if (report_) {
+          auto report = std::move(report_);
+          report_ = nullptr;
+          report(error);
+        }
+        errno = error;
+        break;
+      }
       done += static_cast<size_t>(n);
     }
     return done;
@@ -63,6 +78,7 @@ class HostFile : public File {
 
  private:
   int fd_;
+  std::function<void(int)> report_;
 };
 
 bool StatPath(const std::string& host, struct stat* st) { return ::stat(host.c_str(), st) == 0; }
@@ -171,7 +187,82 @@ SandboxFileSystem::SandboxFileSystem(const MachinePaths& paths, std::string temp
     : paths_(paths),
       temp_(std::move(tempFolder)),
       disks_(std::move(disks)),
-      startFolder_(HostCurrentFolder(paths)) {}
+      startFolder_(HostCurrentFolder(paths)),
+      containment_(paths.MachineFolder()) {}
+
+void SandboxFileSystem::Contain(Journal* journal,
+                                const std::vector<std::string>& writableHostFolders) {
+  journal_ = journal;
+  containment_ = Containment(paths_.MachineFolder(), writableHostFolders);
+}
+
+Outcome SandboxFileSystem::ChangeTarget(const std::string& path, const char* operation,
+                                        bool followLast, std::string* host) {
+  auto win = paths_.Absolute(path);
+  auto mapped = Host(path);
+  if (!win || !mapped) return Outcome(kErrorInvalidName);
+  std::optional<std::string> refusal;
+  // "\\.\" names the device namespace, whatever follows.
+  if (path.size() >= 4 && IsPathSeparator(path[0]) && IsPathSeparator(path[1]) && path[2] == '.' &&
+      IsPathSeparator(path[3])) {
+    refusal = "device name";
+  }
+  for (const std::string& part : win->parts) {
+    if (!refusal && IsDeviceName(part)) refusal = "device name";
+  }
+  if (!refusal) {
+    refusal = containment_.Refusal(*mapped, followLast || win->parts.empty());
+  }
+  if (refusal) {
+    if (journal_) {
+      journal_->Record("File.Refused",
+                       {{"operation", operation}, {"path", path}, {"reason", *refusal}});
+    }
+    return Outcome(kErrorAccessDenied);
+  }
+  *host = std::move(*mapped);
+  return Outcome();
+}
+
+Outcome SandboxFileSystem::Failed(const char* operation, const std::string& path,
+                                  Outcome outcome, int hostError) {
+  const uint32_t error = outcome.Error();
+  const bool space = error == kErrorDiskFull;
+  const bool rights = error == kErrorAccessDenied || error == kErrorWriteProtect;
+  if (!space && !rights) return outcome;
+  if (journal_) {
+    journal_->Record("File.WriteFailed",
+                     {{"operation", operation},
+                      {"path", path},
+                      {"error", std::to_string(error)},
+                      {"text", WindowsErrorText(error)},
+                      {"host", hostError ? std::strerror(hostError) : ""}});
+  }
+  // The report may write (the engine's trace log); a failure of that write
+  // is journaled, not reported again.
+  static thread_local bool reporting = false;
+  FailureReport report;
+  {
+    std::lock_guard lock(reportMutex_);
+    report = report_;
+  }
+  if (report && !reporting) {
+    reporting = true;
+    report(path, WindowsErrorText(error));
+    reporting = false;
+  }
+  return outcome;
+}
+
+void SandboxFileSystem::ReportFailures(FailureReport report) {
+  std::lock_guard lock(reportMutex_);
+  report_ = std::move(report);
+}
+
+Outcome SandboxFileSystem::MayChange(const std::string& path) {
+  std::string host;
+  return ChangeTarget(path, "Library", true, &host);
+}
 
 bool SandboxFileSystem::RedirectionOn() {
   std::lock_guard lock(redirectionMutex_);
@@ -224,18 +315,18 @@ std::optional<uint32_t> SandboxFileSystem::GetAttributes(const std::string& path
 }
 
 Outcome SandboxFileSystem::SetAttributes(const std::string& path, uint32_t attributes) {
-  auto host = Host(path);
-  if (!host) return Outcome(kErrorInvalidName);
+  std::string host;
+  if (Outcome target = ChangeTarget(path, "SetAttributes", true, &host); !target) return target;
   struct stat st;
-  if (!StatPath(*host, &st)) return FromErrno(errno);
+  if (!StatPath(host, &st)) return FromErrno(errno);
   uint32_t bits = attributes & kSettableAttributes;
   if (!S_ISDIR(st.st_mode)) {
-    if (Outcome changed = SetWriteBits(*host, (bits & kAttrReadOnly) == 0); !changed) {
-      return changed;
+    if (Outcome changed = SetWriteBits(host, (bits & kAttrReadOnly) == 0); !changed) {
+      return Failed("SetAttributes", path, changed, errno);
     }
     bits &= ~kAttrReadOnly;
   }
-  attributes_.Set(*host, {bits, std::nullopt});
+  attributes_.Set(host, {bits, std::nullopt});
   return Outcome();
 }
 
@@ -252,8 +343,9 @@ std::optional<DirectoryEntry> SandboxFileSystem::Stat(const std::string& path) {
 
 Outcome SandboxFileSystem::SetTimes(const std::string& path, FileTime creation, FileTime access,
                                     FileTime write) {
-  auto host = Host(path);
-  if (!host) return Outcome(kErrorInvalidName);
+  std::string target;
+  if (Outcome refused = ChangeTarget(path, "SetTimes", true, &target); !refused) return refused;
+  const std::optional<std::string> host = target;
   struct stat st;
   if (!StatPath(*host, &st)) return FromErrno(errno);
   struct timespec times[2];
@@ -269,13 +361,22 @@ Outcome SandboxFileSystem::SetTimes(const std::string& path, FileTime creation, 
       times[i].tv_nsec = static_cast<long>(ns);
     }
   }
-  if (::utimensat(AT_FDCWD, host->c_str(), times, 0) != 0) return FromErrno(errno);
+  if (::utimensat(AT_FDCWD, host->c_str(), times, 0) != 0) {
+    const int error = errno;
+    return Failed("SetTimes", path, FromErrno(error), error);
+  }
   if (creation != 0) attributes_.Set(*host, {std::nullopt, creation});
   return Outcome();
 }
 
 std::unique_ptr<File> SandboxFileSystem::Open(const std::string& path, OpenMode mode) {
-  auto host = Host(path);
+  std::optional<std::string> host;
+  if (mode == OpenMode::kRead) {
+    host = Host(path);
+  } else {
+    std::string target;
+    if (ChangeTarget(path, "Open", true, &target)) host = std::move(target);
+  }
   if (!host || IsDirectory(*host)) return nullptr;
   int flags = O_CLOEXEC;
   switch (mode) {
@@ -296,26 +397,41 @@ std::unique_ptr<File> SandboxFileSystem::Open(const std::string& path, OpenMode 
   // refuses everyone.
   if (mode != OpenMode::kRead && IsReadOnlyFile(*host)) return nullptr;
   int fd = ::open(host->c_str(), flags, 0666);
-  if (fd < 0) return nullptr;
-  return std::make_unique<HostFile>(fd);
+  if (fd < 0) {
+    const int error = errno;
+    if (mode != OpenMode::kRead) Failed("Open", path, FromErrno(error), error);
+    return nullptr;
+  }
+  auto file = std::make_unique<HostFile>(fd);
+  if (mode != OpenMode::kRead && journal_) {
+    // A write the disk cannot take is journaled with the file's path.
+    file->OnWriteFailure([this, path](int error) { Failed("Write", path, FromErrno(error), error); });
+  }
+  return file;
 }
 
 Outcome SandboxFileSystem::DeleteFile(const std::string& path) {
-  auto host = Host(path);
-  if (!host) return Outcome(kErrorInvalidName);
+  std::string host;
+  if (Outcome target = ChangeTarget(path, "DeleteFile", false, &host); !target) return target;
   struct stat st;
-  if (!StatPath(*host, &st)) return FromErrno(errno);
-  if (S_ISDIR(st.st_mode) || IsReadOnlyFile(*host)) return Outcome(kErrorAccessDenied);
-  if (::unlink(host->c_str()) != 0) return FromErrno(errno);
-  attributes_.Remove(*host);
+  if (::lstat(host.c_str(), &st) != 0) return FromErrno(errno);
+  if (S_ISLNK(st.st_mode) && !StatPath(host, &st)) st.st_mode = S_IFREG | 0666;
+  if (S_ISDIR(st.st_mode) || IsReadOnlyFile(host)) return Outcome(kErrorAccessDenied);
+  if (::unlink(host.c_str()) != 0) {
+    const int error = errno;
+    return Failed("DeleteFile", path, FromErrno(error), error);
+  }
+  attributes_.Remove(host);
   return Outcome();
 }
 
 Outcome SandboxFileSystem::CopyFile(const std::string& from, const std::string& to,
                                     bool failIfExists) {
   auto source = Host(from);
-  auto target = Host(to);
-  if (!source || !target) return Outcome(kErrorInvalidName);
+  if (!source) return Outcome(kErrorInvalidName);
+  std::string changed;
+  if (Outcome refused = ChangeTarget(to, "CopyFile", true, &changed); !refused) return refused;
+  const std::optional<std::string> target = changed;
   struct stat st;
   if (!StatPath(*source, &st)) return FromErrno(errno);
   if (S_ISDIR(st.st_mode)) return Outcome(kErrorAccessDenied);
@@ -329,6 +445,8 @@ Outcome SandboxFileSystem::CopyFile(const std::string& from, const std::string& 
     }
   }
   if (Outcome copied = CopyBytes(*source, *target); !copied) {
+    // Journaled before the cleanup, which frees what the copy took.
+    Failed("CopyFile", to, copied, errno);
     // A new file that could not be written whole does not stay behind.
     if (!existed) ::unlink(target->c_str());
     return copied;
@@ -345,9 +463,11 @@ Outcome SandboxFileSystem::CopyFile(const std::string& from, const std::string& 
 }
 
 Outcome SandboxFileSystem::MoveFile(const std::string& from, const std::string& to) {
-  auto source = Host(from);
-  auto target = Host(to);
-  if (!source || !target) return Outcome(kErrorInvalidName);
+  std::string moved, changed;
+  if (Outcome refused = ChangeTarget(from, "MoveFile", false, &moved); !refused) return refused;
+  if (Outcome refused = ChangeTarget(to, "MoveFile", false, &changed); !refused) return refused;
+  const std::optional<std::string> source = moved;
+  std::optional<std::string> target = changed;
   struct stat st;
   if (!StatPath(*source, &st)) return FromErrno(errno);
   struct stat existing;
@@ -365,10 +485,12 @@ Outcome SandboxFileSystem::MoveFile(const std::string& from, const std::string& 
     target = folder + "/" + paths_.Cp().ToUtf8(win->parts.back());
   }
   if (::rename(source->c_str(), target->c_str()) != 0) {
-    if (errno != EXDEV || S_ISDIR(st.st_mode)) return FromErrno(errno);
+    const int error = errno;
+    if (error != EXDEV || S_ISDIR(st.st_mode)) return Failed("MoveFile", to, FromErrno(error), error);
     // Another host file system: as Windows does between volumes, copy and
     // delete.
     if (Outcome copied = CopyBytes(*source, *target); !copied) {
+      Failed("MoveFile", to, copied, errno);
       ::unlink(target->c_str());
       return copied;
     }
@@ -386,8 +508,10 @@ Outcome SandboxFileSystem::MoveFile(const std::string& from, const std::string& 
 Outcome SandboxFileSystem::CopyFileReporting(const std::string& from, const std::string& to,
                                              const CopyProgress& progress) {
   auto source = Host(from);
-  auto target = Host(to);
-  if (!source || !target) return Outcome(kErrorInvalidName);
+  if (!source) return Outcome(kErrorInvalidName);
+  std::string changed;
+  if (Outcome refused = ChangeTarget(to, "CopyFile", true, &changed); !refused) return refused;
+  const std::optional<std::string> target = changed;
   struct stat st;
   if (!StatPath(*source, &st)) return FromErrno(errno);
   if (S_ISDIR(st.st_mode)) return Outcome(kErrorAccessDenied);
@@ -403,8 +527,12 @@ Outcome SandboxFileSystem::CopyFileReporting(const std::string& from, const std:
   if (in < 0) return FromErrno(errno);
   HostFile reader(in);
   int out = ::open(target->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out < 0) return FromErrno(errno);
+  if (out < 0) {
+    const int error = errno;
+    return Failed("CopyFile", to, FromErrno(error), error);
+  }
   Outcome copied;
+  int writeError = 0;
   {
     HostFile writer(out);
     std::vector<char> buffer(1 << 20);
@@ -412,6 +540,7 @@ Outcome SandboxFileSystem::CopyFileReporting(const std::string& from, const std:
     while (size_t n = reader.Read(buffer.data(), buffer.size())) {
       errno = 0;
       if (writer.Write(buffer.data(), n) != n) {
+        writeError = errno;
         copied = errno ? FromErrno(errno) : Outcome(kErrorDiskFull);
         break;
       }
@@ -423,6 +552,7 @@ Outcome SandboxFileSystem::CopyFileReporting(const std::string& from, const std:
     }
   }
   if (!copied) {
+    if (copied.Error() != kErrorRequestAborted) Failed("CopyFile", to, copied, writeError);
     if (!existed) ::unlink(target->c_str());
     return copied;
   }
@@ -435,23 +565,99 @@ Outcome SandboxFileSystem::CopyFileReporting(const std::string& from, const std:
   return Outcome();
 }
 
-// Not yet kept: the machine has no record of delayed moves.
-Outcome SandboxFileSystem::MoveAtRestart(const std::string&, const std::string&) {
-  return Outcome(kErrorInvalidFunction);
+std::vector<PendingRename> ParsePendingRenames(const RegistryValue& value) {
+  // Items with their empty ones: an empty target is a delete, not the end.
+  std::vector<std::string> items;
+  size_t pos = 0;
+  while (pos < value.data.size()) {
+    size_t end = value.data.find('\0', pos);
+    if (end == std::string::npos) end = value.data.size();
+    items.push_back(value.data.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  // The list's own ending zero.
+  while (!items.empty() && items.back().empty() && items.size() % 2 == 1) items.pop_back();
+  auto bare = [](std::string path) {
+    if (StartsWith(path, "\\??\\")) path = path.substr(4);
+    return path;
+  };
+  std::vector<PendingRename> renames;
+  for (size_t i = 0; i + 1 < items.size(); i += 2) {
+    PendingRename rename;
+    rename.from = bare(items[i]);
+    std::string to = items[i + 1];
+    if (!to.empty() && to[0] == '!') {
+      rename.replace = true;
+      to.erase(0, 1);
+    }
+    rename.to = bare(to);
+    renames.push_back(std::move(rename));
+  }
+  return renames;
+}
+
+RegistryValue FormatPendingRenames(const std::vector<PendingRename>& renames) {
+  RegistryValue value{kRegMultiSz, ""};
+  for (const PendingRename& rename : renames) {
+    value.data += "\\??\\" + rename.from + '\0';
+    if (!rename.to.empty()) value.data += (rename.replace ? "!\\??\\" : "\\??\\") + rename.to;
+    value.data += '\0';
+  }
+  return value;
+}
+
+Outcome SandboxFileSystem::MoveAtRestart(const std::string& from, const std::string& to) {
+  if (!registry_) return Outcome(kErrorInvalidFunction);
+  std::string host;
+  if (Outcome refused = ChangeTarget(from, "MoveAtRestart", false, &host); !refused) {
+    return refused;
+  }
+  if (!to.empty()) {
+    if (Outcome refused = ChangeTarget(to, "MoveAtRestart", false, &host); !refused) {
+      return refused;
+    }
+  }
+  // The full paths the engine reaches now, as the system records them.
+  auto reached = [this](const std::string& path) {
+    auto win = paths_.Absolute(path);
+    return (RedirectionOn() ? paths_.Redirect(*win) : *win).Text();
+  };
+  std::vector<PendingRename> renames;
+  if (auto existing = registry_->GetValue(RootKey::kLocalMachine, kSessionManagerKey,
+                                          kPendingRenamesValue, RegistryView::k64)) {
+    renames = ParsePendingRenames(*existing);
+  }
+  renames.push_back({reached(from), to.empty() ? std::string() : reached(to), !to.empty()});
+  if (Outcome made = registry_->CreateKey(RootKey::kLocalMachine, kSessionManagerKey,
+                                          RegistryView::k64);
+      !made) {
+    return made;
+  }
+  return registry_->SetValue(RootKey::kLocalMachine, kSessionManagerKey, kPendingRenamesValue,
+                             FormatPendingRenames(renames), RegistryView::k64);
 }
 
 Outcome SandboxFileSystem::CreateDirectory(const std::string& path) {
-  auto host = Host(path);
-  if (!host) return Outcome(kErrorInvalidName);
-  if (::mkdir(host->c_str(), 0777) == 0) return Outcome();
-  return errno == ENOENT ? Outcome(kErrorPathNotFound) : FromErrno(errno);
+  std::string host;
+  if (Outcome target = ChangeTarget(path, "CreateDirectory", false, &host); !target) return target;
+  if (::mkdir(host.c_str(), 0777) == 0) return Outcome();
+  const int error = errno;
+  if (error == ENOENT) return Outcome(kErrorPathNotFound);
+  return Failed("CreateDirectory", path, FromErrno(error), error);
 }
 
 Outcome SandboxFileSystem::RemoveDirectory(const std::string& path) {
   auto win = paths_.Absolute(path);
   if (!win || win->parts.empty()) return Outcome(kErrorInvalidName);
-  auto host = Host(path);
-  if (!host) return Outcome(kErrorInvalidName);
+  std::string target;
+  if (Outcome refused = ChangeTarget(path, "RemoveDirectory", false, &target); !refused) {
+    return refused;
+  }
+  const std::optional<std::string> host = target;
+  struct stat link;
+  if (::lstat(host->c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    return Outcome(kErrorPathNotFound);  // a link is no folder of the machine
+  }
   if (!IsDirectory(*host)) return Outcome(kErrorPathNotFound);
   StoredAttributes stored = attributes_.Get(*host);
   if (stored.attributes && (*stored.attributes & kAttrReadOnly)) {
@@ -461,7 +667,10 @@ Outcome SandboxFileSystem::RemoveDirectory(const std::string& path) {
   std::string sidecar = *host + "/" + kAttributeFileName;
   std::remove(sidecar.c_str());
   std::remove((sidecar + ".tmp").c_str());
-  if (::rmdir(host->c_str()) != 0) return FromErrno(errno);
+  if (::rmdir(host->c_str()) != 0) {
+    const int error = errno;
+    return Failed("RemoveDirectory", path, FromErrno(error), error);
+  }
   attributes_.Remove(*host);
   return Outcome();
 }
@@ -622,14 +831,19 @@ std::optional<std::string> SandboxFileSystem::CreateTempFile(const std::string& 
     char number[8];
     std::snprintf(number, sizeof number, "%X", unique);
     std::string path = JoinPath(folder, prefix.substr(0, 3) + number + ".tmp");
-    auto host = Host(path);
-    if (!host) return std::nullopt;
+    std::string target;
+    if (!ChangeTarget(path, "CreateTempFile", true, &target)) return std::nullopt;
+    const std::optional<std::string> host = target;
     int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       ::close(fd);
       return path;
     }
-    if (errno != EEXIST) return std::nullopt;
+    if (errno != EEXIST) {
+      const int error = errno;
+      Failed("CreateTempFile", path, FromErrno(error), error);
+      return std::nullopt;
+    }
   }
   return std::nullopt;
 }

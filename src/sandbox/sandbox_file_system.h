@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/registry.h"
 #include "sandbox/attribute_store.h"
+#include "sandbox/containment.h"
+#include "sandbox/journal.h"
 #include "sandbox/machine_paths.h"
 #include "sandbox/machine_profile.h"
 
@@ -22,6 +25,15 @@ class SandboxFileSystem : public FileSystem {
   // the profile describes (others are fixed disks of the host's size).
   SandboxFileSystem(const MachinePaths& paths, std::string tempFolder,
                     std::vector<DiskProfile> disks = {});
+
+  // Where refused and failed changes are journaled, and the host folders
+  // outside the machine that may be changed (the profile's [Host]). Without
+  // a call, nothing outside the machine folder may be changed and nothing is
+  // journaled.
+  void Contain(Journal* journal, const std::vector<std::string>& writableHostFolders);
+  // The registry the delayed moves are recorded in; without one they are
+  // refused (ERROR_INVALID_FUNCTION).
+  void UseRegistry(Registry* registry) { registry_ = registry; }
 
   std::optional<uint32_t> GetAttributes(const std::string& path) override;
   Outcome SetAttributes(const std::string& path, uint32_t attributes) override;
@@ -36,6 +48,12 @@ class SandboxFileSystem : public FileSystem {
   Outcome MoveFile(const std::string& from, const std::string& to) override;
   Outcome CopyFileReporting(const std::string& from, const std::string& to,
                             const CopyProgress& progress) override;
+  // Recorded where Windows records it: the REG_MULTI_SZ
+  // PendingFileRenameOperations (see PendingRenames below), one pair of
+  // items per call: "\??\" and the source's full path, then "!\??\" and
+  // the target's (replacing an existing target), or an empty item to delete
+  // the source. Paths are taken after the 32-bit redirection. Both paths
+  // must be ones the machine may change.
   Outcome MoveAtRestart(const std::string& from, const std::string& to) override;
 
   Outcome CreateDirectory(const std::string& path) override;
@@ -51,6 +69,9 @@ class SandboxFileSystem : public FileSystem {
   std::string CurrentDirectory() override;
   std::string ShortPath(const std::string& path) override;
   std::string NativePath(const std::string& path) override;
+  // Refused (access denied, journaled) outside what the machine may change.
+  Outcome MayChange(const std::string& path) override;
+  void ReportFailures(FailureReport report) override;
   bool SetRedirection(bool enabled) override;
 
   // Read from the file's own bytes, as the version API reads them.
@@ -65,6 +86,17 @@ class SandboxFileSystem : public FileSystem {
 
   bool RedirectionOn();
   std::optional<std::string> Host(const std::string& path);
+  // The host path of a path the engine changes (`operation` names the call
+  // for the journal): kErrorInvalidName for no path; kErrorAccessDenied,
+  // journaled, for a device name or a path that resolves outside what the
+  // machine may change. `followLast`: the call acts on what a final
+  // symbolic link points to (writing, attributes), not on the link itself
+  // (deleting, renaming, creating a folder).
+  Outcome ChangeTarget(const std::string& path, const char* operation, bool followLast,
+                       std::string* host);
+  // A change the host refused for lack of space or rights is journaled with
+  // the path and the host's error text; returns the outcome.
+  Outcome Failed(const char* operation, const std::string& path, Outcome outcome, int hostError);
   std::optional<DirectoryEntry> StatHost(const std::string& hostPath, std::string name,
                                          const StoredAttributes& stored);
   bool IsReadOnlyFile(const std::string& hostPath);
@@ -74,11 +106,36 @@ class SandboxFileSystem : public FileSystem {
   std::vector<DiskProfile> disks_;
   std::string startFolder_;
   AttributeStore attributes_;
+  Containment containment_;
+  Journal* journal_ = nullptr;
+  Registry* registry_ = nullptr;
+  std::mutex reportMutex_;
+  FailureReport report_;
   std::mutex redirectionMutex_;
   // Redirection is a per-thread switch on Windows; threads not listed have
   // it on.
   std::unordered_map<std::thread::id, bool> redirection_;
 };
+
+// Where Windows keeps the delayed moves and deletes: HKEY_LOCAL_MACHINE,
+// this key, this value.
+inline constexpr const char* kSessionManagerKey =
+    "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+inline constexpr const char* kPendingRenamesValue = "PendingFileRenameOperations";
+
+// One delayed operation: the source, and the target (empty: delete the
+// source); `replace` lets the target replace an existing file.
+struct PendingRename {
+  std::string from;
+  std::string to;
+  bool replace = false;
+};
+
+// The pairs of a PendingFileRenameOperations value, "\??\" and "!" taken
+// off, in order; an unpaired last item is dropped.
+std::vector<PendingRename> ParsePendingRenames(const RegistryValue& value);
+// The value for a list of pairs.
+RegistryValue FormatPendingRenames(const std::vector<PendingRename>& renames);
 
 // Unix time (seconds, nanoseconds) to a Windows file time and back.
 FileTime FileTimeFromUnix(int64_t seconds, int64_t nanoseconds);

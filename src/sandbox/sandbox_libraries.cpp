@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include "bootstrap/image_end.h"
 #include "text/text.h"
 #include "text/win_path.h"
 
@@ -14,6 +15,14 @@ Libraries::Handle SandboxLibraries::Load(const std::string& path) {
     windowsPath = ExtractFilePath(self_.ModulePath()) + path;
   }
   std::string host = files_.NativePath(windowsPath);
+  // The system's loader maps the file's segments as its headers give them:
+  // a page past the end of a cut file would kill the process when touched.
+  if (!host.empty() && FileExists(files_, windowsPath) && !ImageEndOfFile(files_, windowsPath)) {
+    journal_.Record("Library.NotLoaded",
+                    {{"path", windowsPath},
+                     {"reason", "its headers give lengths past the end of the file"}});
+    return nullptr;
+  }
   Handle library = host.empty() ? nullptr : ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     const char* reason = host.empty() ? "no such path" : ::dlerror();

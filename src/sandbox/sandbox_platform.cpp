@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "sandbox/close_signals.h"
 #include "sandbox/default_machine.h"
 #include "sandbox/host_files.h"
 #include "sandbox/terminal_lines.h"
@@ -45,10 +46,23 @@ Answers LoadAnswers(const std::string& path, const CodePage& cp, Journal& journa
     journal.Record("Answers.Missing", {{"file", cp.FromUtf8(path)}});
     return Answers(cp);
   }
-  return Answers(IniFile::Parse(*text), cp);
+  IniFile answers = IniFile::Parse(*text);
+  if (!answers.UnreadableLines().empty()) {
+    journal.Record("Answers.UnreadableLines",
+                   {{"file", cp.FromUtf8(path)},
+                    {"count", std::to_string(answers.UnreadableLines().size())},
+                    {"lines", JoinNumbers(answers.UnreadableLines())}});
+  }
+  return Answers(answers, cp);
 }
 
 }  // namespace
+
+std::string JoinNumbers(const std::vector<int>& numbers) {
+  std::string text;
+  for (int n : numbers) text += (text.empty() ? "" : ",") + std::to_string(n);
+  return text;
+}
 
 SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::string& answersFile)
     : folder_(AbsoluteFolder(machineFolder)),
@@ -89,6 +103,23 @@ SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::st
       gatedOdbc_(odbc_, faults_),
       gatedAssemblies_(assemblies_, faults_) {
   clock_.UseRegionalSettings(&registry_);
+  files_.Contain(&journal_, profile_.writableHostFolders);
+  files_.UseRegistry(&registry_);
+  if (const auto& lines = profile_.ini.UnreadableLines(); !lines.empty()) {
+    journal_.Record("Profile.UnreadableLines", {{"file", "machine.ini"},
+                                                {"count", std::to_string(lines.size())},
+                                                {"lines", JoinNumbers(lines)}});
+  }
+  for (const ProfileProblem& problem : profile_.problems) {
+    JournalFields fields = {{"section", problem.section},
+                            {"key", cp_.FromUtf8(problem.key)},
+                            {"value", cp_.FromUtf8(problem.value)},
+                            {"reason", problem.reason}};
+    if (!problem.replacement.empty()) {
+      fields.emplace_back("default", cp_.FromUtf8(problem.replacement));
+    }
+    journal_.Record("Profile.Refused", fields);
+  }
   // An incomplete machine is completed; what exists is never changed.
   bool fresh = freshProfile_ || freshRegistry_ || freshDrive_;
   if (fresh) {
@@ -110,9 +141,10 @@ SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::st
                                           {"registry", freshRegistry_ ? "default" : "kept"},
                                           {"drive", freshDrive_ ? "default" : "kept"}});
   }
-  if (registry_.SkippedLines() > 0) {
-    journal_.Record("Registry.UnreadableLines",
-                    {{"count", std::to_string(registry_.SkippedLines())}});
+  for (const auto& file : registry_.Unreadable()) {
+    journal_.Record("Registry.UnreadableLines", {{"file", file.file},
+                                                 {"count", std::to_string(file.lines.size())},
+                                                 {"lines", JoinNumbers(file.lines)}});
   }
 }
 
@@ -129,9 +161,23 @@ std::string MachineFolderFromEnvironment() {
 }  // namespace sandbox
 
 std::unique_ptr<Platform> CreatePlatform() {
+  // Caught before the machine opens: a signal from then on closes the run.
+  sandbox::CatchCloseSignals();
   const char* answers = std::getenv("QUILLMARK_ANSWERS");
   auto machine = std::make_unique<sandbox::SandboxPlatform>(
       sandbox::MachineFolderFromEnvironment(), answers ? answers : "");
+  if (const char* limit = std::getenv("QUILLMARK_TIME_LIMIT"); limit && *limit) {
+    char* end = nullptr;
+    const unsigned long seconds = std::strtoul(limit, &end, 10);
+    if (end && *end == '\0' && seconds <= UINT32_MAX) {
+      machine->MachineProcess().SetTimeLimit(static_cast<uint32_t>(seconds));
+    } else {
+      machine->MachineJournal().Record("Profile.Refused", {{"section", "environment"},
+                                                           {"key", "QUILLMARK_TIME_LIMIT"},
+                                                           {"value", limit},
+                                                           {"reason", "not a number"}});
+    }
+  }
   if (sandbox::TerminalLinesWanted()) machine->MachineJournal().EchoTo(STDERR_FILENO);
   return machine;
 }

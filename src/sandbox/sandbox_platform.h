@@ -67,6 +67,7 @@ class SandboxPlatform : public Platform {
   SandboxClock& MachineClock() { return clock_; }
   SandboxRegistry& MachineRegistry() { return registry_; }
   SandboxServiceManager& MachineServices() { return services_; }
+  SandboxProcess& MachineProcess() { return process_; }
   // The faults the machine shows the engine (docs/sandbox.md, "Faults").
   ChangeFaults& Faults() { return faults_; }
   const MachineProfile& Profile() const { return profile_; }
@@ -113,6 +114,9 @@ class SandboxPlatform : public Platform {
   GatedOdbcInstaller gatedOdbc_;
   GatedAssemblyCache gatedAssemblies_;
 };
+
+// "3,7,12": line numbers as the journal lists them.
+std::string JoinNumbers(const std::vector<int>& numbers);
 
 // The machine folder CreatePlatform() opens: $QUILLMARK_MACHINE, else
 // $HOME/.quillmark/machine.

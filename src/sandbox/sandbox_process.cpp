@@ -1,9 +1,11 @@
 #include "sandbox/sandbox_process.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "sandbox/close_signals.h"
 #include "sandbox/host_files.h"
 #include "text/text.h"
 #include "text/win_path.h"
@@ -45,6 +47,26 @@ std::string SandboxProcess::CommandLine() { return WindowsCommandLine(ModulePath
 void SandboxProcess::TerminateSelf(int exitCode) {
   if (flush_) flush_();
   ::_exit(exitCode);
+}
+
+std::optional<Process::CloseRequest> SandboxProcess::CloseRequested() {
+  if (const int signal = CaughtCloseSignal()) {
+    return CloseRequest{signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM"
+                                                                        : "signal " + std::to_string(signal),
+                        ClosedBySignalExitCode(signal)};
+  }
+  if (deadline_ && std::chrono::steady_clock::now() >= *deadline_) {
+    return CloseRequest{"time limit", kTimeLimitExitCode};
+  }
+  return std::nullopt;
+}
+
+void SandboxProcess::SetTimeLimit(uint32_t seconds) {
+  if (seconds == 0) {
+    deadline_.reset();
+  } else {
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  }
 }
 
 bool SandboxProcess::EndThread(std::thread&, const std::function<bool()>&) { return false; }

@@ -2,6 +2,8 @@
 #ifndef QUILLMARK_SANDBOX_SANDBOX_PROCESS_H
 #define QUILLMARK_SANDBOX_SANDBOX_PROCESS_H
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,6 +31,12 @@ class SandboxProcess : public Process {
   // to write a variable, until its body returns.
   bool EndThread(std::thread& thread, const std::function<bool()>& safeWhileHeld) override;
   void Note(std::string_view event, const NoteFields& fields) override;
+  // A caught SIGINT or SIGTERM (exit code 128 + the signal), else the
+  // run's time limit passed (exit code 124, as timeout(1) ends a program).
+  std::optional<CloseRequest> CloseRequested() override;
+
+  // The run's time limit in seconds from now; 0 for none.
+  void SetTimeLimit(uint32_t seconds);
 
  private:
   std::vector<std::string> HostArguments();
@@ -36,7 +44,11 @@ class SandboxProcess : public Process {
   const MachinePaths& paths_;
   Journal& journal_;
   std::function<void()> flush_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
+
+// The exit code of a run ended by its time limit.
+inline constexpr int kTimeLimitExitCode = 124;
 
 // Builds a Windows command line: the program in quotes, each argument
 // quoted when it is empty or holds blanks or quotes, as the C runtime reads

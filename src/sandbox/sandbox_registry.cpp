@@ -27,14 +27,17 @@ SandboxRegistry::SandboxRegistry(std::string folder, const CodePage& cp, bool is
     Hive& hive = hives_[i];
     hive.root = kRoots[i];
     const char* name = RootKeyName(kRoots[i]);
-    if (auto bytes = ReadHostFile(HiveFile(kRoots[i]))) {
-      skipped_ += ApplyRegText(*bytes, name, hive.tree, cp_);
-    }
+    auto apply = [&](const std::string& path, const std::string& file) {
+      auto bytes = ReadHostFile(path);
+      if (!bytes) return false;
+      std::vector<int> lines;
+      skipped_ += ApplyRegText(*bytes, name, hive.tree, cp_, &lines);
+      if (!lines.empty()) unreadable_.push_back({file, std::move(lines)});
+      return true;
+    };
+    apply(HiveFile(kRoots[i]), std::string(name) + ".reg");
     // Changes of a run that ended before its registry was flushed.
-    if (auto changes = ReadHostFile(ChangeFile(kRoots[i]))) {
-      skipped_ += ApplyRegText(*changes, name, hive.tree, cp_);
-      hive.dirty = true;
-    }
+    if (apply(ChangeFile(kRoots[i]), std::string(name) + ".changes.reg")) hive.dirty = true;
   }
   Flush();
 }

@@ -46,6 +46,13 @@ class SandboxRegistry : public Registry {
 
   // Lines of the hive files that could not be read when loading.
   int SkippedLines() const { return skipped_; }
+  // The same by file: its name ("HKEY_CURRENT_USER.reg") and the numbers of
+  // its unreadable lines.
+  struct UnreadableLines {
+    std::string file;
+    std::vector<int> lines;
+  };
+  const std::vector<UnreadableLines>& Unreadable() const { return unreadable_; }
   // The host paths of a root's hive file and change file.
   std::string HiveFile(RootKey root) const;
   std::string ChangeFile(RootKey root) const;
@@ -79,6 +86,7 @@ class SandboxRegistry : public Registry {
   const CodePage& cp_;
   bool is64_;
   int skipped_ = 0;
+  std::vector<UnreadableLines> unreadable_;
   bool deferred_ = false;
   std::mutex mutex_;
   std::array<Hive, 5> hives_;

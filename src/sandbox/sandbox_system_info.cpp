@@ -85,7 +85,9 @@ std::string SandboxSystemInfo::LanguageName(uint32_t languageId) {
   return "Language Neutral";
 }
 
-std::string SandboxSystemInfo::ErrorText(uint32_t error) {
+std::string SandboxSystemInfo::ErrorText(uint32_t error) { return WindowsErrorText(error); }
+
+std::string WindowsErrorText(uint32_t error) {
   struct Text {
     uint32_t error;
     const char* text;

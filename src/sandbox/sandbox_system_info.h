@@ -49,6 +49,9 @@ class SandboxSystemInfo : public SystemInfo {
 };
 
 
+// The system's text for an error code, as FormatMessage gives it.
+std::string WindowsErrorText(uint32_t error);
+
 }  // namespace qm::platform::sandbox
 
 #endif

@@ -73,6 +73,8 @@ struct RunState {
   // then carry the script's title instead of the wizard caption.
   bool started = false;
   bool ended = false;  // "Terminate Install" and its kin
+  // The user closes the setup from outside (see script/close_request.h).
+  bool closing = false;
 
   SteppingState stepping;
   SyncState sync;

@@ -1,5 +1,7 @@
 #include "script/worker_thread.h"
 
+#include <chrono>
+
 namespace qm {
 
 WorkerThread::~WorkerThread() {
@@ -54,6 +56,12 @@ bool WorkerThread::Running() const {
 void WorkerThread::WaitForEnd() {
   std::unique_lock lock(mutex_);
   endedSignal_.wait(lock, [this] { return ended_ || (call_ && !callDone_); });
+}
+
+void WorkerThread::WaitForEnd(uint32_t milliseconds) {
+  std::unique_lock lock(mutex_);
+  endedSignal_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                        [this] { return ended_ || (call_ && !callDone_); });
 }
 
 bool WorkerThread::CallOnMainThread(const std::function<void()>& call) {

@@ -6,6 +6,7 @@
 #define QUILLMARK_SCRIPT_WORKER_THREAD_H
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -47,6 +48,8 @@ class WorkerThread : public std::enable_shared_from_this<WorkerThread> {
   // Blocks until HasEnded, or until the body asks the main thread to run
   // something (RunMainThreadCall does it).
   void WaitForEnd();
+  // The same, for at most this long.
+  void WaitForEnd(uint32_t milliseconds);
 
   // From the body: runs `call` on the main thread, which the waiting loop
   // does at its next pass, and returns when it has run. What windows and

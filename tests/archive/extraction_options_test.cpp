@@ -195,3 +195,73 @@ TEST(PasswordCallback, IsAskedOnceWhenNoPasswordIsGiven) {
 
 }  // namespace
 }  // namespace qm::archive::test
+
+namespace qm::archive::test {
+namespace {
+
+// An archive made on POSIX keeps symbolic links as entries whose data is the
+// link's text and whose stored mode is a link's. A setup on Windows gets a
+// file with that text (7-Zip's extraction without -snl): so does the
+// sandbox, never a link that could lead out of the destination. No stored
+// mode makes a file or folder writable by every user.
+TEST(StoredUnixModes, LinksBecomeFilesWithTheirTextAndNothingIsWorldWritable) {
+  if (!HaveSevenZip()) GTEST_SKIP() << "7zz is not installed";
+  ScratchFolder scratch;
+  const fs::path input = scratch.Path() / "input";
+  WriteFile(input / "open.txt", "everyone may write me");
+  WriteFile(input / "folder" / "inner.txt", "inner");
+  fs::permissions(input / "open.txt", fs::perms::all);
+  fs::permissions(input / "folder", fs::perms::all);
+  fs::create_symlink("/etc/passwd", input / "escape");
+  fs::create_symlink("folder/inner.txt", input / "relative");
+  const fs::path archive = scratch.Path() / "links.7z";
+  ASSERT_TRUE(RunSevenZip(input, "a -snl '" + PathText(archive) + "' open.txt folder escape relative"));
+  const fs::path out = scratch.Path() / "out";
+  ASSERT_NE(ExtractArchive(PathText(archive).c_str(), 1, PathText(out).c_str(), nullptr, 0, nullptr,
+                           nullptr, nullptr, nullptr, nullptr),
+            0)
+      << GetLastArchiveError();
+  for (const char* name : {"escape", "relative"}) {
+    EXPECT_FALSE(fs::is_symlink(out / name)) << name;
+    EXPECT_TRUE(fs::is_regular_file(out / name)) << name;
+  }
+  EXPECT_EQ(ReadFile(out / "escape"), "/etc/passwd");
+  EXPECT_EQ(ReadFile(out / "relative"), "folder/inner.txt");
+  for (const char* name : {"open.txt", "folder", "folder/inner.txt", "escape", "relative"}) {
+    const fs::perms perms = fs::status(out / name).permissions();
+    EXPECT_EQ(perms & fs::perms::others_write, fs::perms::none) << name;
+  }
+  // What the stored mode allows beside that is kept.
+  EXPECT_NE(fs::status(out / "open.txt").permissions() & fs::perms::others_read, fs::perms::none);
+}
+
+}  // namespace
+}  // namespace qm::archive::test
+
+namespace qm::archive::test {
+namespace {
+
+// A symbolic link someone left below the destination does not lead the
+// extraction out of it: nothing is written.
+TEST(LinksInTheDestination, AreNeverWrittenThrough) {
+  if (!HaveSevenZip()) GTEST_SKIP() << "7zz is not installed";
+  ScratchFolder scratch;
+  WriteFile(scratch.Path() / "input" / "sub" / "x.txt", "x");
+  WriteFile(scratch.Path() / "input" / "top.txt", "top");
+  const fs::path archive = scratch.Path() / "a.7z";
+  ASSERT_TRUE(RunSevenZip(scratch.Path() / "input", "a '" + PathText(archive) + "' sub top.txt"));
+  const fs::path outside = scratch.Path() / "outside";
+  fs::create_directories(outside);
+  const fs::path out = scratch.Path() / "out";
+  fs::create_directories(out);
+  fs::create_directory_symlink(outside, out / "sub");
+  EXPECT_EQ(ExtractArchive(PathText(archive).c_str(), 1, PathText(out).c_str(), nullptr, 0, nullptr,
+                           nullptr, nullptr, nullptr, nullptr),
+            0);
+  EXPECT_EQ(GetLastArchiveError(), TUL_ERROR_UNSAFE_PATH);
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_FALSE(fs::exists(out / "top.txt"));
+}
+
+}  // namespace
+}  // namespace qm::archive::test

@@ -216,3 +216,76 @@ TEST_F(SandboxFileSystemTest, HostPathsOutsideTheMachineAreDriveZ) {
 
 }  // namespace
 }  // namespace qm::platform::sandbox
+
+#include "sandbox/machine_restart.h"
+
+namespace qm::platform::sandbox {
+namespace {
+
+// Delayed moves are kept where Windows keeps them and carried out by the
+// machine's restart, in order, as the session manager does.
+TEST_F(SandboxFileSystemTest, DelayedMovesWaitInTheRegistryForTheRestart) {
+  FileSystem& fs = Fs();
+  ASSERT_TRUE(WriteWholeFile(fs, "C:\\new.dll", "new"));
+  ASSERT_TRUE(WriteWholeFile(fs, "C:\\old.dll", "old"));
+  ASSERT_TRUE(WriteWholeFile(fs, "C:\\gone.txt", "gone"));
+  ASSERT_TRUE(fs.CreateDirectory("C:\\Empty"));
+  ASSERT_TRUE(fs.MoveAtRestart("C:\\new.dll", "C:\\old.dll"));
+  ASSERT_TRUE(fs.MoveAtRestart("c:\\gone.txt", ""));
+  ASSERT_TRUE(fs.MoveAtRestart("C:\\Empty", ""));
+  ASSERT_TRUE(fs.MoveAtRestart("C:\\missing.txt", "C:\\nowhere.txt"));
+  // The 32-bit engine's System32 is SysWOW64 on a 64-bit Windows.
+  ASSERT_TRUE(fs.MoveAtRestart("C:\\Windows\\System32\\tool.dll", ""));
+  EXPECT_EQ(fs.MoveAtRestart("Z:\\etc\\hosts", "").Error(), kErrorAccessDenied);
+
+  auto value = Machine().Registry().GetValue(RootKey::kLocalMachine, kSessionManagerKey,
+                                             kPendingRenamesValue, RegistryView::k64);
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->type, kRegMultiSz);
+  static constexpr char kExpected[] =
+      "\\??\\C:\\new.dll\0!\\??\\C:\\old.dll\0"
+      "\\??\\C:\\gone.txt\0\0"
+      "\\??\\C:\\Empty\0\0"
+      "\\??\\C:\\missing.txt\0!\\??\\C:\\nowhere.txt\0"
+      "\\??\\C:\\Windows\\SysWOW64\\tool.dll\0\0";
+  EXPECT_EQ(value->data, std::string(kExpected, sizeof kExpected - 1));
+  // Nothing moves before the restart.
+  EXPECT_EQ(ReadWholeFile(fs, "C:\\old.dll"), "old");
+
+  // The next start of the machine reads the value back from its file.
+  SandboxPlatform& m = Reopen();
+  const RestartResult result = RestartMachine(m);
+  EXPECT_EQ(result.done, 3);
+  EXPECT_EQ(result.failed, 2);
+  EXPECT_EQ(ReadWholeFile(m.FileSystem(), "C:\\old.dll"), "new");
+  EXPECT_FALSE(FileExists(m.FileSystem(), "C:\\new.dll"));
+  EXPECT_FALSE(FileExists(m.FileSystem(), "C:\\gone.txt"));
+  EXPECT_FALSE(DirectoryExists(m.FileSystem(), "C:\\Empty"));
+  EXPECT_FALSE(m.Registry().GetValue(RootKey::kLocalMachine, kSessionManagerKey,
+                                     kPendingRenamesValue, RegistryView::k64));
+  const std::string journal = ReadHost(machine_ / "journal.log");
+  EXPECT_NE(journal.find(" Restart.Move from=\"C:\\\\new.dll\" to=\"C:\\\\old.dll\" result=\"done\"\n"),
+            std::string::npos)
+      << journal;
+  EXPECT_NE(journal.find(" Restart.Delete from=\"C:\\\\gone.txt\" result=\"done\"\n"),
+            std::string::npos);
+  EXPECT_NE(journal.find(" Restart.Move from=\"C:\\\\missing.txt\" to=\"C:\\\\nowhere.txt\" "
+                         "result=\"2\"\n"),
+            std::string::npos);
+  EXPECT_NE(journal.find(" Machine.Restarted done=\"3\" failed=\"2\"\n"), std::string::npos);
+}
+
+TEST(PendingRenames, ReadWindowsOwnFormAndWriteItBack) {
+  const RegistryValue value{kRegMultiSz, std::string("\\??\\C:\\a\0\0\\??\\C:\\b\0!\\??\\C:\\c\0\0", 30)};
+  const auto renames = ParsePendingRenames(value);
+  ASSERT_EQ(renames.size(), 2u);
+  EXPECT_EQ(renames[0].from, "C:\\a");
+  EXPECT_EQ(renames[0].to, "");
+  EXPECT_EQ(renames[1].from, "C:\\b");
+  EXPECT_EQ(renames[1].to, "C:\\c");
+  EXPECT_TRUE(renames[1].replace);
+  EXPECT_EQ(FormatPendingRenames(renames).data, value.data.substr(0, 29));
+}
+
+}  // namespace
+}  // namespace qm::platform::sandbox

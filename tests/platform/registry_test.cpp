@@ -325,3 +325,97 @@ TEST(RegFileTest, ReadsLongContinuedHexValues) {
 
 }  // namespace
 }  // namespace qm::platform::sandbox
+
+namespace qm::platform::sandbox {
+namespace {
+
+// A damaged value is never read as a shorter one, and every line that
+// cannot be read is counted by its number.
+TEST(RegFileTest, DamagedValuesAreUnreadableLinesNeverShorterValues) {
+  const std::string text =
+      "Windows Registry Editor Version 5.00\n"   // 1
+      "\"Orphan\"=\"before any key\"\n"          // 2: a value of no key
+      "@=dword:00000001\n"                       // 3: the same
+      "[HKEY_LOCAL_MACHINE\\a]\n"                // 4
+      "\"Cut\"=hex:01,02,0\n"                    // 5: a byte cut to one digit
+      "\"Comma\"=hex:01,02,\n"                   // 6: cut after a comma
+      "\"Whole\"=hex:01,02,03\n"                 // 7
+      "\"Continued\"=hex:01,02,\\\n"             // 8: its continuation never comes
+      "[HKEY_LOCAL_MACHINE\\b]\n"                // 9: read all the same
+      "\"B\"=dword:00000002\n"                   // 10
+      "[HKEY_CURRENT_USER\\other]\n"             // 11
+      "\"Skipped\"=\"of another root\"\n"        // 12: not damage
+      "[HKEY_LOCAL_MACHINE\\c]\n"                // 13
+      "\"Last\"=hex(7):61,00,00,\\\n"            // 14
+      "  00,00\n"                                // 15
+      "\"Tail\"=hex:01,\\\n";                    // 16: the file ends
+  RegKey root;
+  std::vector<int> lines;
+  const CodePage& cp = CodePage::Windows1252();
+  EXPECT_EQ(ApplyRegText(text, "HKEY_LOCAL_MACHINE", root, cp, &lines), 6);
+  EXPECT_EQ(lines, (std::vector<int>{2, 3, 5, 6, 8, 16}));
+  const RegKey* a = root.Find("a", cp);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->Value("Cut", cp), nullptr);
+  EXPECT_EQ(a->Value("Comma", cp), nullptr);
+  EXPECT_EQ(a->Value("Continued", cp), nullptr);
+  ASSERT_NE(a->Value("Whole", cp), nullptr);
+  EXPECT_EQ(a->Value("Whole", cp)->data, std::string("\x01\x02\x03"));
+  ASSERT_NE(root.Find("b", cp), nullptr);
+  EXPECT_NE(root.Find("b", cp)->Value("B", cp), nullptr);
+  const RegKey* c = root.Find("c", cp);
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->Value("Last", cp), nullptr);
+  EXPECT_EQ(c->Value("Last", cp)->Items(), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(c->Value("Tail", cp), nullptr);
+}
+
+TEST_F(SandboxRegistryTest, UnreadableLinesAreJournaledByFileAndNumber) {
+  std::filesystem::create_directories(machine_ / "registry");
+  WriteHost(machine_ / "machine.ini", "[Windows]\nRelease=Windows 10\nthis line means nothing\n"
+                                      "[Hardware]\nProcessors=many\n");
+  std::filesystem::create_directories(Drive());
+  WriteHost(machine_ / "registry" / "HKEY_CURRENT_USER.reg",
+            "Windows Registry Editor Version 5.00\n\"x\"=\"no key\"\n[HKEY_CURRENT_USER\\k]\n"
+            "\"v\"=hex:0\n");
+  WriteHost(root_ / "answers.ini", "loose = entry\n[MessageBox]\n* = OK\n[Dialog welcome\n");
+  answers_ = (root_ / "answers.ini").string();
+  SandboxPlatform& m = Machine();
+  EXPECT_EQ(m.Profile().processors, 2);
+  const std::string journal = ReadHost(machine_ / "journal.log");
+  EXPECT_NE(journal.find(" Registry.UnreadableLines file=\"HKEY_CURRENT_USER.reg\" count=\"2\" "
+                         "lines=\"2,4\"\n"),
+            std::string::npos)
+      << journal;
+  EXPECT_NE(journal.find(" Profile.UnreadableLines file=\"machine.ini\" count=\"1\" lines=\"3\"\n"),
+            std::string::npos)
+      << journal;
+  EXPECT_NE(journal.find(" Profile.Refused section=\"Hardware\" key=\"Processors\" value=\"many\" "
+                         "reason=\"not a number\" default=\"2\"\n"),
+            std::string::npos)
+      << journal;
+  EXPECT_NE(journal.find(" Answers.UnreadableLines file=\"" + answers_ +
+                         "\" count=\"2\" lines=\"1,4\"\n"),
+            std::string::npos)
+      << journal;
+}
+
+// A hive that is no file cannot be replaced: the change stays in the
+// change file, and no temporary file is left behind.
+TEST_F(SandboxRegistryTest, AHiveThatIsNoFileLeavesNoTemporaryFile) {
+  Machine();
+  platform_.reset();
+  std::filesystem::remove(machine_ / "registry" / "HKEY_USERS.reg");
+  std::filesystem::create_directories(machine_ / "registry" / "HKEY_USERS.reg");
+  Registry& reg = Machine().Registry();
+  EXPECT_TRUE(reg.CreateKey(RootKey::kUsers, "S-1-5-21\\Software", RegistryView::kDefault));
+  EXPECT_FALSE(Machine().MachineRegistry().Flush());
+  platform_.reset();
+  EXPECT_FALSE(std::filesystem::exists(machine_ / "registry" / "HKEY_USERS.reg.tmp"));
+  EXPECT_TRUE(std::filesystem::is_directory(machine_ / "registry" / "HKEY_USERS.reg"));
+  EXPECT_NE(ReadHost(machine_ / "registry" / "HKEY_USERS.changes.reg").find("S-1-5-21"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace qm::platform::sandbox

@@ -45,6 +45,59 @@ TEST_F(BootstrapScenario, UnreadableResourceArchiveExits15) {
   EXPECT_FALSE(SupportFoldersLeft());
 }
 
+// tul.lib is loaded from the executable's folder when the engine starts, as
+// Windows loads the import: without it, or with a damaged one, the engine
+// ends with the system's message and code, whether silent or not, and
+// changes nothing on the machine first. No copy elsewhere (the build tree)
+// takes its place.
+TEST_F(BootstrapScenario, MissingArchiveLibraryEndsWithTheSystemsMessageAndCode) {
+  Project(kExitScript);
+  Pack();
+  fs::remove(package_ / "tul.lib");
+  for (const char* mode : {"/s", ""}) {
+    ForgetJournal();
+    EXPECT_EQ(Start(mode), 0x35);  // STATUS_DLL_NOT_FOUND, 0xC0000135, as the host keeps it
+    const std::string journal = Journal();
+    EXPECT_NE(journal.find(" Library.NotLoaded path=\"Z:"), std::string::npos) << journal;
+    EXPECT_NE(journal.find("tul.lib\" reason=\"not found\"\n"), std::string::npos) << journal;
+    EXPECT_NE(journal.find(" MessageBox caption=\"setup.exe - System Error\" text=\"The code "
+                           "execution cannot proceed because tul.lib was not found."),
+              std::string::npos)
+        << journal;
+    EXPECT_EQ(journal.find("StartupForms"), std::string::npos);
+    EXPECT_FALSE(SupportFoldersLeft());
+  }
+}
+
+TEST_F(BootstrapScenario, TruncatedArchiveLibraryEndsWithTheSystemsMessageAndCode) {
+  Project(kExitScript);
+  Pack();
+  const std::string library = ReadFile(QM_ARCHIVE_LIBRARY);
+  // Cut inside its code, inside its headers, and right before its end: the
+  // loader would map pages past the end of each and die on them.
+  for (size_t size : {library.size() / 2, size_t{100}, size_t{0}, library.size() - 1}) {
+    ForgetJournal();
+    fs::remove(package_ / "tul.lib");
+    WriteFile(package_ / "tul.lib", library.substr(0, size));
+    EXPECT_EQ(Start("/s"), 0x7B) << size;  // STATUS_INVALID_IMAGE_FORMAT, 0xC000007B
+    const std::string journal = Journal();
+    EXPECT_NE(journal.find(" MessageBox caption=\"setup.exe - Bad Image\" text=\"Z:"),
+              std::string::npos)
+        << journal;
+    EXPECT_NE(journal.find("tul.lib is either not designed to run on Windows or it contains an "
+                           "error."),
+              std::string::npos);
+    EXPECT_NE(journal.find(" Library.NotLoaded path="), std::string::npos);
+    EXPECT_FALSE(SupportFoldersLeft());
+  }
+  // Something that is no library at all fails the same way.
+  WriteFile(package_ / "tul.lib", std::string(100000, 'x'));
+  EXPECT_EQ(Start("/s"), 0x7B);
+  // The whole library runs the package.
+  WriteFile(package_ / "tul.lib", library);
+  EXPECT_EQ(Start("/s"), 7);
+}
+
 TEST_F(BootstrapScenario, TruncatedPayloadExits11) {
   Project(kExitScript);
   Pack();
