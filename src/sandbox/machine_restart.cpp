@@ -24,6 +24,7 @@ Outcome Carry(FileSystem& files, const PendingRename& rename) {
 
 RestartResult RestartMachine(SandboxPlatform& machine) {
   RestartResult result;
+  machine.ReleaseFilesInUse();
   Registry& registry = machine.Registry();
   FileSystem& files = machine.FileSystem();
   Journal& journal = machine.MachineJournal();

@@ -150,6 +150,13 @@ SandboxPlatform::SandboxPlatform(const std::string& machineFolder, const std::st
 
 SandboxPlatform::~SandboxPlatform() { Flush(); }
 
+void SandboxPlatform::ReleaseFilesInUse() {
+  faults_.ReleaseAll();
+  profile_file_.EditSection("InUse", [](const IniEntry&) -> std::optional<std::string> {
+    return std::string();
+  });
+}
+
 void SandboxPlatform::Flush() { registry_.Flush(); }
 
 std::string MachineFolderFromEnvironment() {

@@ -76,6 +76,9 @@ class SandboxPlatform : public Platform {
 
   // Everything kept in memory to the disk (before the process ends itself).
   void Flush();
+  // A restart ends every program: the files they held are let go, for this
+  // run and in machine.ini.
+  void ReleaseFilesInUse();
 
  private:
   std::string folder_;

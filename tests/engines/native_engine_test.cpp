@@ -12,6 +12,7 @@
 #include "engines/undo_log.h"
 #include "platform/pe_version.h"
 #include "run/command_registry.h"
+#include "sandbox/machine_restart.h"
 #include "script/script_fixture.h"
 #include "text/comma_text.h"
 
@@ -344,6 +345,31 @@ TEST_F(NativeEngineTest, EntriesOfA64BitRunAreUndoneIn64BitMode) {
   EXPECT_FALSE(Registry().KeyExists(RootKey::kLocalMachine, "SOFTWARE\\Wide", RegistryView::k64));
 }
 
+
+// A file a running program holds is replaced when the machine next starts:
+// the new file waits in a placeholder of the cache folder, "Apply Changes"
+// answers REBOOT, and the restart puts it in place.
+TEST_F(NativeEngineTest, AFileInUseIsReplacedAtTheNextStart) {
+  DataFile("app.exe", "new program");
+  FileGroup("A", {{"app.exe", ""}});
+  WriteHost("C:\\App\\app.exe", "old program");
+  Set("NATIVE_OVERWRITE", "ALWAYS");
+  Set("NATIVE_OVERWRITE_OLDER", "TRUE");
+  machine_->Faults().MarkInUse("C:\\App\\app.exe");
+  Run(HeaderedLine("Install Files", {"", "", "C:\\App"}, "A"));
+  Run(HeaderedLine("Apply Changes", {"", "RESULT", "FALSE", "FALSE"}, "H1"));
+  EXPECT_EQ(Get("RESULT"), "REBOOT");
+  EXPECT_EQ(ReadMachineFile("C:\\App\\app.exe"), "old program");
+
+  const platform::sandbox::RestartResult restart = RestartMachine(*machine_);
+  EXPECT_EQ(restart.failed, 0);
+  EXPECT_EQ(ReadMachineFile("C:\\App\\app.exe"), "new program");
+  // The placeholder went with the move.
+  for (const auto& entry : fs::directory_iterator(Host(std::string(kCache) + kRevision))) {
+    EXPECT_EQ(entry.path().filename().string().rfind("move.", 0), std::string::npos)
+        << entry.path();
+  }
+}
 
 // A failure or a cancel at any change of an installation leaves the machine
 // as it was: the package below makes every kind of change (files in new and
