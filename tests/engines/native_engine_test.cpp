@@ -314,6 +314,27 @@ TEST_F(NativeEngineTest, ARolledBackReplacementPutsTheOldFileBack) {
   EXPECT_TRUE(Logged().empty());
 }
 
+// The user pressing Cancel while a rollback runs stops nothing: the
+// rollback runs to its end and the cancel is there again afterwards.
+TEST_F(NativeEngineTest, ACancelDuringARollbackDoesNotStopIt) {
+  Run(HeaderedLine("Write Registry", {"", "1", "Software\\Acme", "A", "1", "TRUE", ""}, "H0"));
+  Run(HeaderedLine("Create Folder", {"C:\\Acme\\Deep"}, "H1"));
+  Engine& running = engine();
+  bool pressed = false;
+  // The first change of the rollback: the folder's removal, before the
+  // registry value's.
+  machine_->Faults().AtChange(machine_->Faults().Changes() + 1, [&running, &pressed] {
+    running.variables.AssignVariable("ZELK_IsCancelled", "TRUE", "Test");
+    pressed = true;
+  });
+  EXPECT_TRUE(NativeSpooler(engine(), "ROLLBACK", 0, false));
+  EXPECT_TRUE(pressed);
+  EXPECT_FALSE(Registry().KeyExists(RootKey::kCurrentUser, "Software\\Acme",
+                                    RegistryView::kDefault));
+  EXPECT_FALSE(fs::exists(Host("C:\\Acme")));
+  EXPECT_EQ(Get("ZELK_IsCancelled"), "TRUE");
+}
+
 TEST_F(NativeEngineTest, DelayedOperationsRunAtApplyChanges) {
   Set("DELAYUNTIL_APPLYCHANGES", "TRUE");
   Run(HeaderedLine("Write Registry", {"", "1", "Software\\Later", "A", "1", "TRUE", ""}, "H0"));
