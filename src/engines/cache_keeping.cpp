@@ -45,6 +45,8 @@ uint32_t VersionPart(const std::string& version, size_t index) {
 void CopyPackageFiles(Engine& engine, const std::string& folder) {
   platform::FileSystem& files = engine.FileSystem();
   const StartupState& s = engine.startup;
+  // A maintenance run started from the cache has its files there already.
+  if (SameText(IncludeTrailingBackslash(s.ExeFolder), folder, engine.Codes())) return;
   for (const std::string& name :
        {ExtractFileName(s.ExePath), s.ExeBaseName + ".res", s.ExeBaseName + ".msi",
         std::string("tul.lib"), std::string("setup.bmp")}) {

@@ -156,8 +156,11 @@ class NativeWorker : public WorkerThread {
       if (remaining > from && !rollback) result = 0;
       // A product removed whole leaves no logs in its cache folder, which
       // would still count it as installed; logs at a location of the
-      // script's own stay, emptied, since that location needs all four.
-      if (!rollback && remaining == 0 && !LogsAtOwnLocation(engine_)) {
+      // script's own stay, emptied, since that location needs all four, and
+      // so do those of a modify run, which removes in order to install again
+      // and keeps the product installed and its cache.
+      if (!rollback && remaining == 0 && !LogsAtOwnLocation(engine_) &&
+          !IsTrue(engine_.variables.GetVariable("MODIFY"))) {
         DeleteUndoLogs(files, state.logPrefix);
         files.RemoveDirectory(folder);
       }

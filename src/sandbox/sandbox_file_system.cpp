@@ -139,6 +139,14 @@ Outcome CopyBytes(const std::string& from, const std::string& to) {
   // in the installer cache is started by the uninstall entry).
   struct stat st;
   const mode_t execute = ::fstat(in, &st) == 0 ? (st.st_mode & 0111) : 0;
+  // A file copied onto itself would be emptied before it is read; Windows
+  // refuses that copy as a sharing violation.
+  struct stat existing;
+  if (::stat(to.c_str(), &existing) == 0 && existing.st_dev == st.st_dev &&
+      existing.st_ino == st.st_ino) {
+    ::close(in);
+    return Outcome(kErrorSharingViolation);
+  }
   int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644 | execute);
   if (out < 0) {
     Outcome refused = FromErrno(errno);

@@ -146,4 +146,44 @@ TEST_F(MaintenanceScenario, AMaintenanceRunStartsWithWhatTheInstallationLeft) {
             42);
 }
 
+// A modify run from the cache changes the selection and keeps the cache:
+// the next maintenance run reads the new selection back.
+TEST_F(MaintenanceScenario, AModifyRunFromTheCacheKeepsItAndChangesTheSelection) {
+  Project(
+      "Set Variable | NATIVE_ENGINE | TRUE\n"
+      // A silent run keeps the command line's value.
+      "Set Variable | EXTRAS | FALSE\n"
+      "If | MAINTENANCE | 4 | TRUE | FALSE\n"
+      "  Get Component State | Extras | STATE\n"
+      "  If | STATE | 4 | TRUE | FALSE\n"
+      "    Terminate with Exit Code | 44\n"
+      "  End\n"
+      "  If | EXTRAS | 4 | TRUE | FALSE\n"
+      "    Set Component State | Extras | TRUE\n"
+      "    Apply Changes | | RESULT | FALSE | TRUE\n"
+      "    Apply Changes | | RESULT | TRUE | FALSE\n"
+      "    Terminate with Exit Code | 0\n"
+      "  End\n"
+      "  Terminate with Exit Code | 43\n"
+      "End\n"
+      "Define Component | Extras | FALSE | The extras\n"
+      "Set Variable | TARGETDIR | C:\\Custom Place\n"
+      "Create Folder | $TARGETDIR$\\Data\n"
+      "Apply Changes | | RESULT | TRUE | FALSE\n");
+  Pack();
+  ASSERT_EQ(Start("/s"), 0) << Journal();
+  const fs::path cached = machine_ / "drive_c" / "ProgramData" /
+                          "{11111111-2222-3333-4444-555555555555}" / "setup.exe";
+  const std::string machine = "QUILLMARK_MACHINE=" + Quote(machine_.string()) + " ";
+  const auto runCached = [&](const std::string& arguments) {
+    return Run(machine + Quote(cached.string()) + " " + arguments + " > /dev/null 2>&1");
+  };
+  const uintmax_t engineSize = fs::file_size(cached);
+  EXPECT_EQ(runCached("/s"), 43);
+  EXPECT_EQ(runCached("/s EXTRAS=TRUE"), 0) << Journal();
+  ASSERT_TRUE(fs::exists(cached));
+  EXPECT_EQ(fs::file_size(cached), engineSize) << "the engine copied onto itself";
+  EXPECT_EQ(runCached("/s"), 44);
+}
+
 }  // namespace
