@@ -39,6 +39,11 @@ bool Inside(const std::string& path, const std::string& folder) {
   return path.size() == folder.size() || path[folder.size()] == '/';
 }
 
+std::string WithoutTrailingSlash(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
 std::string ResolvedFolder(const std::string& folder) {
   auto resolved = ResolveHostPath(folder);
   std::string text = resolved ? *resolved : folder;
@@ -48,11 +53,19 @@ std::string ResolvedFolder(const std::string& folder) {
 
 }  // namespace
 
-std::optional<std::string> ResolveHostPath(const std::string& path) {
-  // What is left to walk, last component first.
-  std::vector<std::string> pending = Components(path);
-  std::reverse(pending.begin(), pending.end());
+std::optional<std::string> ResolveHostPath(const std::string& path, const std::string& knownFolder,
+                                           const std::string& knownResolved) {
+  // A path below a folder resolved before starts there: the walk from the
+  // root to it would find what it found then.
+  std::string_view rest = path;
   std::string resolved;  // "" is the root
+  if (!knownFolder.empty() && Inside(path, knownFolder)) {
+    rest.remove_prefix(knownFolder.size());
+    resolved = knownResolved == "/" ? std::string() : knownResolved;
+  }
+  // What is left to walk, last component first.
+  std::vector<std::string> pending = Components(rest);
+  std::reverse(pending.begin(), pending.end());
   bool missing = false;
   int links = 0;
   while (!pending.empty()) {
@@ -100,10 +113,14 @@ bool IsDeviceName(const std::string& name) {
 
 Containment::Containment(const std::string& machineFolder,
                          const std::vector<std::string>& writableHostFolders)
-    : machine_(ResolvedFolder(machineFolder)) {
+    : given_(WithoutTrailingSlash(machineFolder)), machine_(ResolvedFolder(machineFolder)) {
   for (const std::string& folder : writableHostFolders) {
     if (!folder.empty() && folder[0] == '/') writable_.push_back(ResolvedFolder(folder));
   }
+}
+
+std::optional<std::string> Containment::Resolve(const std::string& hostPath) const {
+  return ResolveHostPath(hostPath, given_, machine_);
 }
 
 std::optional<std::string> Containment::Refusal(const std::string& hostPath,
@@ -111,11 +128,11 @@ std::optional<std::string> Containment::Refusal(const std::string& hostPath,
   std::optional<std::string> resolved;
   const size_t slash = hostPath.rfind('/');
   if (followLast || slash == std::string::npos || slash + 1 == hostPath.size()) {
-    resolved = ResolveHostPath(hostPath);
-  } else if (auto folder = ResolveHostPath(slash == 0 ? "/" : hostPath.substr(0, slash))) {
+    resolved = Resolve(hostPath);
+  } else if (auto folder = Resolve(slash == 0 ? "/" : hostPath.substr(0, slash))) {
     const std::string name = hostPath.substr(slash + 1);
     if (name == "." || name == "..") {
-      resolved = ResolveHostPath(hostPath);
+      resolved = Resolve(hostPath);
     } else {
       resolved = (*folder == "/" ? "" : *folder) + "/" + name;
     }

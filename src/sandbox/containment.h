@@ -15,8 +15,11 @@ namespace qm::platform::sandbox {
 // The host path with every symbolic link and every "." and ".." resolved,
 // as the host would reach it; the part below the first missing component is
 // appended as given (it cannot hold a link). Nothing when links nest too
-// deep (a loop). `path` is absolute.
-std::optional<std::string> ResolveHostPath(const std::string& path);
+// deep (a loop). `path` is absolute. A path below `knownFolder` starts from
+// `knownResolved`, that folder resolved before.
+std::optional<std::string> ResolveHostPath(const std::string& path,
+                                           const std::string& knownFolder = "",
+                                           const std::string& knownResolved = "");
 
 // Whether a Windows name is one of the system's device names (CON, PRN,
 // AUX, NUL, COM1-COM9, LPT1-LPT9, CONIN$, CONOUT$, CLOCK$), with or without
@@ -42,7 +45,10 @@ class Containment {
   const std::vector<std::string>& WritableHostFolders() const { return writable_; }
 
  private:
-  std::string machine_;               // resolved
+  std::optional<std::string> Resolve(const std::string& hostPath) const;
+
+  std::string given_;                  // the machine folder as the machine names it
+  std::string machine_;                // resolved
   std::vector<std::string> writable_;  // resolved
 };
 
