@@ -7,6 +7,7 @@
 #include "integration/identification_tags.h"
 #include "localization/localization.h"
 #include "platform/delete_folder_tree.h"
+#include "script/conditions.h"
 #include "script/engine.h"
 #include "script/script_line.h"
 #include "text/text.h"
@@ -33,11 +34,10 @@ std::string Lines(const StringList& entries) {
   return text;
 }
 
-// The first and second dot-separated parts of the version text.
+// A part of the version text read as the version comparisons read it; a
+// text that is no version gives 0.
 uint32_t VersionPart(const std::string& version, size_t index) {
-  const StringList parts = Split(version, ".");
-  if (index >= parts.size()) return 0;
-  return static_cast<uint32_t>(ParseInteger(Trim(parts[index])).value_or(0));
+  return static_cast<uint32_t>(ParseVersion(version).value_or(VersionParts{})[index]);
 }
 
 // The package's files beside the engine, copied over whatever the cache
@@ -45,8 +45,6 @@ uint32_t VersionPart(const std::string& version, size_t index) {
 void CopyPackageFiles(Engine& engine, const std::string& folder) {
   platform::FileSystem& files = engine.FileSystem();
   const StartupState& s = engine.startup;
-  // A maintenance run started from the cache has its files there already.
-  if (SameText(IncludeTrailingBackslash(s.ExeFolder), folder, engine.Codes())) return;
   for (const std::string& name :
        {ExtractFileName(s.ExePath), s.ExeBaseName + ".res", s.ExeBaseName + ".msi",
         std::string("tul.lib"), std::string("setup.bmp")}) {
@@ -190,10 +188,6 @@ void DeleteOrMoveAside(Engine& engine, const std::string& folder) {
 }
 
 }  // namespace
-
-std::string UninstallKey(const std::string& title) {
-  return "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + title;
-}
 
 void KeepInstallerCache(Engine& engine) {
   const std::string folder = CacheFolder(engine, AllUsers(engine));

@@ -130,6 +130,12 @@ Outcome SetWriteBits(const std::string& host, bool writable) {
   return HostCall(newMode == mode || ::chmod(host.c_str(), newMode) == 0);
 }
 
+// A file copied onto itself (under any spelling or link) would be emptied
+// before it is read; Windows refuses that copy as a sharing violation.
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // A short write is the disk's or the quota's end: the host's errno says
 // which.
 Outcome CopyBytes(const std::string& from, const std::string& to) {
@@ -139,14 +145,6 @@ Outcome CopyBytes(const std::string& from, const std::string& to) {
   // in the installer cache is started by the uninstall entry).
   struct stat st;
   const mode_t execute = ::fstat(in, &st) == 0 ? (st.st_mode & 0111) : 0;
-  // A file copied onto itself would be emptied before it is read; Windows
-  // refuses that copy as a sharing violation.
-  struct stat existing;
-  if (::stat(to.c_str(), &existing) == 0 && existing.st_dev == st.st_dev &&
-      existing.st_ino == st.st_ino) {
-    ::close(in);
-    return Outcome(kErrorSharingViolation);
-  }
   int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644 | execute);
   if (out < 0) {
     Outcome refused = FromErrno(errno);
@@ -443,9 +441,9 @@ Outcome SandboxFileSystem::CopyFile(const std::string& from, const std::string& 
   struct stat st;
   if (!StatPath(*source, &st)) return FromErrno(errno);
   if (S_ISDIR(st.st_mode)) return Outcome(kErrorAccessDenied);
-  if (*source == *target) return Outcome(kErrorSharingViolation);
   struct stat existing;
   const bool existed = StatPath(*target, &existing);
+  if (existed && SameFile(st, existing)) return Outcome(kErrorSharingViolation);
   if (existed) {
     if (failIfExists) return Outcome(kErrorFileExists);
     if (S_ISDIR(existing.st_mode) || (existing.st_mode & S_IWUSR) == 0) {
@@ -482,7 +480,7 @@ Outcome SandboxFileSystem::MoveFile(const std::string& from, const std::string& 
   // Renaming to another spelling of the same name is allowed; anything else
   // already there is not replaced.
   if (StatPath(*target, &existing)) {
-    if (existing.st_dev != st.st_dev || existing.st_ino != st.st_ino) {
+    if (!SameFile(existing, st)) {
       return Outcome(kErrorAlreadyExists);
     }
     // The target found is the source under another spelling: the new name
@@ -523,9 +521,9 @@ Outcome SandboxFileSystem::CopyFileReporting(const std::string& from, const std:
   struct stat st;
   if (!StatPath(*source, &st)) return FromErrno(errno);
   if (S_ISDIR(st.st_mode)) return Outcome(kErrorAccessDenied);
-  if (*source == *target) return Outcome(kErrorSharingViolation);
   struct stat existing;
   const bool existed = StatPath(*target, &existing);
+  if (existed && SameFile(st, existing)) return Outcome(kErrorSharingViolation);
   if (existed && (S_ISDIR(existing.st_mode) || (existing.st_mode & S_IWUSR) == 0)) {
     return Outcome(kErrorAccessDenied);
   }
