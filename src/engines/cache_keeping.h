@@ -5,15 +5,9 @@
 #ifndef QUILLMARK_ENGINES_CACHE_KEEPING_H
 #define QUILLMARK_ENGINES_CACHE_KEEPING_H
 
-#include <string>
-
 namespace qm {
 
 class Engine;
-
-// The uninstall entry's key (under HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER)
-// of a product title.
-std::string UninstallKey(const std::string& title);
 
 // After an installation that succeeded: the cache folder gets the engine,
 // its archive, library and picture, the selections, properties, shortcuts,

@@ -48,6 +48,10 @@ std::string IdentCacheKey(const std::string& productCode) {
   return "SOFTWARE\\Harrowgate\\Quillmark\\Ident.Cache\\" + productCode;
 }
 
+std::string UninstallKey(const std::string& name) {
+  return "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + name;
+}
+
 std::string CacheRoot(Engine& engine, bool allUsers) {
   std::string override = engine.variables.GetVariable("OVERRIDECACHE");
   if (!override.empty()) return override;

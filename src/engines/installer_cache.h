@@ -13,6 +13,9 @@ class Engine;
 // The registry key (under HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER) whose
 // default value names the cache folder of an installed product code.
 std::string IdentCacheKey(const std::string& productCode);
+// The key of an entry in the list of installed programs (under the same
+// roots), named by a product title or code.
+std::string UninstallKey(const std::string& name);
 
 // The folder that holds the cache folders, with a trailing backslash:
 // OVERRIDECACHE when set; else the parent of the product's registered cache

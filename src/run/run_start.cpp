@@ -213,7 +213,6 @@ void LoadSelections(Engine& engine, const std::string& cacheFolder) {
 // the next "Apply Changes" unpins, and the Windows Installer properties.
 void LoadMaintenanceData(Engine& engine, const std::string& cacheFolder) {
   const std::string base = cacheFolder + engine.startup.ExeBaseName;
-  engine.components.ClearComponents();
   LoadSelections(engine, cacheFolder);
   engine.installRun.previousShortcuts = ListFile(engine, base + ".lnk");
   engine.installRun.runProperties = ListFile(engine, base + ".par");
@@ -286,10 +285,11 @@ void InstanceBootstrap(Engine& engine) {
   v.DefineVariable("NEEDSUPGRADE", BoolText(state.needsUpgrade), kBootstrap);
   v.DefineVariable("MAINTENANCE", BoolText(state.maintenance), kBootstrap);
 
+  // The component lists start anew each time the instance is identified.
+  engine.components.ClearComponents();
   if (state.maintenance) {
     LoadMaintenanceData(engine, cacheFolder);
   } else {
-    engine.components.ClearComponents();
     engine.components.DefinePredefinedComponent();
     engine.installRun.runProperties.clear();
     v.DefineVariable("TARGETDIR", defaultTarget, kBootstrap);
@@ -322,7 +322,6 @@ RunStartResult RunStart(Engine& engine) {
 
   VariableStore& v = engine.variables;
   v.Table().Clear();
-  engine.components.ClearComponents();
   SetReservedVariables(engine);
   v.DefineVariable("TARGETDIR", "", kPreInitialization);
   v.DefineVariable("STARTMENU", engine.payload.productTitle, kPreInitialization);

@@ -105,7 +105,7 @@ void SyncLanguage(Engine& engine, const std::string& language) {
 std::string UninstallLinkFromRegistration(Engine& engine, bool allUsers, const std::string& title) {
   auto value = engine.Machine().Registry().GetValue(
       allUsers ? platform::RootKey::kLocalMachine : platform::RootKey::kCurrentUser,
-      "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + title, "UninstallString",
+      UninstallKey(title), "UninstallString",
       platform::RegistryView::kDefault);
   std::string link;
   if (value && value->IsString()) {
