@@ -139,6 +139,24 @@ class NativeEngineTest : public ScriptTest {
     return std::get<std::vector<UndoEntry>>(read);
   }
 
+  // What differs between two states of the machine, one line each.
+  static std::vector<std::string> Differences(const MachineState& before,
+                                              const MachineState& after) {
+    std::vector<std::string> lines;
+    auto compare = [&lines](const auto& was, const auto& is) {
+      for (const auto& [name, content] : is) {
+        if (!was.contains(name)) lines.push_back("left behind: " + name);
+      }
+      for (const auto& [name, content] : was) {
+        if (!is.contains(name)) lines.push_back("gone: " + name);
+        else if (is.at(name) != content) lines.push_back("changed: " + name);
+      }
+    };
+    compare(before.files, after.files);
+    compare(before.registry, after.registry);
+    return lines;
+  }
+
   void Uninstall() {
     EXPECT_TRUE(NativeSpooler(engine(), "UNINSTALL", 0, false))
         << Get("LASTERROR") << engine().native.failure
@@ -182,20 +200,7 @@ TEST_F(NativeEngineTest, RemovalLeavesTheMachineAsItWas) {
   // product as installed.
   EXPECT_FALSE(UndoLogsExist(engine().FileSystem(),
                              std::string(kCache) + kRevision + "\\" + kProduct));
-  const MachineState after = Snapshot();
-  for (const auto& [name, content] : after.files) {
-    EXPECT_TRUE(before.files.contains(name)) << "left behind: " << name;
-  }
-  for (const auto& [name, content] : after.registry) {
-    EXPECT_TRUE(before.registry.contains(name)) << "left behind: " << name;
-  }
-  for (const auto& [name, content] : before.files) {
-    EXPECT_EQ(after.files.contains(name) ? after.files.at(name) : "<gone>", content) << name;
-  }
-  for (const auto& [name, content] : before.registry) {
-    EXPECT_EQ(after.registry.contains(name) ? after.registry.at(name) : "<gone>", content)
-        << name;
-  }
+  for (const std::string& change : Differences(before, Snapshot())) ADD_FAILURE() << change;
 }
 
 TEST_F(NativeEngineTest, AValueUnderTwoNewKeysTakesBothKeysAlongButStopsAtAKeyInUse) {
@@ -366,7 +371,6 @@ TEST_F(NativeEngineTest, EntriesOfA64BitRunAreUndoneIn64BitMode) {
   EXPECT_FALSE(Registry().KeyExists(RootKey::kLocalMachine, "SOFTWARE\\Wide", RegistryView::k64));
 }
 
-
 // A file a running program holds is replaced when the machine next starts:
 // the new file waits in a placeholder of the cache folder, "Apply Changes"
 // answers REBOOT, and the restart puts it in place.
@@ -472,24 +476,6 @@ class NativeRollbackTest : public NativeEngineTest,
     const std::string journal = Journal();
     const size_t at = journal.rfind("Fault.Injected");
     return at == std::string::npos ? "" : journal.substr(at, journal.find('\n', at) - at);
-  }
-
-  // What differs between two states of the machine, one line each.
-  static std::vector<std::string> Differences(const MachineState& before,
-                                              const MachineState& after) {
-    std::vector<std::string> lines;
-    auto compare = [&lines](const auto& was, const auto& is) {
-      for (const auto& [name, content] : is) {
-        if (!was.contains(name)) lines.push_back("left behind: " + name);
-      }
-      for (const auto& [name, content] : was) {
-        if (!is.contains(name)) lines.push_back("gone: " + name);
-        else if (is.at(name) != content) lines.push_back("changed: " + name);
-      }
-    };
-    compare(before.files, after.files);
-    compare(before.registry, after.registry);
-    return lines;
   }
 
   std::vector<size_t> lines_;
