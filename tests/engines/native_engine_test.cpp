@@ -159,8 +159,7 @@ class NativeEngineTest : public ScriptTest {
 
   void Uninstall() {
     EXPECT_TRUE(NativeSpooler(engine(), "UNINSTALL", 0, false))
-        << Get("LASTERROR") << engine().native.failure
-        << " ended " << engine().run.ended;
+        << Get("LASTERROR") << engine().native.failure;
   }
 };
 
