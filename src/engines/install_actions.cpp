@@ -15,12 +15,6 @@
 namespace qm {
 namespace {
 
-std::string LeftPart(const std::string& raw) { return raw.substr(0, raw.find('|')); }
-std::string RightPart(const std::string& raw) {
-  const size_t bar = raw.find('|');
-  return bar == std::string::npos ? std::string() : raw.substr(bar + 1);
-}
-
 bool NativeMode(Engine& engine) { return IsTrue(engine.variables.GetVariable("NATIVE_ENGINE")); }
 
 // The parameter properties of an install action in Windows Installer mode:

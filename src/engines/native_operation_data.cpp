@@ -12,13 +12,6 @@
 namespace qm {
 namespace {
 
-// The parts of a parameter before and after its first "|".
-std::string LeftPart(const std::string& raw) { return raw.substr(0, raw.find('|')); }
-std::string RightPart(const std::string& raw) {
-  const size_t bar = raw.find('|');
-  return bar == std::string::npos ? std::string() : raw.substr(bar + 1);
-}
-
 std::string LeftPath(ScriptLine& line, int n) {
   return ExpandPath(line.engine, LeftPart(line.Raw(n)));
 }

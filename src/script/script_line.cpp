@@ -87,6 +87,13 @@ std::string ExpandPath(Engine& engine, std::string_view text) {
   return CollapseBackslashes(engine.variables.ExpandVariables(text));
 }
 
+std::string LeftPart(std::string_view raw) { return std::string(raw.substr(0, raw.find('|'))); }
+
+std::string RightPart(std::string_view raw) {
+  const size_t bar = raw.find('|');
+  return bar == std::string_view::npos ? std::string() : std::string(raw.substr(bar + 1));
+}
+
 std::string CollapseBackslashes(std::string_view text) {
   bool network = StartsWith(text, "\\\\");
   std::string folded = ReplaceAll(text, "\\\\", "\\");

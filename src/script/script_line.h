@@ -79,6 +79,12 @@ std::string ExpandPath(Engine& engine, std::string_view text);
 // survives.
 std::string CollapseBackslashes(std::string_view text);
 
+// A parameter that carries two values as "left|right": the part before the
+// first bar (the whole text without one), and the part after it (empty
+// without one).
+std::string LeftPart(std::string_view raw);
+std::string RightPart(std::string_view raw);
+
 }  // namespace qm
 
 #endif
