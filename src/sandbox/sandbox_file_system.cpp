@@ -431,40 +431,53 @@ Outcome SandboxFileSystem::DeleteFile(const std::string& path) {
   return Outcome();
 }
 
-Outcome SandboxFileSystem::CopyFile(const std::string& from, const std::string& to,
-                                    bool failIfExists) {
+Outcome SandboxFileSystem::PrepareCopy(const std::string& from, const std::string& to,
+                                       bool failIfExists, CopyEnds* ends) {
   auto source = Host(from);
   if (!source) return Outcome(kErrorInvalidName);
-  std::string changed;
-  if (Outcome refused = ChangeTarget(to, "CopyFile", true, &changed); !refused) return refused;
-  const std::optional<std::string> target = changed;
+  if (Outcome refused = ChangeTarget(to, "CopyFile", true, &ends->target); !refused) {
+    return refused;
+  }
+  ends->source = *source;
   struct stat st;
-  if (!StatPath(*source, &st)) return FromErrno(errno);
+  if (!StatPath(ends->source, &st)) return FromErrno(errno);
   if (S_ISDIR(st.st_mode)) return Outcome(kErrorAccessDenied);
   struct stat existing;
-  const bool existed = StatPath(*target, &existing);
-  if (existed && SameFile(st, existing)) return Outcome(kErrorSharingViolation);
-  if (existed) {
+  ends->existed = StatPath(ends->target, &existing);
+  if (ends->existed) {
+    if (SameFile(st, existing)) return Outcome(kErrorSharingViolation);
     if (failIfExists) return Outcome(kErrorFileExists);
     if (S_ISDIR(existing.st_mode) || (existing.st_mode & S_IWUSR) == 0) {
       return Outcome(kErrorAccessDenied);
     }
   }
-  if (Outcome copied = CopyBytes(*source, *target); !copied) {
+  ends->writable = (st.st_mode & S_IWUSR) != 0;
+  ends->written = st.st_mtim;
+  ends->size = static_cast<uint64_t>(st.st_size);
+  return Outcome();
+}
+
+void SandboxFileSystem::FinishCopy(const CopyEnds& ends) {
+  SetWriteBits(ends.target, ends.writable);
+  struct timespec times[2] = {{0, UTIME_NOW}, ends.written};
+  ::utimensat(AT_FDCWD, ends.target.c_str(), times, 0);
+  attributes_.Remove(ends.target);
+  StoredAttributes stored = attributes_.Get(ends.source);
+  if (stored.attributes) attributes_.Set(ends.target, {stored.attributes, std::nullopt});
+}
+
+Outcome SandboxFileSystem::CopyFile(const std::string& from, const std::string& to,
+                                    bool failIfExists) {
+  CopyEnds ends;
+  if (Outcome checked = PrepareCopy(from, to, failIfExists, &ends); !checked) return checked;
+  if (Outcome copied = CopyBytes(ends.source, ends.target); !copied) {
     // Journaled before the cleanup, which frees what the copy took.
     Failed("CopyFile", to, copied, errno);
     // A new file that could not be written whole does not stay behind.
-    if (!existed) ::unlink(target->c_str());
+    if (!ends.existed) ::unlink(ends.target.c_str());
     return copied;
   }
-  // Windows copies the attributes (read-only included) and the last write
-  // time; the copy is a new file with its own creation time.
-  SetWriteBits(*target, (st.st_mode & S_IWUSR) != 0);
-  struct timespec times[2] = {{0, UTIME_NOW}, st.st_mtim};
-  ::utimensat(AT_FDCWD, target->c_str(), times, 0);
-  attributes_.Remove(*target);
-  StoredAttributes stored = attributes_.Get(*source);
-  if (stored.attributes) attributes_.Set(*target, {stored.attributes, std::nullopt});
+  FinishCopy(ends);
   return Outcome();
 }
 
@@ -513,26 +526,14 @@ Outcome SandboxFileSystem::MoveFile(const std::string& from, const std::string& 
 // leaves no new file behind.
 Outcome SandboxFileSystem::CopyFileReporting(const std::string& from, const std::string& to,
                                              const CopyProgress& progress) {
-  auto source = Host(from);
-  if (!source) return Outcome(kErrorInvalidName);
-  std::string changed;
-  if (Outcome refused = ChangeTarget(to, "CopyFile", true, &changed); !refused) return refused;
-  const std::optional<std::string> target = changed;
-  struct stat st;
-  if (!StatPath(*source, &st)) return FromErrno(errno);
-  if (S_ISDIR(st.st_mode)) return Outcome(kErrorAccessDenied);
-  struct stat existing;
-  const bool existed = StatPath(*target, &existing);
-  if (existed && SameFile(st, existing)) return Outcome(kErrorSharingViolation);
-  if (existed && (S_ISDIR(existing.st_mode) || (existing.st_mode & S_IWUSR) == 0)) {
-    return Outcome(kErrorAccessDenied);
-  }
-  const uint64_t total = static_cast<uint64_t>(st.st_size);
+  CopyEnds ends;
+  if (Outcome checked = PrepareCopy(from, to, false, &ends); !checked) return checked;
+  const uint64_t total = ends.size;
   if (progress && !progress(0, total)) return Outcome(kErrorRequestAborted);
-  int in = ::open(source->c_str(), O_RDONLY | O_CLOEXEC);
+  int in = ::open(ends.source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return FromErrno(errno);
   HostFile reader(in);
-  int out = ::open(target->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int out = ::open(ends.target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (out < 0) {
     const int error = errno;
     return Failed("CopyFile", to, FromErrno(error), error);
@@ -559,15 +560,10 @@ Outcome SandboxFileSystem::CopyFileReporting(const std::string& from, const std:
   }
   if (!copied) {
     if (copied.Error() != kErrorRequestAborted) Failed("CopyFile", to, copied, writeError);
-    if (!existed) ::unlink(target->c_str());
+    if (!ends.existed) ::unlink(ends.target.c_str());
     return copied;
   }
-  SetWriteBits(*target, (st.st_mode & S_IWUSR) != 0);
-  struct timespec times[2] = {{0, UTIME_NOW}, st.st_mtim};
-  ::utimensat(AT_FDCWD, target->c_str(), times, 0);
-  attributes_.Remove(*target);
-  StoredAttributes stored = attributes_.Get(*source);
-  if (stored.attributes) attributes_.Set(*target, {stored.attributes, std::nullopt});
+  FinishCopy(ends);
   return Outcome();
 }
 

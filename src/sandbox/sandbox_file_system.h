@@ -3,6 +3,7 @@
 #ifndef QUILLMARK_SANDBOX_SANDBOX_FILE_SYSTEM_H
 #define QUILLMARK_SANDBOX_SANDBOX_FILE_SYSTEM_H
 
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -82,7 +83,24 @@ class SandboxFileSystem : public FileSystem {
                                             const std::string& prefix) override;
 
  private:
+  // The two ends of a file copy, checked as Windows checks them, with what
+  // the copy takes from its source.
+  struct CopyEnds {
+    std::string source, target;  // host paths
+    bool existed = false;        // the target was there before
+    bool writable = true;        // the source is not read-only
+    struct timespec written = {};
+    uint64_t size = 0;
+  };
+
   const DiskProfile* ProfileDisk(const std::string& root) const;
+  // The source a file, the target neither a folder, nor read-only, nor the
+  // source itself; with `failIfExists` not there at all.
+  Outcome PrepareCopy(const std::string& from, const std::string& to, bool failIfExists,
+                      CopyEnds* ends);
+  // A finished copy gets the source's read-only state, last write time and
+  // stored attributes; its creation time is its own.
+  void FinishCopy(const CopyEnds& ends);
 
   bool RedirectionOn();
   std::optional<std::string> Host(const std::string& path);
