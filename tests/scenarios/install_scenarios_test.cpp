@@ -107,8 +107,7 @@ TEST_F(LifecycleScenario, InstalledFoundInTheProgramListAndRemovedByItsUninstall
 
   // The list of installed programs runs the uninstall entry's command line.
   ForgetJournal();
-  const int removed = Run("QUILLMARK_MACHINE=" + Quote(machine_.string()) + " " +
-                          Quote(cached.string()) + " REMOVE=TRUE MODIFY=FALSE /s > /dev/null 2>&1");
+  const int removed = StartProgram(cached, "REMOVE=TRUE MODIFY=FALSE /s");
   ASSERT_EQ(removed, 0) << Journal();
   const auto after = Snapshot();
   for (const auto& [name, content] : after) {
@@ -122,7 +121,14 @@ TEST_F(LifecycleScenario, InstalledFoundInTheProgramListAndRemovedByItsUninstall
 
 // A run of the engine's copy in the cache finds the product installed and
 // starts where the installation left off: its target folder and selections.
-using MaintenanceScenario = PackageScenario;
+// A package of the scenario's own whose engine copy in the cache runs again.
+class MaintenanceScenario : public PackageScenario {
+ protected:
+  fs::path CachedEngine() {
+    return machine_ / "drive_c" / "ProgramData" / "{11111111-2222-3333-4444-555555555555}" /
+           "setup.exe";
+  }
+};
 
 TEST_F(MaintenanceScenario, AMaintenanceRunStartsWithWhatTheInstallationLeft) {
   Project(
@@ -138,12 +144,8 @@ TEST_F(MaintenanceScenario, AMaintenanceRunStartsWithWhatTheInstallationLeft) {
       "Apply Changes | | RESULT | TRUE | FALSE\n");
   Pack();
   ASSERT_EQ(Start("/s"), 0) << Journal();
-  const fs::path cached = machine_ / "drive_c" / "ProgramData" /
-                          "{11111111-2222-3333-4444-555555555555}" / "setup.exe";
-  ASSERT_TRUE(fs::exists(cached));
-  EXPECT_EQ(Run("QUILLMARK_MACHINE=" + Quote(machine_.string()) + " " + Quote(cached.string()) +
-                " /s > /dev/null 2>&1"),
-            42);
+  ASSERT_TRUE(fs::exists(CachedEngine()));
+  EXPECT_EQ(StartProgram(CachedEngine(), "/s"), 42);
 }
 
 // A modify run from the cache changes the selection and keeps the cache:
@@ -172,18 +174,13 @@ TEST_F(MaintenanceScenario, AModifyRunFromTheCacheKeepsItAndChangesTheSelection)
       "Apply Changes | | RESULT | TRUE | FALSE\n");
   Pack();
   ASSERT_EQ(Start("/s"), 0) << Journal();
-  const fs::path cached = machine_ / "drive_c" / "ProgramData" /
-                          "{11111111-2222-3333-4444-555555555555}" / "setup.exe";
-  const std::string machine = "QUILLMARK_MACHINE=" + Quote(machine_.string()) + " ";
-  const auto runCached = [&](const std::string& arguments) {
-    return Run(machine + Quote(cached.string()) + " " + arguments + " > /dev/null 2>&1");
-  };
+  const fs::path cached = CachedEngine();
   const uintmax_t engineSize = fs::file_size(cached);
-  EXPECT_EQ(runCached("/s"), 43);
-  EXPECT_EQ(runCached("/s EXTRAS=TRUE"), 0) << Journal();
+  EXPECT_EQ(StartProgram(cached, "/s"), 43);
+  EXPECT_EQ(StartProgram(cached, "/s EXTRAS=TRUE"), 0) << Journal();
   ASSERT_TRUE(fs::exists(cached));
   EXPECT_EQ(fs::file_size(cached), engineSize) << "the engine copied onto itself";
-  EXPECT_EQ(runCached("/s"), 44);
+  EXPECT_EQ(StartProgram(cached, "/s"), 44);
 }
 
 }  // namespace

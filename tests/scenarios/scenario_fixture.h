@@ -103,13 +103,17 @@ class PackageScenario : public ::testing::Test {
 
   // Runs the package's engine copy on the scenario's machine.
   int Start(const std::string& arguments, const std::string& answers = "") {
+    return StartProgram(package_ / "setup.exe", arguments, answers);
+  }
+  // Runs another engine copy (the installer cache's) on the machine.
+  int StartProgram(const fs::path& program, const std::string& arguments,
+                   const std::string& answers = "") {
     std::string env = "QUILLMARK_MACHINE=" + Quote(machine_.string());
     if (!answers.empty()) {
       WriteFile(root_ / "answers.ini", answers);
       env += " QUILLMARK_ANSWERS=" + Quote((root_ / "answers.ini").string());
     }
-    return Run(env + " " + Quote((package_ / "setup.exe").string()) + " " + arguments +
-               " > /dev/null 2>&1");
+    return Run(env + " " + Quote(program.string()) + " " + arguments + " > /dev/null 2>&1");
   }
 
   // Runs like Start, with more environment, keeping what the engine writes
