@@ -55,15 +55,58 @@ else
   runs=("/s")
 fi
 
+# The entries of the list of installed programs: every key under an
+# Uninstall key of the machine's registry, with its values.
+installed_programs() {
+  cat "$QUILLMARK_MACHINE"/registry/HKEY_{LOCAL_MACHINE,CURRENT_USER}.reg 2>/dev/null |
+    awk '/^\[/ { show = index($0, "\\CurrentVersion\\Uninstall\\") > 0 } show'
+}
+
+# The UninstallString of the entry NAME, as the list of installed programs
+# reads it (reg-file escapes undone).
+uninstall_string() {
+  installed_programs | awk -v key="\\Uninstall\\$1]" '
+    /^\[/ { inside = substr($0, length($0) - length(key) + 1) == key; next }
+    inside && /^"UninstallString"=/ {
+      value = substr($0, 20, length($0) - 20)
+      gsub(/\\"/, "\"", value); gsub(/\\\\/, "\\", value)
+      print value; exit
+    }'
+}
+
+# A program path of the machine's drive C: on the host.
+host_path() {
+  local path="${1#[Cc]:\\}"
+  echo "$QUILLMARK_MACHINE/drive_c/${path//\\//}"
+}
+
 # The engine makes the trace log's folder, in the letter case of the /l=
 # path, which it takes in lower case.
 previous="$OUT/machine-before"
 for i in "${!runs[@]}"; do
   n=$((i + 1))
-  read -r -a arguments <<<"${runs[$i]}"
-  echo "#### run $n: setup.exe ${runs[$i]} $*"
+  line="${runs[$i]}"
+  program="$OUT/package/setup.exe"
+  # "uninstall-entry "NAME" ARGUMENTS" starts what the entry NAME in the
+  # list of installed programs starts: its program and arguments, then the
+  # line's own.
+  if [[ $line =~ ^uninstall-entry\ \"([^\"]+)\"(.*)$ ]]; then
+    entry="${BASH_REMATCH[1]}"
+    own="${BASH_REMATCH[2]}"
+    command_line="$(uninstall_string "$entry")"
+    if [[ ! $command_line =~ ^\"([^\"]+)\"(.*)$ ]]; then
+      echo "no uninstall entry \"$entry\" on the machine" >&2
+      exit 1
+    fi
+    program="$(host_path "${BASH_REMATCH[1]}")"
+    line="${BASH_REMATCH[2]} $own"
+    echo "#### run $n: the uninstall entry \"$entry\": $command_line, with$own $*"
+  else
+    echo "#### run $n: setup.exe $line $*"
+  fi
+  read -r -a arguments <<<"$line"
   set +e
-  "$OUT/package/setup.exe" "${arguments[@]}" "/l=C:\\Logs\\Run$n.log" "$@"
+  "$program" "${arguments[@]}" "/l=C:\\Logs\\Run$n.log" "$@"
   code=$?
   set -e
   echo "== exit code: $code (the journal's Run.End line has the full code)"
@@ -72,6 +115,11 @@ for i in "${!runs[@]}"; do
   echo "== journal"
   cat "$QUILLMARK_MACHINE/journal.log" 2>/dev/null || echo "(nothing journaled)"
   rm -f "$QUILLMARK_MACHINE/journal.log"
+  echo "== the list of installed programs"
+  installed_programs | grep . || echo "(no entry)"
+  echo "== installer caches (folders named by a revision code under C:\\ProgramData)"
+  find "$QUILLMARK_MACHINE/drive_c/ProgramData" -mindepth 2 -maxdepth 2 -path '*/{*}/*' \
+    ! -name .quillmark-attributes -printf '%P  %s bytes\n' | sort || true
   echo "== changes on the machine since the run before (the trace logs aside)"
   diff -ruN --exclude=journal.log --exclude='run*.log' "$previous" "$QUILLMARK_MACHINE" || true
   rm -rf "$OUT/machine-after-$n"

@@ -167,8 +167,11 @@ void Unregister(Engine& engine) {
   }
 }
 
-// A folder that keeps files in use goes to "~N" beside it, and it, the
-// engine and the archive library in it go at the next start of Windows.
+// A folder that keeps files in use goes to "~N" beside it, and it and the
+// files left in it go at the next start of Windows. (Every file left is
+// named, not only the engine and the archive library a running copy of the
+// engine holds: another file in use kept the folder, and the product's
+// leftovers, on the machine for good.)
 void DeleteOrMoveAside(Engine& engine, const std::string& folder) {
   platform::FileSystem& files = engine.FileSystem();
   const std::string path = ExcludeTrailingBackslash(folder);
@@ -182,8 +185,11 @@ void DeleteOrMoveAside(Engine& engine, const std::string& folder) {
     if (!platform::DirectoryExists(files, aside) && !platform::FileExists(files, aside)) break;
   }
   if (!files.MoveFile(path, aside)) return;
-  files.MoveAtRestart(aside + "\\" + ExtractFileName(engine.startup.ExePath), "");
-  files.MoveAtRestart(aside + "\\tul.lib", "");
+  for (const platform::DirectoryEntry& left : files.List(aside)) {
+    if (!(left.attributes & platform::kAttrDirectory)) {
+      files.MoveAtRestart(aside + "\\" + left.name, "");
+    }
+  }
   files.MoveAtRestart(aside, "");
 }
 

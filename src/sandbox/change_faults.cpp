@@ -56,7 +56,20 @@ Outcome ChangeFaults::AdmitFileChange(std::string_view kind, const std::string& 
 
 void ChangeFaults::FileMoved(const std::string& from, const std::string& to) {
   std::lock_guard lock(mutex_);
-  if (inUse_.erase(Key(from)) > 0) inUse_.insert(Key(to));
+  // A moved folder takes the files in use inside it along.
+  const std::string source = Key(from);
+  const std::string target = Key(to);
+  std::set<std::string> moved;
+  for (auto it = inUse_.begin(); it != inUse_.end();) {
+    if (*it == source || (it->size() > source.size() && it->compare(0, source.size(), source) == 0 &&
+                          (*it)[source.size()] == '\\')) {
+      moved.insert(target + it->substr(source.size()));
+      it = inUse_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  inUse_.merge(moved);
 }
 
 uint64_t ChangeFaults::Changes() const {

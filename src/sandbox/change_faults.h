@@ -32,7 +32,8 @@ class ChangeFaults {
   // The same for a change that writes, replaces or deletes a file, which
   // also fails while the file is in use.
   Outcome AdmitFileChange(std::string_view kind, const std::string& path);
-  // A file in use that is renamed stays in use under its new name.
+  // A file in use that is renamed, or whose folder is, stays in use under
+  // its new name.
   void FileMoved(const std::string& from, const std::string& to);
 
   // How many changes were asked for so far.

@@ -56,6 +56,31 @@ class LifecycleScenario : public PackageScenario {
     return values;
   }
 
+  // Every difference between two snapshots, as a test failure.
+  static void ExpectSame(const std::map<std::string, std::string>& before,
+                         const std::map<std::string, std::string>& after) {
+    for (const auto& [name, content] : after) {
+      if (!before.contains(name)) ADD_FAILURE() << "left behind: " << name;
+    }
+    for (const auto& [name, content] : before) {
+      if (!after.contains(name)) ADD_FAILURE() << "gone: " << name;
+      else if (after.at(name) != content) ADD_FAILURE() << "changed: " << name;
+    }
+  }
+
+  // The machine after a removal that found nothing installed: what every
+  // run changes (the engine's mark of itself as a host application) is
+  // there, and nothing of the product.
+  std::map<std::string, std::string> MachineWithoutTheProduct() {
+    EXPECT_EQ(Start("/s REMOVE=TRUE MODIFY=FALSE"), 0);
+    return Snapshot();
+  }
+
+  bool Registered() {
+    return ReadFile(machine_ / "registry" / "HKEY_LOCAL_MACHINE.reg").find(kUninstallEntry) !=
+           std::string::npos;
+  }
+
   // A program path of the machine's drive C: on the host.
   fs::path HostPath(std::string windowsPath) {
     EXPECT_EQ(windowsPath.rfind("C:\\", 0), 0u) << windowsPath;
@@ -68,10 +93,7 @@ class LifecycleScenario : public PackageScenario {
 };
 
 TEST_F(LifecycleScenario, InstalledFoundInTheProgramListAndRemovedByItsUninstallEntry) {
-  // A removal while nothing is installed changes nothing but the engine's
-  // mark of itself as a host application, which every run makes.
-  ASSERT_EQ(Start("/s REMOVE=TRUE MODIFY=FALSE"), 0);
-  const auto before = Snapshot();
+  const auto before = MachineWithoutTheProduct();
 
   ASSERT_EQ(Start("/s"), 0);
   const auto entry = KeyValues("HKEY_LOCAL_MACHINE.reg", kUninstallEntry);
@@ -109,14 +131,67 @@ TEST_F(LifecycleScenario, InstalledFoundInTheProgramListAndRemovedByItsUninstall
   ForgetJournal();
   const int removed = StartProgram(cached, "REMOVE=TRUE MODIFY=FALSE /s");
   ASSERT_EQ(removed, 0) << Journal();
-  const auto after = Snapshot();
-  for (const auto& [name, content] : after) {
-    if (!before.contains(name)) ADD_FAILURE() << "left behind: " << name;
+  ExpectSame(before, Snapshot());
+}
+
+// OVERRIDECACHE puts the whole cache elsewhere, the undo logs with it, and
+// the removal from there finds them.
+TEST_F(LifecycleScenario, AnOverriddenCacheHoldsEverythingTheDefaultOneWould) {
+  const auto before = MachineWithoutTheProduct();
+  ASSERT_EQ(Start("/s 'OVERRIDECACHE=C:\\Kept'"), 0) << Journal();
+  const fs::path cache = HostPath(R"(C:\Kept\{7D2A9C41-5E3B-4A8F-B160-2F4E8D7C9A52})");
+  for (const char* name : {"setup.exe", "setup.res", "tul.lib", "setup.dat", "instance.dat",
+                           "{7D2A9C41-5E3B-4A8F-B160-2F4E8D7C9A51}.native.data.log",
+                           "{7D2A9C41-5E3B-4A8F-B160-2F4E8D7C9A51}.native.elements.log"}) {
+    EXPECT_TRUE(fs::exists(cache / name)) << name;
   }
-  for (const auto& [name, content] : before) {
-    if (!after.contains(name)) ADD_FAILURE() << "gone: " << name;
-    else if (after.at(name) != content) ADD_FAILURE() << "changed: " << name;
+  EXPECT_FALSE(fs::exists(HostPath(R"(C:\ProgramData\{7D2A9C41-5E3B-4A8F-B160-2F4E8D7C9A52})")));
+  EXPECT_NE(ReadFile(machine_ / "registry" / "HKEY_LOCAL_MACHINE.reg")
+                .find(R"(@="C:\\Kept\\{7D2A9C41-5E3B-4A8F-B160-2F4E8D7C9A52}\\")"),
+            std::string::npos)
+      << "Ident.Cache names the overridden cache";
+
+  ASSERT_EQ(StartProgram(cache / "setup.exe", "REMOVE=TRUE MODIFY=FALSE /s"), 0) << Journal();
+  auto after = Snapshot();
+  // The folder the command line named stays: the engine made it, but as
+  // the user's choice, not as part of the product.
+  EXPECT_EQ(after.erase("drive_c/Kept"), 1u);
+  after.erase("drive_c/Kept/.quillmark-attributes");
+  ExpectSame(before, after);
+}
+
+// SAVEDATA keeps the cache through a removal; the product and its
+// registration go.
+TEST_F(LifecycleScenario, SavedDataKeepsTheCacheThroughARemoval) {
+  ASSERT_EQ(Start("/s"), 0) << Journal();
+  const fs::path cached = HostPath(R"(C:\ProgramData\{7D2A9C41-5E3B-4A8F-B160-2F4E8D7C9A52}\setup.exe)");
+  ASSERT_EQ(StartProgram(cached, "REMOVE=TRUE MODIFY=FALSE SAVEDATA=TRUE /s"), 0) << Journal();
+  for (const char* name : {"setup.exe", "setup.res", "tul.lib", "setup.dat"}) {
+    EXPECT_TRUE(fs::exists(cached.parent_path() / name)) << name;
   }
+  EXPECT_FALSE(fs::exists(HostPath(R"(C:\Program Files (x86)\Acme\Native Demo)")));
+  EXPECT_FALSE(Registered());
+}
+
+// A cache folder whose files a running program holds is moved aside and
+// goes, with everything left in it, when the machine restarts.
+TEST_F(LifecycleScenario, ACacheInUseIsMovedAsideAndGoesAtTheRestart) {
+  const auto before = MachineWithoutTheProduct();
+  const std::string profile = ReadFile(machine_ / "machine.ini");
+  ASSERT_EQ(Start("/s"), 0) << Journal();
+  const std::string cache = R"(C:\ProgramData\{7D2A9C41-5E3B-4A8F-B160-2F4E8D7C9A52})";
+  WriteFile(machine_ / "machine.ini", ReadFile(machine_ / "machine.ini") + "\n[InUse]\n" +
+                                          cache + "\\setup.exe=\n" + cache + "\\setup.res=\n");
+  ASSERT_EQ(StartProgram(HostPath(cache + "\\setup.exe"), "REMOVE=TRUE MODIFY=FALSE /s"), 0)
+      << Journal();
+  EXPECT_FALSE(fs::exists(HostPath(cache)));
+  EXPECT_TRUE(fs::exists(HostPath(R"(C:\ProgramData\~0\setup.res)")));
+  EXPECT_FALSE(Registered());
+
+  ASSERT_EQ(Run(Quote(QM_MACHINE_TOOL) + " restart " + Quote(machine_.string()) + " > /dev/null"),
+            0);
+  WriteFile(machine_ / "machine.ini", profile);
+  ExpectSame(before, Snapshot());
 }
 
 // A run of the engine's copy in the cache finds the product installed and
