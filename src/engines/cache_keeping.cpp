@@ -7,6 +7,7 @@
 #include "integration/identification_tags.h"
 #include "localization/localization.h"
 #include "platform/delete_folder_tree.h"
+#include "platform/move_folder_tree.h"
 #include "script/conditions.h"
 #include "script/engine.h"
 #include "script/script_line.h"
@@ -21,6 +22,24 @@ using platform::RegistryView;
 using platform::RootKey;
 
 bool AllUsers(Engine& engine) { return IsTrue(engine.variables.GetVariable("ALLUSERS")); }
+
+bool CompressedCache(Engine& engine) {
+  return IsTrue(engine.variables.GetVariable("ZELK_COMPRESS_INSTALLER_CACHE"));
+}
+
+// The cache's folders are made compressed when the package asks for it;
+// a drive that cannot compress leaves them as they are.
+void MakeCacheFolder(Engine& engine, const std::string& folder) {
+  platform::ForceDirectories(engine.FileSystem(), folder);
+  if (CompressedCache(engine)) {
+    engine.FileSystem().SetCompression(ExcludeTrailingBackslash(folder), true);
+  }
+}
+
+// A build-time setting compared as the engine compares words.
+bool SettingIs(Engine& engine, const char* setting, const char* word) {
+  return SameText(engine.program.ExpandSettings(setting), word, engine.Codes());
+}
 
 // Windows 9x keeps every registration under HKEY_LOCAL_MACHINE.
 RootKey RegistrationRoot(Engine& engine) {
@@ -72,9 +91,9 @@ void WriteRunFiles(Engine& engine, const std::string& folder) {
   } else {
     platform::WriteWholeFile(files, base + ".lan", engine.language.current + "\r\n");
   }
-  platform::WriteWholeFile(files, folder + "instance.dat",
-                           Lines({v.GetVariable("PRODUCTCODE"), v.GetVariable("REVISIONCODE"),
-                                  v.GetVariable("TITLE")}));
+  platform::WriteWholeFile(
+      files, folder + "instance.dat",
+      Lines({v.GetVariable("PRODUCTCODE"), v.GetVariable("REVISIONCODE"), v.GetVariable("TITLE")}));
 }
 
 void SetString(Engine& engine, RootKey root, const std::string& key, const std::string& name,
@@ -109,8 +128,7 @@ void Register(Engine& engine, const std::string& folder) {
   registry.CreateKey(root, entry, RegistryView::kDefault);
   SetString(engine, root, entry, "DisplayIcon", program);
   SetString(engine, root, entry, "DisplayName", v.GetVariable("TITLE"));
-  SetString(engine, root, entry, "UninstallString",
-            "\"" + program + "\" REMOVE=TRUE MODIFY=FALSE");
+  SetString(engine, root, entry, "UninstallString", "\"" + program + "\" REMOVE=TRUE MODIFY=FALSE");
   SetString(engine, root, entry, "ModifyPath", program);
   const SetupPayload& p = engine.payload;
   SetString(engine, root, entry, "Publisher", p.publisher);
@@ -121,8 +139,7 @@ void Register(Engine& engine, const std::string& folder) {
   SetString(engine, root, entry, "DisplayVersion", version);
   SetNumber(engine, root, entry, "VersionMajor", VersionPart(version, 0));
   SetNumber(engine, root, entry, "VersionMinor", VersionPart(version, 1));
-  SetString(engine, root, entry, "InstallLocation",
-            ExpandPath(engine, v.GetVariable("TARGETDIR")));
+  SetString(engine, root, entry, "InstallLocation", ExpandPath(engine, v.GetVariable("TARGETDIR")));
 
   const std::string ident = IdentCacheKey(v.GetVariable("PRODUCTCODE"));
   registry.CreateKey(root, ident, RegistryView::kDefault);
@@ -198,7 +215,7 @@ void DeleteOrMoveAside(Engine& engine, const std::string& folder) {
 void KeepInstallerCache(Engine& engine) {
   const std::string folder = CacheFolder(engine, AllUsers(engine));
   platform::FileSystem& files = engine.FileSystem();
-  platform::ForceDirectories(files, folder);
+  MakeCacheFolder(engine, folder);
   if (engine.payload.buildMode == 2) {
     platform::WriteWholeFile(files, folder + engine.variables.GetVariable("PRODUCTCODE"), "");
   }
@@ -222,17 +239,51 @@ void DropInstallerCache(Engine& engine) {
   Unregister(engine);
 }
 
-void FinishInstallerCache(Engine& engine) {
-  if (engine.installRun.cacheRemoved || engine.variables.GetVariable("REVISIONCODE").empty()) {
-    return;
+void UseCacheAsDataFolder(Engine& engine) {
+  StartupState& s = engine.startup;
+  const std::string folder = CacheFolder(engine, AllUsers(engine));
+  if (!SameText(folder, s.PackageDataFolder, engine.Codes())) {
+    platform::FileSystem& files = engine.FileSystem();
+    for (const platform::DirectoryEntry& entry : files.List(s.PackageDataFolder)) {
+      if (entry.attributes & platform::kAttrDirectory) {
+        platform::MoveFolderTree(files, s.PackageDataFolder + entry.name, folder + entry.name);
+      }
+    }
   }
+  s.PackageDataFolder = folder;
+}
+
+void MarkAdvertisement(Engine& engine, bool advertiseOnly) {
+  const std::string marker = CacheFolder(engine, AllUsers(engine)) + kAdvertisedMarker;
+  if (advertiseOnly) {
+    MakeCacheFolder(engine, marker);
+  } else {
+    engine.FileSystem().RemoveDirectory(marker);
+  }
+}
+
+void FinishInstallerCache(Engine& engine) {
+  if (engine.variables.GetVariable("REVISIONCODE").empty()) return;
   const std::string folder = CacheFolder(engine, AllUsers(engine));
   platform::FileSystem& files = engine.FileSystem();
-  if (!platform::DirectoryExists(files, folder)) return;
+  // A web build that is not to keep its sources drops the media it
+  // fetched into the cache, except the offline ones.
+  if (engine.payload.buildMode == 2 && SettingIs(engine, "#CACHESOURCES#", "FALSE")) {
+    for (const platform::DirectoryEntry& entry : files.List(folder)) {
+      if (!(entry.attributes & platform::kAttrDirectory) ||
+          SameText(entry.name, "OFFLINE", engine.Codes())) {
+        continue;
+      }
+      platform::DeleteFolderTree(files, folder + entry.name, true);
+      files.RemoveDirectory(folder + entry.name);
+    }
+  }
+  if (engine.installRun.cacheRemoved || !platform::DirectoryExists(files, folder)) return;
   const std::string path = ExcludeTrailingBackslash(folder);
   if (auto attributes = files.GetAttributes(path)) {
     files.SetAttributes(path, *attributes | platform::kAttrHidden);
   }
+  files.SetCompression(path, CompressedCache(engine));
   if (!engine.components.names.empty()) {
     try {
       WriteSelectionsFile(engine, folder + engine.startup.ExeBaseName + ".dat",

@@ -19,8 +19,19 @@ void KeepInstallerCache(Engine& engine);
 // SAVEDATA or a native MODIFY run keeps it; the registration goes always.
 void DropInstallerCache(Engine& engine);
 
-// The end of every run: a cache folder that was not removed is hidden and
-// gets the selections again.
+// Before a web build fetches media: its data folder becomes the cache
+// folder of the current ALLUSERS choice, and the media an earlier data
+// folder of the run holds (its subfolders) move along.
+void UseCacheAsDataFolder(Engine& engine);
+
+// After an "Apply Changes" in Windows Installer mode: an advertise-only
+// request leaves the marker folder of an advertised product in the cache,
+// any other request takes it away.
+void MarkAdvertisement(Engine& engine, bool advertiseOnly);
+
+// The end of every run: a web build that keeps no sources drops its
+// fetched media but the offline ones; a cache folder that was not removed
+// is hidden, compressed as the package says, and gets the selections again.
 void FinishInstallerCache(Engine& engine);
 
 }  // namespace qm

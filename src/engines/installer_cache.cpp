@@ -1,7 +1,7 @@
 #include "engines/installer_cache.h"
 
-#include "script/engine.h"
 #include "engines/undo_log.h"
+#include "script/engine.h"
 #include "text/text.h"
 #include "text/win_path.h"
 
@@ -66,6 +66,11 @@ std::string CacheRoot(Engine& engine, bool allUsers) {
 
 std::string CacheFolder(Engine& engine, bool allUsers) {
   return CacheRoot(engine, allUsers) + engine.variables.GetVariable("REVISIONCODE") + "\\";
+}
+
+bool AdvertisedOnly(Engine& engine, bool allUsers) {
+  return platform::DirectoryExists(engine.FileSystem(),
+                                   CacheFolder(engine, allUsers) + kAdvertisedMarker);
 }
 
 bool InstalledByNativeEngine(Engine& engine) {

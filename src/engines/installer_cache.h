@@ -17,6 +17,12 @@ std::string IdentCacheKey(const std::string& productCode);
 // roots), named by a product title or code.
 std::string UninstallKey(const std::string& name);
 
+// The folder in the cache folder that marks a product Windows Installer
+// only advertised.
+inline constexpr const char* kAdvertisedMarker = "__ad";
+// Whether the cache folder holds that marker.
+bool AdvertisedOnly(Engine& engine, bool allUsers);
+
 // The folder that holds the cache folders, with a trailing backslash:
 // OVERRIDECACHE when set; else the parent of the product's registered cache
 // folder when that is this revision's; else the common (all users) or the

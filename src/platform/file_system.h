@@ -94,6 +94,10 @@ class FileSystem {
   virtual std::optional<DirectoryEntry> Stat(const std::string& path) = 0;
   virtual Outcome SetTimes(const std::string& path, FileTime creation, FileTime access,
                         FileTime write) = 0;
+  // Turns the file system's own compression of a file or folder on or off;
+  // a folder's setting is what files made in it later start with. Drives
+  // that cannot compress refuse it.
+  virtual Outcome SetCompression(const std::string& path, bool compressed) = 0;
 
   virtual std::unique_ptr<File> Open(const std::string& path, OpenMode mode) = 0;
   virtual Outcome DeleteFile(const std::string& path) = 0;

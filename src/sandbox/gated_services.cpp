@@ -23,6 +23,11 @@ Outcome GatedFileSystem::SetTimes(const std::string& path, FileTime creation, Fi
   return inner_.SetTimes(path, creation, access, write);
 }
 
+Outcome GatedFileSystem::SetCompression(const std::string& path, bool compressed) {
+  if (Outcome admitted = faults_.Admit("SetCompression", path); !admitted) return admitted;
+  return inner_.SetCompression(path, compressed);
+}
+
 std::unique_ptr<File> GatedFileSystem::Open(const std::string& path, OpenMode mode) {
   if (mode != OpenMode::kRead && !faults_.AdmitFileChange("Open", path)) return nullptr;
   return inner_.Open(path, mode);

@@ -32,6 +32,7 @@ class GatedFileSystem : public FileSystem {
   std::optional<DirectoryEntry> Stat(const std::string& path) override { return inner_.Stat(path); }
   Outcome SetTimes(const std::string& path, FileTime creation, FileTime access,
                    FileTime write) override;
+  Outcome SetCompression(const std::string& path, bool compressed) override;
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
   Outcome DeleteFile(const std::string& path) override;
   Outcome CopyFile(const std::string& from, const std::string& to, bool failIfExists) override;

@@ -332,6 +332,21 @@ Outcome SandboxFileSystem::SetAttributes(const std::string& path, uint32_t attri
     }
     bits &= ~kAttrReadOnly;
   }
+  // Compression is no attribute a program sets; it stays as it was.
+  bits |= attributes_.Get(host).attributes.value_or(0) & kAttrCompressed;
+  attributes_.Set(host, {bits, std::nullopt});
+  return Outcome();
+}
+
+Outcome SandboxFileSystem::SetCompression(const std::string& path, bool compressed) {
+  std::string host;
+  if (Outcome target = ChangeTarget(path, "SetCompression", true, &host); !target) return target;
+  struct stat st;
+  if (!StatPath(host, &st)) return FromErrno(errno);
+  // A file without a line of its own has the archive attribute only.
+  uint32_t bits =
+      attributes_.Get(host).attributes.value_or(S_ISDIR(st.st_mode) ? 0u : uint32_t{kAttrArchive});
+  bits = compressed ? bits | kAttrCompressed : bits & ~kAttrCompressed;
   attributes_.Set(host, {bits, std::nullopt});
   return Outcome();
 }

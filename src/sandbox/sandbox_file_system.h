@@ -40,6 +40,9 @@ class SandboxFileSystem : public FileSystem {
   Outcome SetAttributes(const std::string& path, uint32_t attributes) override;
   std::optional<DirectoryEntry> Stat(const std::string& path) override;
   // A time of 0 leaves that time as it is.
+  // Kept as the compressed attribute of the path alone: files made in a
+  // compressed folder later do not take it on.
+  Outcome SetCompression(const std::string& path, bool compressed) override;
   Outcome SetTimes(const std::string& path, FileTime creation, FileTime access,
                 FileTime write) override;
 

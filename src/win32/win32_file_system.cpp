@@ -4,10 +4,10 @@
 #include <thread>
 #include <vector>
 
+#include "text/win_path.h"
 #include "win32/services.h"
 #include "win32/wide_text.h"
 #include "win32/windows_api.h"
-#include "text/win_path.h"
 
 namespace qm::platform::win32 {
 namespace {
@@ -175,6 +175,19 @@ class Win32FileSystem : public FileSystem {
     return set;
   }
 
+  Outcome SetCompression(const std::string& path, bool compressed) override {
+    HANDLE handle = CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return Made(FALSE);
+    USHORT format = compressed ? COMPRESSION_FORMAT_DEFAULT : COMPRESSION_FORMAT_NONE;
+    DWORD returned = 0;
+    Outcome set = Made(DeviceIoControl(handle, FSCTL_SET_COMPRESSION, &format, sizeof format,
+                                       nullptr, 0, &returned, nullptr));
+    CloseHandle(handle);
+    return set;
+  }
+
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
     DWORD access = GENERIC_READ;
     DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -215,7 +228,7 @@ class Win32FileSystem : public FileSystem {
                             const CopyProgress& progress) override {
     struct Report {
       static DWORD CALLBACK Routine(LARGE_INTEGER total, LARGE_INTEGER copied, LARGE_INTEGER,
-                                   LARGE_INTEGER, DWORD, DWORD, HANDLE, HANDLE, LPVOID data) {
+                                    LARGE_INTEGER, DWORD, DWORD, HANDLE, HANDLE, LPVOID data) {
         const CopyProgress& report = *static_cast<const CopyProgress*>(data);
         if (!report) return PROGRESS_CONTINUE;
         return report(static_cast<uint64_t>(copied.QuadPart), static_cast<uint64_t>(total.QuadPart))

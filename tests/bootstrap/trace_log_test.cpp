@@ -40,6 +40,9 @@ class MemoryFiles : public platform::FileSystem {
     return platform::Outcome(platform::kErrorAccessDenied);
   }
   std::optional<platform::DirectoryEntry> Stat(const std::string&) override { return {}; }
+  platform::Outcome SetCompression(const std::string&, bool) override {
+    return platform::Outcome(platform::kErrorAccessDenied);
+  }
   platform::Outcome SetTimes(const std::string&, platform::FileTime, platform::FileTime,
                              platform::FileTime) override {
     return platform::Outcome(platform::kErrorAccessDenied);
