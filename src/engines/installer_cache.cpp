@@ -85,6 +85,25 @@ bool InstalledByNativeEngine(Engine& engine) {
   return UndoLogsExist(engine.FileSystem(), CacheFolder(engine, allUsers) + product);
 }
 
+std::string UninstallProgramFolder(Engine& engine) {
+  const std::string key = UninstallKey(engine.variables.GetVariable("PRODUCTCODE"));
+  for (RootKey root : {RootKey::kLocalMachine, RootKey::kCurrentUser}) {
+    auto value =
+        engine.Machine().Registry().GetValue(root, key, "UninstallString", RegistryView::kDefault);
+    if (!value || !value->IsString()) continue;
+    std::string program = Trim(value->data);
+    // A quoted program may have arguments after it.
+    if (!program.empty() && program.front() == '"') {
+      program = program.substr(1, program.find('"', 1) - 1);
+    }
+    const std::string folder = ExtractFilePath(program);
+    if (!folder.empty() && platform::DirectoryExists(engine.FileSystem(), folder)) {
+      return IncludeTrailingBackslash(folder);
+    }
+  }
+  return std::string();
+}
+
 MaintenanceState DetectMaintenance(Engine& engine, const std::string& cacheFolder) {
   MaintenanceState state;
   const std::string product = engine.variables.GetVariable("PRODUCTCODE");
@@ -102,7 +121,8 @@ MaintenanceState DetectMaintenance(Engine& engine, const std::string& cacheFolde
   std::string registered = RegisteredCacheFolder(engine);
   if (!registered.empty() &&
       !SameText(ExtractFileName(ExcludeTrailingBackslash(registered)), revision, engine.Codes())) {
-    std::string base = IncludeTrailingBackslash(registered) + product;
+    state.earlierCache = IncludeTrailingBackslash(registered);
+    std::string base = state.earlierCache + product;
     if (UndoLogsExist(engine.FileSystem(), base)) state.oldLog = base;
   }
   return state;

@@ -41,7 +41,13 @@ struct MaintenanceState {
   bool needsUpgrade = false;  // installed under another package code
   bool maintenance = false;   // installed, and this very package
   std::string oldLog;         // native logs of another revision, or ""
+  std::string earlierCache;   // the registered cache folder of another revision, or ""
 };
+
+// The folder of the program the uninstall registration of PRODUCTCODE
+// starts (its cache folder, whatever the revision), with a trailing
+// backslash; "" when there is none or the folder is gone.
+std::string UninstallProgramFolder(Engine& engine);
 
 // What the machine says about PRODUCTCODE / REVISIONCODE, with the cache
 // folder of this run. Failures count as "not installed".

@@ -50,11 +50,6 @@ std::vector<std::string> PackageLanguages(Engine& engine) {
   return languages;
 }
 
-bool IsPatchRun(Engine& engine) {
-  const StartupState& s = engine.startup;
-  return platform::FileExists(engine.FileSystem(), s.SupportFolder + s.ExeBaseName + ".msp");
-}
-
 // The user's language when the package has it, else the default language,
 // else the first.
 size_t Preselection(Engine& engine, const std::vector<std::string>& languages) {
@@ -108,7 +103,7 @@ LanguageChoice ChooseSetupLanguage(Engine& engine) {
   if (languages.empty()) return LanguageChoice::kChosen;
 
   const bool maintenance = IsTrue(engine.variables.GetVariable("MAINTENANCE"));
-  const bool patch = IsPatchRun(engine);
+  const bool patch = engine.PatchRun();
   if (engine.payload.languagePrompt && !maintenance && !patch) {
     std::optional<std::string> chosen = AskForLanguage(engine, languages);
     if (!chosen) return LanguageChoice::kCancelled;

@@ -72,6 +72,10 @@ Engine::~Engine() {
 
 void Engine::Trace(std::string_view text) { trace_.WriteLine(startup.TraceLogPath, text); }
 
+bool Engine::PatchRun() {
+  return platform::FileExists(FileSystem(), startup.SupportFolder + startup.ExeBaseName + ".msp");
+}
+
 // " Wizard" is a fixed text of the executable, not a translated message.
 std::string Engine::CaptionSuffix() { return " - Quillmark Wizard"; }
 

@@ -218,9 +218,22 @@ void LoadMaintenanceData(Engine& engine, const std::string& cacheFolder) {
   engine.installRun.runProperties = ListFile(engine, base + ".par");
 }
 
-bool SingleInstancePackage(Engine& engine) {
-  return SameText(engine.program.ExpandSettings("#SINGLEINSTANCE#"), "TRUE", engine.Codes());
+// A patch works on the installed product, whatever revision installed
+// it: the maintenance data come from the cache its uninstall entry starts.
+void LoadPatchedProductData(Engine& engine) {
+  if (!engine.PatchRun()) return;
+  const std::string folder = UninstallProgramFolder(engine);
+  if (folder.empty()) return;
+  engine.components.ClearComponents();
+  LoadMaintenanceData(engine, folder);
+  engine.components.DefinePredefinedComponent();
 }
+
+bool SettingIsTrue(Engine& engine, const char* setting) {
+  return SameText(engine.program.ExpandSettings(setting), "TRUE", engine.Codes());
+}
+
+bool SingleInstancePackage(Engine& engine) { return SettingIsTrue(engine, "#SINGLEINSTANCE#"); }
 
 // The resume entries an interrupted run left under Run and RunOnce: each
 // root by itself, failures (missing rights) ignored.
@@ -300,6 +313,13 @@ void InstanceBootstrap(Engine& engine) {
   v.DefineVariable("NATIVE_OLDLOG", "", kBootstrap);
   v.DefineVariable("NATIVE_OLDLOG", state.oldLog, kBootstrap);
   v.DefineVariable("RECOMMENDEDUPGRADE", BoolText(!state.oldLog.empty()), kBootstrap);
+  // An upgrade may start with what the earlier revision's installation
+  // chose, kept in its cache.
+  if ((state.needsUpgrade || !state.oldLog.empty()) && !state.earlierCache.empty() &&
+      SettingIsTrue(engine, "#LOADOLDDATA#")) {
+    engine.components.ClearComponents();
+    LoadMaintenanceData(engine, state.earlierCache);
+  }
   v.DefineVariable("NEWINSTANCE", "FALSE", kInitialization);
   if (!instanceFile && (state.maintenance || state.needsUpgrade)) {
     v.DefineVariable("NEWINSTANCE", "TRUE", kInitialization);
@@ -345,6 +365,7 @@ RunStartResult RunStart(Engine& engine) {
   engine.run.stepping.position = 0;
   engine.components.DefinePredefinedComponent();
   DefineInitializationVariables(engine);
+  LoadPatchedProductData(engine);
   RemoveStaleResumeEntries(engine);
   InitialiseActionProperties(engine);
   if (ChooseSetupLanguage(engine) == LanguageChoice::kCancelled) {

@@ -81,6 +81,9 @@ class Engine {
 
   // One line to the trace log at the current /l= path.
   void Trace(std::string_view text);
+  // Whether a patch lies beside the package database (its name with the
+  // extension ".msp"): the run patches the installed product.
+  bool PatchRun();
   // The caption of every engine message box: the wizard caption before the
   // first script line, then TITLE with the brand suffix unless ZELKLOGO.
   std::string WindowTitle() const;

@@ -258,4 +258,43 @@ TEST_F(MaintenanceScenario, AModifyRunFromTheCacheKeepsItAndChangesTheSelection)
   EXPECT_EQ(StartProgram(cached, "/s"), 44);
 }
 
+// A later revision of an installed product starts afresh, unless the
+// package asks for the earlier installation's data or comes with a patch
+// for it: then it starts where that installation left off.
+TEST_F(MaintenanceScenario, ALaterRevisionStartsWithTheEarlierDataWhenAskedOrPatching) {
+  const struct {
+    bool loadOldData;
+    bool patch;
+    int expected;
+  } cases[] = {{false, false, 43}, {true, false, 42}, {false, true, 42}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.loadOldData) + " " + std::to_string(c.patch));
+    fs::remove_all(machine_);
+    fs::remove(root_ / "project" / "variables.txt");
+    Project(
+        "Set Variable | NATIVE_ENGINE | TRUE\n"
+        "Set Variable | TARGETDIR | C:\\Custom Place\n"
+        "Create Folder | $TARGETDIR$\\Data\n"
+        "Apply Changes | | RESULT | TRUE | FALSE\n");
+    Pack();
+    ASSERT_EQ(Start("/s"), 0) << Journal();
+
+    Project(
+        "If | RECOMMENDEDUPGRADE | 4 | TRUE | FALSE\n"
+        "  If | TARGETDIR | 4 | C:\\Custom Place | FALSE\n"
+        "    Terminate with Exit Code | 42\n"
+        "  End\n"
+        "  Terminate with Exit Code | 43\n"
+        "End\n"
+        "Terminate with Exit Code | 44\n",
+        c.loadOldData ? "LOADOLDDATA = TRUE\n" : "");
+    std::string ini = ReadFile(root_ / "project" / "project.ini");
+    ini.replace(ini.find("{11111111-2222"), 38, "{22222222-3333-4444-5555-666666666666}");
+    WriteFile(root_ / "project" / "project.ini", ini);
+    Pack();
+    if (c.patch) WriteFile(package_ / "setup.msp", "patch");
+    EXPECT_EQ(Start("/s"), c.expected) << Journal();
+  }
+}
+
 }  // namespace
