@@ -4,6 +4,8 @@
 #include "commands/selections_file.h"
 #include "engines/install_run_state.h"
 #include "engines/installer_cache.h"
+#include "engines/native_spooler.h"
+#include "engines/undo_log.h"
 #include "integration/identification_tags.h"
 #include "localization/localization.h"
 #include "platform/delete_folder_tree.h"
@@ -210,6 +212,31 @@ void DeleteOrMoveAside(Engine& engine, const std::string& folder) {
   files.MoveAtRestart(aside, "");
 }
 
+// The undo logs a removal of the cache must not take along: those of
+// Windows Installer mode (the native engine did not replay them) and those
+// at a location of their own. Path and bytes of each file.
+std::vector<std::pair<std::string, std::string>> LogsToKeep(Engine& engine, bool native) {
+  std::vector<std::pair<std::string, std::string>> kept;
+  if (native && !LogsAtOwnLocation(engine)) return kept;
+  platform::FileSystem& files = engine.FileSystem();
+  const std::string prefix = UndoLogPrefix(engine);
+  if (!UndoLogsExist(files, prefix)) return kept;
+  for (const char* suffix : kNativeLogSuffixes) {
+    if (auto bytes = platform::ReadWholeFile(files, prefix + suffix)) {
+      kept.emplace_back(prefix + suffix, std::move(*bytes));
+    }
+  }
+  return kept;
+}
+
+void WriteBack(Engine& engine, const std::vector<std::pair<std::string, std::string>>& logs) {
+  platform::FileSystem& files = engine.FileSystem();
+  for (const auto& [path, bytes] : logs) {
+    platform::ForceDirectories(files, ExtractFilePath(path));
+    platform::WriteWholeFile(files, path, bytes);
+  }
+}
+
 }  // namespace
 
 void KeepInstallerCache(Engine& engine) {
@@ -230,11 +257,13 @@ void DropInstallerCache(Engine& engine) {
   const bool native = IsTrue(v.GetVariable("NATIVE_ENGINE"));
   if (!IsTrue(v.GetVariable("SAVEDATA")) && !(native && IsTrue(v.GetVariable("MODIFY")))) {
     const std::string folder = CacheFolder(engine, AllUsers(engine));
+    const auto logs = LogsToKeep(engine, native);
     if (engine.payload.buildMode == 2) {
       engine.FileSystem().DeleteFile(folder + v.GetVariable("PRODUCTCODE"));
     }
     DeleteOrMoveAside(engine, folder);
     engine.installRun.cacheRemoved = true;
+    WriteBack(engine, logs);
   }
   Unregister(engine);
 }

@@ -9,6 +9,7 @@
 #include "engines/cache_keeping.h"
 #include "engines/install_run_state.h"
 #include "engines/installer_cache.h"
+#include "engines/undo_log.h"
 #include "script/script_fixture.h"
 
 namespace qm {
@@ -119,6 +120,39 @@ TEST_F(InstallerCacheTest, AWebBuildMovesItsFetchedMediaIntoTheCache) {
   EXPECT_FALSE(fs::exists(Host("C:\\Old\\Block1")));
   EXPECT_FALSE(fs::exists(Host("C:\\Old\\OFFLINE")));
   EXPECT_TRUE(fs::exists(Host("C:\\Old\\setup.ini")));
+}
+
+// A removal takes the cache folder away, but not the undo logs the native
+// engine did not replay: those of Windows Installer mode and those kept at
+// a location of their own inside the cache.
+TEST_F(InstallerCacheTest, ARemovalKeepsTheUndoLogsItDidNotReplay) {
+  const struct {
+    const char* nativeEngine;
+    const char* logging;
+    const char* prefix;
+    bool kept;
+  } cases[] = {
+      {"TRUE", "", "{11111111-2222-3333-4444-555555555555}", false},
+      {"FALSE", "", "{11111111-2222-3333-4444-555555555555}", true},
+      {"TRUE", "C:\\Cache\\{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}\\Logs\\app", "Logs\\app", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.nativeEngine) + " " + c.logging);
+    Set("NATIVE_ENGINE", c.nativeEngine);
+    Set("NATIVE_LOGGING", c.logging);
+    MakeFile(std::string(kCache) + "setup.exe");
+    for (const char* suffix : kNativeLogSuffixes) MakeFile(kCache + std::string(c.prefix) + suffix);
+    DropInstallerCache(engine());
+    EXPECT_FALSE(fs::exists(Host(std::string(kCache) + "setup.exe")));
+    for (const char* suffix : kNativeLogSuffixes) {
+      const std::string log = kCache + std::string(c.prefix) + suffix;
+      EXPECT_EQ(fs::exists(Host(log)), c.kept) << log;
+      if (c.kept) {
+        EXPECT_EQ(ReadHost(Host(log)), "media");
+      }
+    }
+    fs::remove_all(Host(kCache));
+  }
 }
 
 }  // namespace
