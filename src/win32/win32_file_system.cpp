@@ -9,6 +9,9 @@
 #include "win32/wide_text.h"
 #include "win32/windows_api.h"
 
+// Not part of the lean Windows header set: the compression request.
+#include <winioctl.h>
+
 namespace qm::platform::win32 {
 namespace {
 
