@@ -135,6 +135,7 @@ bool InstallGroupFile(NativeContext& context, const StringList& data, const Grou
   const bool exists = platform::FileExists(files, target);
   if (Flag(data, 9) && exists) return true;
   FileInstall install{source, target, shared || permanent ? FileUndo::kNone : FileUndo::kLog};
+  install.targetExists = exists;
   const InstallResult installed = InstallFile(context, install);
   if (installed == InstallResult::kAborted) return false;
   if (installed == InstallResult::kSkipped || installed == InstallResult::kFailed) {

@@ -114,7 +114,12 @@ ChangeResult MakeFolder(NativeContext& context, const std::string& folder) {
 InstallResult InstallFile(NativeContext& context, const FileInstall& install) {
   platform::FileSystem& files = context.Files();
   const std::string& target = install.target;
-  if (install.askOverwrite) {
+  // A target that is not there needs no overwrite rules, and its folder is
+  // the only thing to look for; one that is there is looked at again after
+  // the rules, which may have asked the user for a while.
+  const bool existed =
+      install.targetExists ? *install.targetExists : platform::FileExists(files, target);
+  if (install.askOverwrite && existed) {
     switch (context.ShouldCopy(install.source, target)) {
       case OverwriteAnswer::kSkip:
         return InstallResult::kSkipped;
@@ -125,7 +130,7 @@ InstallResult InstallFile(NativeContext& context, const FileInstall& install) {
     }
   }
   const std::string folder = ExtractFilePath(target);
-  if (!folder.empty() && !platform::DirectoryExists(files, folder)) {
+  if (!existed && !folder.empty() && !platform::DirectoryExists(files, folder)) {
     switch (MakeFolder(context, folder)) {
       case ChangeResult::kAborted:
         return InstallResult::kAborted;
@@ -141,7 +146,7 @@ InstallResult InstallFile(NativeContext& context, const FileInstall& install) {
   const bool logged = install.undo == FileUndo::kLog && context.Logging();
   bool replacing = false;
   if (logged) {
-    if (platform::FileExists(files, target)) {
+    if (existed && platform::FileExists(files, target)) {
       std::optional<std::string> kept;
       ChangeResult keeping = context.Attempt(target, [&]() -> Outcome {
         kept = KeepCopy(context, target);

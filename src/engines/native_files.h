@@ -6,6 +6,7 @@
 #define QUILLMARK_ENGINES_NATIVE_FILES_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engines/native_context.h"
@@ -44,6 +45,9 @@ struct FileInstall {
   bool askOverwrite = true;
   // The bytes copied are added to the progress as they go.
   bool countBytes = true;
+  // Whether the target exists, when the caller has just looked; else it is
+  // looked up.
+  std::optional<bool> targetExists;
 };
 
 // Installs one file: the overwrite rules, a missing folder made (logged),

@@ -1,10 +1,14 @@
 #include "sandbox/containment.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <string_view>
 
 namespace qm::platform::sandbox {
@@ -49,6 +53,40 @@ std::string ResolvedFolder(const std::string& folder) {
   std::string text = resolved ? *resolved : folder;
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   return text;
+}
+
+// 0 when the host reaches the path without following a symbolic link on
+// the way (the path's own name included), else the host's error: ELOOP for
+// a link, ENOSYS for a host without the call.
+int LinkFreeError(const std::string& path) {
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+  if (fd < 0) return errno;
+  ::close(static_cast<int>(fd));
+  return 0;
+}
+
+// The resolved form of a path that holds no link, told by one call to the
+// host for an existing path and two for a new name in an existing folder;
+// nothing when the walk of ResolveHostPath is needed (a link, a "." or
+// "..", a missing folder, or a host without the call).
+std::optional<std::string> ResolvedWithoutLinks(const std::string& path) {
+  std::vector<std::string> parts = Components(path);
+  if (path.empty() || path[0] != '/' || parts.empty()) return std::nullopt;
+  std::string joined;
+  for (const std::string& part : parts) {
+    if (part == "." || part == "..") return std::nullopt;
+    joined += "/" + part;
+  }
+  const int error = LinkFreeError(joined);
+  if (error == 0) return joined;
+  if (error != ENOENT) return std::nullopt;
+  // A missing last name is taken as given, as the walk takes it.
+  const std::string folder = Parent(joined);
+  if (LinkFreeError(folder.empty() ? "/" : folder) != 0) return std::nullopt;
+  return joined;
 }
 
 }  // namespace
@@ -120,6 +158,11 @@ Containment::Containment(const std::string& machineFolder,
 }
 
 std::optional<std::string> Containment::Resolve(const std::string& hostPath) const {
+  // Below the machine folder the path is taken from the folder's resolved
+  // form, as the walk takes it.
+  std::string below = hostPath;
+  if (Inside(hostPath, given_)) below = machine_ + hostPath.substr(given_.size());
+  if (auto plain = ResolvedWithoutLinks(below)) return plain;
   return ResolveHostPath(hostPath, given_, machine_);
 }
 

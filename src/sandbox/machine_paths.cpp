@@ -51,6 +51,13 @@ bool Exists(const std::string& hostPath) {
   return ::lstat(hostPath.c_str(), &st) == 0;
 }
 
+// The host folder `base` with the first `count` names below it.
+std::string Joined(const std::string& base, const std::vector<std::string>& names, size_t count) {
+  std::string path = base;
+  for (size_t i = 0; i < count; ++i) path += "/" + names[i];
+  return path;
+}
+
 bool StartsWithFolder(const std::string& path, const std::string& folder, std::string* rest) {
   if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return false;
   if (path.size() == folder.size()) {
@@ -206,27 +213,35 @@ std::optional<std::string> MachinePaths::HostPath(const WinPath& path) const {
   }
   parts.insert(parts.end(), path.parts.begin(), path.parts.end());
 
-  std::string current = *base;
-  bool resolving = true;
+  std::vector<std::string> names;
+  names.reserve(parts.size());
   for (const auto& part : parts) {
     for (char c : part) {
       if (InvalidInName(static_cast<unsigned char>(c))) return std::nullopt;
     }
-    std::string utf8 = cp_.ToUtf8(part);
     if (SameText(part, kAttributeFileName, cp_)) return std::nullopt;
-    std::string candidate = current + "/" + utf8;
-    if (resolving && !Exists(candidate)) {
-      std::string folder = current.empty() ? "/" : current;
-      auto match = FindEntry(folder, part);
-      if (match) {
-        candidate = current + "/" + *match;
-      } else {
+    names.push_back(cp_.ToUtf8(part));
+  }
+  // What exists as spelled needs no matching: a path that exists as given
+  // costs one look-up, a new name in an existing folder two. Every folder
+  // above an entry that exists exists too, so the search from the end
+  // stops where a walk from the root would start matching.
+  size_t spelled = names.size();
+  while (spelled > 0 && !Exists(Joined(*base, names, spelled))) --spelled;
+  std::string current = Joined(*base, names, spelled);
+  for (size_t i = spelled; i < parts.size(); ++i) {
+    std::string candidate = current + "/" + names[i];
+    if (i == spelled || !Exists(candidate)) {
+      auto match = FindEntry(current.empty() ? "/" : current, parts[i]);
+      if (!match) {
         // Nothing below a missing folder can exist: the rest is taken as
         // given, which is the name a create call will use.
-        resolving = false;
+        for (size_t k = i; k < names.size(); ++k) current += "/" + names[k];
+        break;
       }
+      candidate = current + "/" + *match;
     }
-    current = candidate;
+    current = std::move(candidate);
   }
   return current.empty() ? "/" : current;
 }

@@ -75,6 +75,7 @@ class HostFile : public File {
     struct stat st;
     return ::fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
   }
+  int Descriptor() const { return fd_; }
 
  private:
   int fd_;
@@ -136,6 +137,30 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+constexpr size_t kCopyChunk = 1 << 20;
+
+// The next bytes of `source` appended to `target`, at most a chunk: inside
+// the host's kernel where it can, as cp does, else through `buffer`, which
+// is used from then on. The bytes copied, 0 at the source's end; -1 with the
+// host's errno on a failure (a write that takes nothing is a full disk).
+ssize_t CopyChunk(HostFile& source, HostFile& target, std::vector<char>& buffer) {
+  while (buffer.empty()) {
+    const ssize_t n = ::copy_file_range(source.Descriptor(), nullptr, target.Descriptor(),
+                                        nullptr, kCopyChunk, 0);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+    buffer.resize(kCopyChunk);
+  }
+  const size_t n = source.Read(buffer.data(), buffer.size());
+  errno = 0;
+  if (target.Write(buffer.data(), n) != n) {
+    if (errno == 0) errno = ENOSPC;
+    return -1;
+  }
+  return static_cast<ssize_t>(n);
+}
+
 // A short write is the disk's or the quota's end: the host's errno says
 // which.
 Outcome CopyBytes(const std::string& from, const std::string& to) {
@@ -153,20 +178,15 @@ Outcome CopyBytes(const std::string& from, const std::string& to) {
   }
   if (execute) ::fchmod(out, 0644 | execute);
   HostFile source(in), target(out);
-  char buffer[65536];
-  while (size_t n = source.Read(buffer, sizeof buffer)) {
-    errno = 0;
-    if (target.Write(buffer, n) != n) return errno ? FromErrno(errno) : Outcome(kErrorDiskFull);
+  std::vector<char> buffer;
+  while (ssize_t n = CopyChunk(source, target, buffer)) {
+    if (n < 0) return FromErrno(errno);
   }
   return Outcome();
 }
 
-FileTime CreationTime(const std::string& host, const struct stat& st) {
-  struct statx sx;
-  if (::statx(AT_FDCWD, host.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
-    return FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
-  }
-  return FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+FileTime FromStatx(const struct statx_timestamp& time) {
+  return FileTimeFromUnix(time.tv_sec, time.tv_nsec);
 }
 
 std::string HostCurrentFolder(const MachinePaths& paths) {
@@ -294,23 +314,33 @@ bool SandboxFileSystem::IsReadOnlyFile(const std::string& host) {
 }
 
 std::optional<DirectoryEntry> SandboxFileSystem::StatHost(const std::string& host, std::string name,
-                                                          const StoredAttributes& stored) {
-  struct stat st;
-  if (!StatPath(host, &st)) return std::nullopt;
+                                                          const StoredAttributes* given) {
+  // One call for the entry and its creation time; the file system's own
+  // creation time stands where nothing is stored, the last write where the
+  // host keeps none.
+  struct statx sx;
+  if (::statx(AT_FDCWD, host.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+    return std::nullopt;
+  }
+  const StoredAttributes stored = given ? *given : attributes_.Get(host);
   DirectoryEntry e;
   e.name = std::move(name);
-  if (S_ISDIR(st.st_mode)) {
+  if (S_ISDIR(sx.stx_mode)) {
     e.attributes = kAttrDirectory | (stored.attributes ? *stored.attributes & ~kAttrNormal : 0);
   } else {
     uint32_t bits = stored.attributes ? *stored.attributes : kAttrArchive;
     bits &= ~(kAttrReadOnly | kAttrDirectory | kAttrNormal);
-    if ((st.st_mode & S_IWUSR) == 0) bits |= kAttrReadOnly;
+    if ((sx.stx_mode & S_IWUSR) == 0) bits |= kAttrReadOnly;
     e.attributes = bits ? bits : kAttrNormal;
-    e.size = static_cast<uint64_t>(st.st_size);
+    e.size = sx.stx_size;
   }
-  e.lastWriteTime = FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-  e.lastAccessTime = FileTimeFromUnix(st.st_atim.tv_sec, st.st_atim.tv_nsec);
-  e.creationTime = stored.creation ? *stored.creation : CreationTime(host, st);
+  e.lastWriteTime = FromStatx(sx.stx_mtime);
+  e.lastAccessTime = FromStatx(sx.stx_atime);
+  if (stored.creation) {
+    e.creationTime = *stored.creation;
+  } else {
+    e.creationTime = FromStatx((sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime);
+  }
   return e;
 }
 
@@ -359,7 +389,7 @@ std::optional<DirectoryEntry> SandboxFileSystem::Stat(const std::string& path) {
   std::string name;
   if (!win->parts.empty())
     name = paths_.WindowsName(std::filesystem::path(*host).filename().string());
-  return StatHost(*host, std::move(name), attributes_.Get(*host));
+  return StatHost(*host, std::move(name), nullptr);
 }
 
 Outcome SandboxFileSystem::SetTimes(const std::string& path, FileTime creation, FileTime access,
@@ -557,16 +587,15 @@ Outcome SandboxFileSystem::CopyFileReporting(const std::string& from, const std:
   int writeError = 0;
   {
     HostFile writer(out);
-    std::vector<char> buffer(1 << 20);
+    std::vector<char> buffer;
     uint64_t done = 0;
-    while (size_t n = reader.Read(buffer.data(), buffer.size())) {
-      errno = 0;
-      if (writer.Write(buffer.data(), n) != n) {
+    while (ssize_t n = CopyChunk(reader, writer, buffer)) {
+      if (n < 0) {
         writeError = errno;
-        copied = errno ? FromErrno(errno) : Outcome(kErrorDiskFull);
+        copied = FromErrno(errno);
         break;
       }
-      done += n;
+      done += static_cast<uint64_t>(n);
       if (progress && !progress(done, total)) {
         copied = Outcome(kErrorRequestAborted);
         break;
@@ -703,8 +732,8 @@ std::vector<DirectoryEntry> SandboxFileSystem::List(const std::string& folder,
     std::string name = paths_.WindowsName(entry);
     if (!MatchesWildcard(name, pattern, paths_.Cp())) continue;
     auto it = stored.find(entry);
-    if (auto e = StatHost(base + "/" + entry, name,
-                          it == stored.end() ? StoredAttributes{} : it->second)) {
+    const StoredAttributes kept = it == stored.end() ? StoredAttributes{} : it->second;
+    if (auto e = StatHost(base + "/" + entry, name, &kept)) {
       out.push_back(std::move(*e));
     }
   }

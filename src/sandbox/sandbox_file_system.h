@@ -118,8 +118,10 @@ class SandboxFileSystem : public FileSystem {
   // A change the host refused for lack of space or rights is journaled with
   // the path and the host's error text; returns the outcome.
   Outcome Failed(const char* operation, const std::string& path, Outcome outcome, int hostError);
+  // `stored`: what the attribute store keeps for the entry, read from the
+  // store when not given (and only for an entry that exists).
   std::optional<DirectoryEntry> StatHost(const std::string& hostPath, std::string name,
-                                         const StoredAttributes& stored);
+                                         const StoredAttributes* stored);
   bool IsReadOnlyFile(const std::string& hostPath);
 
   const MachinePaths& paths_;

@@ -263,6 +263,30 @@ TEST_F(ContainmentTest, RefusalsAreAccessDeniedAndReadingTheHostStays) {
   EXPECT_FALSE(WriteWholeFile(files, ZPath(machine_ / "machine.ini"), "x"));
 }
 
+// The machine may not trust what it found before: a folder it wrote into,
+// swapped from outside for a link that leads out, is refused on the next
+// write, under its own spelling and under another case. Links that stay
+// inside the machine keep working, unless they reach the machine's own
+// files.
+TEST_F(ContainmentTest, EachChangeLooksAtTheLinksAsTheyAreThen) {
+  FileSystem& files = Machine().FileSystem();
+  ASSERT_TRUE(files.CreateDirectory("C:\\Swapped"));
+  ASSERT_TRUE(WriteWholeFile(files, "C:\\Swapped\\before.txt", "inside"));
+  fs::rename(Drive("Swapped"), root_ / "moved-out");
+  fs::create_directory_symlink(host_, Drive("Swapped"));
+  const auto before = Snapshot(host_);
+  EXPECT_FALSE(WriteWholeFile(files, "C:\\Swapped\\after.txt", "evil"));
+  EXPECT_FALSE(WriteWholeFile(files, "C:\\SWAPPED\\victim.txt", "evil"));
+  EXPECT_FALSE(files.CopyFile("C:\\inside.txt", "C:\\swapped\\before.txt", false));
+  EXPECT_EQ(Snapshot(host_), before);
+
+  fs::create_directory_symlink(Drive("emptyfolder"), Drive("inward"));
+  EXPECT_TRUE(WriteWholeFile(files, "C:\\Inward\\through.txt", "inside"));
+  EXPECT_EQ(ReadHost(Drive("emptyfolder") / "through.txt"), "inside");
+  fs::create_directory_symlink(machine_ / "registry", Drive("reglink"));
+  EXPECT_FALSE(WriteWholeFile(files, "C:\\reglink\\HKEY_USERS.reg", "x"));
+}
+
 TEST_F(ContainmentTest, HostFoldersTheProfileNamesMayBeWritten) {
   platform_.reset();
   WriteHost(machine_ / "machine.ini", "[Host]\nWritable=" + (host_ / "folder").string() +
