@@ -300,8 +300,12 @@ void InstanceBootstrap(Engine& engine) {
 
   // The component lists start anew each time the instance is identified.
   engine.components.ClearComponents();
+  engine.components.installedSize = 0;
   if (state.maintenance) {
     LoadMaintenanceData(engine, cacheFolder);
+    // What is selected now is what is installed; a changed selection
+    // asks for the difference only.
+    engine.components.installedSize = engine.components.SelectedSize();
   } else {
     engine.components.DefinePredefinedComponent();
     engine.installRun.runProperties.clear();

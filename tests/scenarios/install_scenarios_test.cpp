@@ -195,7 +195,8 @@ TEST_F(LifecycleScenario, ACacheInUseIsMovedAsideAndGoesAtTheRestart) {
 }
 
 // A run of the engine's copy in the cache finds the product installed and
-// starts where the installation left off: its target folder and selections.
+// starts where the installation left off: its target folder, selections
+// and installed size (the space a maintenance run asks for counts from it).
 // A package of the scenario's own whose engine copy in the cache runs again.
 class MaintenanceScenario : public PackageScenario {
  protected:
@@ -209,11 +210,20 @@ TEST_F(MaintenanceScenario, AMaintenanceRunStartsWithWhatTheInstallationLeft) {
   Project(
       "Set Variable | NATIVE_ENGINE | TRUE\n"
       "If | MAINTENANCE | 4 | TRUE | FALSE\n"
+      "  Get Component Space | | SPACE\n"
       "  If | TARGETDIR | 4 | C:\\Custom Place | FALSE\n"
-      "    Terminate with Exit Code | 42\n"
+      "    If | SPACE | 4 | 0 | FALSE\n"
+      "      Set Component State | Extras | FALSE\n"
+      "      Get Component Space | | SPACE\n"
+      "      If | SPACE | 4 | -1000 | FALSE\n"
+      "        Terminate with Exit Code | 42\n"
+      "      End\n"
+      "    End\n"
       "  End\n"
       "  Terminate with Exit Code | 43\n"
       "End\n"
+      "Define Component | Extras | TRUE | The extras\n"
+      "Set Component Space | Extras | 1000\n"
       "Set Variable | TARGETDIR | C:\\Custom Place\n"
       "Create Folder | $TARGETDIR$\\Data\n"
       "Apply Changes | | RESULT | TRUE | FALSE\n");
