@@ -41,7 +41,10 @@ int main(int argc, char** argv) {
   const fs::path project = work / "project";
   std::printf("generating %zu MB in %s\n", megabytes, project.c_str());
   std::fflush(stdout);
-  WriteFile(project / "project.ini", "script = main.qms\n");
+  WriteFile(project / "project.ini",
+            "product-code = {5A0C6E21-7B4D-4E19-A3F2-0D8B6C4E2A11}\n"
+            "revision-code = {5A0C6E21-7B4D-4E19-A3F2-0D8B6C4E2A12}\n"
+            "script = main.qms\n");
   WriteFile(project / "main.qms", "Comment | packing benchmark\n");
   MakeMixedTree(project / "support", megabytes << 20, 20261213);
 
@@ -61,6 +64,10 @@ int main(int argc, char** argv) {
     quillmark.push_back(
         RunProgram({pack.string(), "--replace", "--engine", self.string(), "--archive-library",
                     self.string(), project.string(), (work / "package").string()}));
+  }
+  if (!Median(quillmark).ok || !Median(sevenZip).ok) {
+    std::fprintf(stderr, "a packer failed; the project stays in %s\n", work.c_str());
+    return 1;
   }
   const uintmax_t referenceSize = fs::file_size(work / "reference.7z");
   uintmax_t packageSize = 0;
