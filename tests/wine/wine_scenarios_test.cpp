@@ -176,6 +176,19 @@ std::optional<std::wstring> RegistryText(HKEY root, const std::wstring& key,
   return std::nullopt;
 }
 
+// A number value of a key in either view.
+std::optional<DWORD> RegistryNumber(HKEY root, const std::wstring& key, const std::wstring& name) {
+  for (REGSAM view : {REGSAM{KEY_WOW64_32KEY}, REGSAM{0}}) {
+    DWORD data = 0;
+    DWORD size = sizeof data;
+    if (RegGetValueW(root, key.c_str(), name.c_str(), RRF_RT_REG_DWORD | view, nullptr, &data,
+                     &size) == ERROR_SUCCESS) {
+      return data;
+    }
+  }
+  return std::nullopt;
+}
+
 // Whether the key exists in either view.
 bool KeyExists(HKEY root, const std::wstring& key) {
   for (REGSAM view : {REGSAM{KEY_WOW64_32KEY}, REGSAM{0}}) {
@@ -244,8 +257,33 @@ TEST(WineScenario, NativeExampleInstallsAndRemovesEverything) {
   EXPECT_EQ(uninstall.substr(uninstall.size() - 25), L" REMOVE=TRUE MODIFY=FALSE");
   const std::wstring cached = uninstall.substr(1, uninstall.find(L'"', 1) - 1);
   EXPECT_TRUE(PathExists(cached));
+  const std::wstring cacheFolder = cached.substr(0, cached.rfind(L'\\') + 1);
+  const std::pair<const wchar_t*, std::wstring> texts[] = {{L"DisplayIcon", cached},
+                                                           {L"DisplayName", L"Native Demo"},
+                                                           {L"ModifyPath", cached},
+                                                           {L"Publisher", L"Quillmark Examples"},
+                                                           {L"Contact", L""},
+                                                           {L"HelpLink", L""},
+                                                           {L"URLUpdateInfo", L""},
+                                                           {L"Comments", L""},
+                                                           {L"DisplayVersion", L"1.0.0"},
+                                                           {L"InstallLocation", target}};
+  for (const auto& [name, value] : texts) {
+    EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, entry, name), value) << name;
+  }
+  EXPECT_EQ(RegistryNumber(HKEY_LOCAL_MACHINE, entry, L"VersionMajor"), 1u);
+  EXPECT_EQ(RegistryNumber(HKEY_LOCAL_MACHINE, entry, L"VersionMinor"), 0u);
+  const std::wstring product = L"{7D2A9C41-5E3B-4A8F-B160-2F4E8D7C9A51}";
+  const std::wstring productEntry =
+      L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product;
+  const std::wstring ident = L"SOFTWARE\\Harrowgate\\Quillmark\\Ident.Cache\\" + product;
+  EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, ident, L""), cacheFolder);
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, productEntry));
+
   ASSERT_EQ(RunCommandLine(cached, uninstall + L" /s"), 0);
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, entry));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, productEntry));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, ident));
   EXPECT_FALSE(PathExists(cached.substr(0, cached.rfind(L'\\'))));
   EXPECT_FALSE(PathExists(programFiles + L"\\Acme"));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Acme"));
