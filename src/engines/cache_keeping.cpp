@@ -38,11 +38,6 @@ void MakeCacheFolder(Engine& engine, const std::string& folder) {
   }
 }
 
-// A build-time setting compared as the engine compares words.
-bool SettingIs(Engine& engine, const char* setting, const char* word) {
-  return SameText(engine.program.ExpandSettings(setting), word, engine.Codes());
-}
-
 // Windows 9x keeps every registration under HKEY_LOCAL_MACHINE.
 RootKey RegistrationRoot(Engine& engine) {
   const bool nt = engine.Machine().SystemInfo().Version().IsNT();
@@ -297,7 +292,7 @@ void FinishInstallerCache(Engine& engine) {
   platform::FileSystem& files = engine.FileSystem();
   // A web build that is not to keep its sources drops the media it
   // fetched into the cache, except the offline ones.
-  if (engine.payload.buildMode == 2 && SettingIs(engine, "#CACHESOURCES#", "FALSE")) {
+  if (engine.payload.buildMode == 2 && engine.program.SettingIs("#CACHESOURCES#", "FALSE")) {
     for (const platform::DirectoryEntry& entry : files.List(folder)) {
       if (!(entry.attributes & platform::kAttrDirectory) ||
           SameText(entry.name, "OFFLINE", engine.Codes())) {

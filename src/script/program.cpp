@@ -56,6 +56,10 @@ std::string Program::ExpandSettings(std::string_view text) const {
   return input;
 }
 
+bool Program::SettingIs(std::string_view reference, std::string_view word) const {
+  return SameText(ExpandSettings(reference), word, *cp_);
+}
+
 void Program::BuildLabelIndex() {
   labelIndex_.clear();
   for (size_t line = 0; line < LineCount(); ++line) {

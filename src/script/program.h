@@ -41,6 +41,8 @@ class Program {
   // setting that refers to itself stops there with its reference in place.
   std::string ExpandSettings(std::string_view text) const;
   static constexpr int kMaxSettingRounds = 32;
+  // Whether a `#NAME#` reference expands to `word`, letter case ignored.
+  bool SettingIs(std::string_view reference, std::string_view word) const;
 
   // Built once at run start from every "Label" line, commented ones too.
   void BuildLabelIndex();
