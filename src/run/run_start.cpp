@@ -208,11 +208,13 @@ void LoadSelections(Engine& engine, const std::string& cacheFolder) {
   }
 }
 
-// What the installation left for its maintenance runs: the selections
-// (with the installed size of the selected components), the shortcut list
-// the next "Apply Changes" unpins, and the Windows Installer properties.
+// What an installation left in its cache folder, in place of the run's
+// own: the selections (into an emptied component table), the shortcut
+// list the next "Apply Changes" unpins, and the Windows Installer
+// properties.
 void LoadMaintenanceData(Engine& engine, const std::string& cacheFolder) {
   const std::string base = cacheFolder + engine.startup.ExeBaseName;
+  engine.components.ClearComponents();
   LoadSelections(engine, cacheFolder);
   engine.installRun.previousShortcuts = ListFile(engine, base + ".lnk");
   engine.installRun.runProperties = ListFile(engine, base + ".par");
@@ -224,16 +226,13 @@ void LoadPatchedProductData(Engine& engine) {
   if (!engine.PatchRun()) return;
   const std::string folder = UninstallProgramFolder(engine);
   if (folder.empty()) return;
-  engine.components.ClearComponents();
   LoadMaintenanceData(engine, folder);
   engine.components.DefinePredefinedComponent();
 }
 
-bool SettingIsTrue(Engine& engine, const char* setting) {
-  return SameText(engine.program.ExpandSettings(setting), "TRUE", engine.Codes());
+bool SingleInstancePackage(Engine& engine) {
+  return engine.program.SettingIs("#SINGLEINSTANCE#", "TRUE");
 }
-
-bool SingleInstancePackage(Engine& engine) { return SettingIsTrue(engine, "#SINGLEINSTANCE#"); }
 
 // The resume entries an interrupted run left under Run and RunOnce: each
 // root by itself, failures (missing rights) ignored.
@@ -299,7 +298,6 @@ void InstanceBootstrap(Engine& engine) {
   v.DefineVariable("MAINTENANCE", BoolText(state.maintenance), kBootstrap);
 
   // The component lists start anew each time the instance is identified.
-  engine.components.ClearComponents();
   engine.components.installedSize = 0;
   if (state.maintenance) {
     LoadMaintenanceData(engine, cacheFolder);
@@ -307,6 +305,7 @@ void InstanceBootstrap(Engine& engine) {
     // asks for the difference only.
     engine.components.installedSize = engine.components.SelectedSize();
   } else {
+    engine.components.ClearComponents();
     engine.components.DefinePredefinedComponent();
     engine.installRun.runProperties.clear();
     v.DefineVariable("TARGETDIR", defaultTarget, kBootstrap);
@@ -320,8 +319,7 @@ void InstanceBootstrap(Engine& engine) {
   // An upgrade may start with what the earlier revision's installation
   // chose, kept in its cache.
   if ((state.needsUpgrade || !state.oldLog.empty()) && !state.earlierCache.empty() &&
-      SettingIsTrue(engine, "#LOADOLDDATA#")) {
-    engine.components.ClearComponents();
+      engine.program.SettingIs("#LOADOLDDATA#", "TRUE")) {
     LoadMaintenanceData(engine, state.earlierCache);
   }
   v.DefineVariable("NEWINSTANCE", "FALSE", kInitialization);
