@@ -40,11 +40,11 @@ class SandboxFileSystem : public FileSystem {
   Outcome SetAttributes(const std::string& path, uint32_t attributes) override;
   std::optional<DirectoryEntry> Stat(const std::string& path) override;
   // A time of 0 leaves that time as it is.
+  Outcome SetTimes(const std::string& path, FileTime creation, FileTime access,
+                FileTime write) override;
   // Kept as the compressed attribute of the path alone: files made in a
   // compressed folder later do not take it on.
   Outcome SetCompression(const std::string& path, bool compressed) override;
-  Outcome SetTimes(const std::string& path, FileTime creation, FileTime access,
-                FileTime write) override;
 
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
   Outcome DeleteFile(const std::string& path) override;

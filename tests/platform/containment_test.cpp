@@ -4,6 +4,7 @@
 // points out, a path relative to the host's current folder), leaves the
 // host as it was and is refused as Windows refuses access.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -330,12 +331,6 @@ TEST(DeviceNames, AreTheSystemsOwn) {
   }
 }
 
-}  // namespace
-}  // namespace qm::platform::sandbox
-
-namespace qm::platform::sandbox {
-namespace {
-
 // Folders of a profile that lie off the machine's drives are reported once
 // and replaced by the release's defaults: completing the machine creates
 // nothing on the host, in the current folder or at its root.
@@ -384,14 +379,6 @@ TEST_F(ContainmentTest, MalformedProfileFoldersCreateNothingOnTheHost) {
   }
   EXPECT_EQ(count, 6u);
 }
-
-}  // namespace
-}  // namespace qm::platform::sandbox
-
-#include <sys/mount.h>
-
-namespace qm::platform::sandbox {
-namespace {
 
 // A journal on a disk that is full to the last byte still takes its events
 // whole: the reserve it set aside makes room, and no line is left torn.
@@ -452,12 +439,6 @@ TEST(JournalOnAFullDisk, KeepsItsLastEventsWhole) {
   // less than the reserve.
   EXPECT_EQ(whole, 300u);
 }
-
-}  // namespace
-}  // namespace qm::platform::sandbox
-
-namespace qm::platform::sandbox {
-namespace {
 
 // A library cut short is never handed to the system's loader (which would
 // map pages past its end and die on them): it does not load, and says why.
