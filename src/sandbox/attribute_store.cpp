@@ -89,13 +89,17 @@ std::map<std::string, StoredAttributes> AttributeStore::Folder(const std::string
   return ReadTable(hostFolder);
 }
 
-void AttributeStore::Set(const std::string& hostPath, const StoredAttributes& update) {
+void AttributeStore::Set(const std::string& hostPath, const StoredAttributes& update,
+                         uint32_t keptBits) {
   std::string folder, name;
   SplitHostPath(hostPath, &folder, &name);
   std::lock_guard lock(mutex_);
   Table table = ReadTable(folder);
   StoredAttributes& stored = table[name];
-  if (update.attributes) stored.attributes = update.attributes;
+  if (update.attributes) {
+    stored.attributes =
+        (*update.attributes & ~keptBits) | (stored.attributes.value_or(0) & keptBits);
+  }
   if (update.creation) stored.creation = update.creation;
   WriteTable(folder, table);
 }

@@ -27,8 +27,9 @@ class AttributeStore {
   // Everything kept for the entries of one host folder, by host name (a
   // listing reads it once instead of once per entry).
   std::map<std::string, StoredAttributes> Folder(const std::string& hostFolder);
-  // Sets the given parts and leaves the others.
-  void Set(const std::string& hostPath, const StoredAttributes& update);
+  // Sets the given parts and leaves the others; `keptBits` of attributes
+  // already kept stay as they are whatever the update says.
+  void Set(const std::string& hostPath, const StoredAttributes& update, uint32_t keptBits = 0);
   void Remove(const std::string& hostPath);
   // Carries the line of `from` over to `to` (a rename or move).
   void Move(const std::string& from, const std::string& to);

@@ -363,8 +363,7 @@ Outcome SandboxFileSystem::SetAttributes(const std::string& path, uint32_t attri
     bits &= ~kAttrReadOnly;
   }
   // Compression is no attribute a program sets; it stays as it was.
-  bits |= attributes_.Get(host).attributes.value_or(0) & kAttrCompressed;
-  attributes_.Set(host, {bits, std::nullopt});
+  attributes_.Set(host, {bits, std::nullopt}, kAttrCompressed);
   return Outcome();
 }
 
